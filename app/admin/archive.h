@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class QIODevice;
+
+// The backup archive (.tvl): little-endian int32 N, then N members, each an int32 name length
+// L, the base name in Windows-1250, an int32 size S and the file's S bytes as one zlib stream
+// (level 9, default window). No compressed length is stored: a member ends where its stream
+// ends. Functions that can fail return an empty text on success and the error text otherwise.
+
+struct ArchiveProgress
+{
+    int member = 0;        // 0-based index of the member being worked on
+    int memberCount = 0;   // N
+    qint64 bytesDone = 0;  // input consumed: file bytes when saving, archive bytes when reading
+    qint64 bytesTotal = 0; // the whole input; -1 when a sequential device hides its size
+};
+using ArchiveProgressFn = std::function<void(const ArchiveProgress &)>;
+
+struct ArchiveOptions
+{
+    int threads = 0;            // compressing threads; 0 means one per processor core
+    qint64 blockSize = 0;       // a file is deflated in pieces of this size; 0 means the default
+    ArchiveProgressFn progress; // called on the calling thread between pieces and members
+};
+
+// Full paths of the folder's regular files of size above 0, in name order without regard to
+// case (the order a Windows folder listing gives). Empty when there are none.
+QStringList IncarcaFisiere(const QString &folder);
+
+// Deletes the folder with everything in it. Refuses an empty path and a filesystem root.
+bool DelDir(const QString &folder);
+
+// Writes the archive of `files` (empty files are left out). The path variant writes beside
+// the target and renames into place only when complete, so a failure leaves no half archive
+// and an older archive of that name stays as it was. Nothing is written when no file is left.
+QString CompressFiles(const QString &archivePath, const QStringList &files,
+                      const ArchiveOptions &options = {});
+QString CompressFiles(QIODevice &archive, const QStringList &files,
+                      const ArchiveOptions &options = {});
+
+// Extracts every member into `folder` (created when missing), replacing files of the same
+// name. On failure the files this call wrote are removed again and nothing outside the
+// folder is ever touched; members are streamed to disk, never held whole in memory.
+QString DecompressFiles(const QString &archivePath, const QString &folder,
+                        const ArchiveProgressFn &progress = {});
+QString DecompressFiles(QIODevice &archive, const QString &folder,
+                        const ArchiveProgressFn &progress = {});
+
+// Reads and inflates the whole archive, checking every member as DecompressFiles would,
+// without writing anything: a restore checks before it touches the data.
+QString CheckArchive(const QString &archivePath, const ArchiveProgressFn &progress = {});
+QString CheckArchive(QIODevice &archive, const ArchiveProgressFn &progress = {});
+
+// Why a member name read from an archive (or about to be written) is refused, or empty
+// when it is a plain base name: not empty, at most 255 bytes, no '/', '\\' or ':', no
+// control character, not "." or "..".
+QString archiveMemberNameProblem(const QByteArray &name);

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+// Member names travel in the 8-bit Windows code page of the machine that wrote the archive;
+// the offices all use Central European Windows, so this is Windows-1250. This file is the
+// one place that knows the table: when the storage layer gains its own codec, only these two
+// functions change.
+
+// Null when the name holds a character Windows-1250 cannot carry. The Romanian letters with
+// comma below (ș ț Ș Ț) become their cedilla forms, as Windows itself writes them.
+std::optional<QByteArray> archiveNameToCodePage(const QString &name);
+QString archiveNameFromCodePage(const QByteArray &bytes);
