@@ -10,6 +10,8 @@
 #include <QTest>
 #include <QtEndian>
 
+#include <cstring>
+
 namespace {
 
 void writeFile(const QString &path, const QByteArray &bytes)
@@ -98,6 +100,7 @@ private Q_SLOTS:
     void badArchive();
     void failedMemberRemovesEarlierOnes();
     void plantedLinkIsNotFollowed();
+    void readsFromTrickleDevice();
     void failedSaveKeepsOlderArchive_data();
     void failedSaveKeepsOlderArchive();
     void writeErrorIsReported();
@@ -405,6 +408,48 @@ void ArchiveTest::plantedLinkIsNotFollowed()
     QCOMPARE(readFile(outside), QByteArray("untouched"));
     QVERIFY(!QFileInfo(folder + "/a.txt").isSymLink());
     QCOMPARE(readFile(folder + "/a.txt"), QByteArray("new content"));
+}
+
+// A sequential device that hands out a few bytes per read, so record fields and streams
+// straddle every read boundary and the archive's size is unknown in advance.
+class TrickleDevice : public QIODevice
+{
+public:
+    explicit TrickleDevice(QByteArray bytes) : m_bytes(std::move(bytes))
+    {
+        open(QIODevice::ReadOnly);
+    }
+    bool isSequential() const override { return true; }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        const qint64 n = std::min({maxSize, qint64(7), qint64(m_bytes.size() - m_at)});
+        std::memcpy(data, m_bytes.constData() + m_at, size_t(n));
+        m_at += n;
+        return n;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QByteArray m_bytes;
+    qsizetype m_at = 0;
+};
+
+void ArchiveTest::readsFromTrickleDevice()
+{
+    QTemporaryDir out;
+    TrickleDevice good(m_goodArchive);
+    QCOMPARE(DecompressFiles(good, out.path()), QString());
+    QCOMPARE(entriesOf(out.path()), (QStringList{"Contract.dbf", "TVLO.set"}));
+    QCOMPARE(readFile(out.filePath("Contract.dbf")), readFile(m_sources.filePath("Contract.dbf")));
+    QCOMPARE(readFile(out.filePath("TVLO.set")), readFile(m_sources.filePath("TVLO.set")));
+
+    TrickleDevice cut(m_goodArchive.chopped(3));
+    QVERIFY(!CheckArchive(cut).isEmpty());
+    TrickleDevice tooMany(le32(3) + m_goodArchive.mid(4));
+    QVERIFY(!DecompressFiles(tooMany, out.filePath("second")).isEmpty());
+    QCOMPARE(entriesOf(out.filePath("second")), QStringList());
 }
 
 void ArchiveTest::failedSaveKeepsOlderArchive_data()
