@@ -1,0 +1,130 @@
+#include "platform/file_lock.h"
+
+#include <QFileInfo>
+#include <QThread>
+
+#ifdef Q_OS_WIN
+#include <io.h>
+#include <windows.h>
+#else
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+#ifndef Q_OS_WIN
+#ifdef F_OFD_SETLKW
+constexpr int kSetLockWait = F_OFD_SETLKW;
+constexpr int kSetLock = F_OFD_SETLK;
+#else
+// Classic POSIX locks belong to the process; they still keep other workstations out.
+constexpr int kSetLockWait = F_SETLKW;
+constexpr int kSetLock = F_SETLK;
+#endif
+
+bool fcntlLock(int fd, short type, bool wait)
+{
+    struct flock region = {};
+    region.l_type = type;
+    region.l_whence = SEEK_SET;
+    region.l_start = 0;
+    region.l_len = 0; // to the end of the file, however it grows
+    for (;;) {
+        if (fcntl(fd, wait ? kSetLockWait : kSetLock, &region) == 0)
+            return true;
+        if (errno != EINTR)
+            return false;
+    }
+}
+#endif
+
+constexpr int kMaxReopens = 50;
+
+} // namespace
+
+LockedFile::~LockedFile()
+{
+    close();
+}
+
+bool LockedFile::open(const QString &path, QIODevice::OpenMode mode, LockKind kind, bool wait,
+                      bool create)
+{
+    close();
+    for (int attempt = 0; attempt < kMaxReopens; ++attempt) {
+        m_file.setFileName(path);
+        if (!create && !m_file.exists()) {
+            m_error = QStringLiteral("Fisierul %1 nu exista.").arg(path);
+            return false;
+        }
+        if (!m_file.open(mode)) {
+            m_error = QStringLiteral("Nu pot deschide fisierul %1: %2")
+                          .arg(path, m_file.errorString());
+            return false;
+        }
+        if (!lock(kind, wait)) {
+            m_error = QStringLiteral("Fisierul %1 este folosit de alt program.").arg(path);
+            m_file.close();
+            return false;
+        }
+        if (stillAtPath())
+            return true;
+        m_file.close(); // replaced while we waited: lock the new file instead
+    }
+    m_error = QStringLiteral("Fisierul %1 este inlocuit mereu de alt program.").arg(path);
+    return false;
+}
+
+void LockedFile::close()
+{
+    // Closing the handle releases the lock.
+    if (m_file.isOpen())
+        m_file.close();
+}
+
+#ifdef Q_OS_WIN
+bool LockedFile::lock(LockKind kind, bool wait)
+{
+    auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(m_file.handle()));
+    DWORD flags = kind == LockKind::Exclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0;
+    if (!wait)
+        flags |= LOCKFILE_FAIL_IMMEDIATELY;
+    OVERLAPPED overlapped = {};
+    return LockFileEx(handle, flags, 0, MAXDWORD, MAXDWORD, &overlapped);
+}
+
+bool LockedFile::stillAtPath() const
+{
+    // Windows refuses to replace a file that is open, so the handle is always current.
+    return true;
+}
+#else
+bool LockedFile::lock(LockKind kind, bool wait)
+{
+    return fcntlLock(m_file.handle(), kind == LockKind::Exclusive ? F_WRLCK : F_RDLCK, wait);
+}
+
+bool LockedFile::stillAtPath() const
+{
+    struct stat opened = {};
+    struct stat atPath = {};
+    if (fstat(m_file.handle(), &opened) != 0 || opened.st_nlink == 0)
+        return false;
+    if (stat(QFile::encodeName(m_file.fileName()).constData(), &atPath) != 0)
+        return false;
+    return opened.st_dev == atPath.st_dev && opened.st_ino == atPath.st_ino;
+}
+#endif
+
+bool IsFileLockedElsewhere(const QString &path)
+{
+    LockedFile probe;
+    if (!QFileInfo::exists(path))
+        return false;
+    if (probe.open(path, QIODevice::ReadOnly, LockKind::Exclusive, false))
+        return false;
+    return QFileInfo::exists(path);
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QFile>
+#include <QString>
+
+enum class LockKind { Shared, Exclusive };
+
+// An open file with an OS lock over all of its bytes, held until the object goes away.
+// The lock is a byte-range lock (fcntl open-file-description locks on Linux, LockFileEx on
+// Windows), so it also holds between workstations on a network share.
+//
+// Files that we replace by a rename (a pack, a settings write) are reopened when the locked
+// handle turns out to belong to a file no longer at the path: a writer waiting for the lock
+// must not write into the replaced copy.
+class LockedFile
+{
+public:
+    LockedFile() = default;
+    ~LockedFile();
+    LockedFile(const LockedFile &) = delete;
+    LockedFile &operator=(const LockedFile &) = delete;
+
+    // `create` makes an empty file when there is none. Waits for the lock unless `wait`
+    // is false, in which case a lock held elsewhere makes it fail.
+    bool open(const QString &path, QIODevice::OpenMode mode, LockKind kind, bool wait = true,
+              bool create = false);
+    void close();
+
+    QFile &file() { return m_file; }
+    const QString &errorString() const { return m_error; }
+
+private:
+    bool lock(LockKind kind, bool wait);
+    bool stillAtPath() const;
+
+    QFile m_file;
+    QString m_error;
+};
+
+// True when another process (or another handle of ours) holds a lock on the file, that is,
+// when it is in use by a program that works through locks like ours.
+bool IsFileLockedElsewhere(const QString &path);

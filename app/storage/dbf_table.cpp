@@ -1,0 +1,270 @@
+#include "storage/dbf_table.h"
+
+#include "platform/file_lock.h"
+#include "platform/machine_paths.h"
+#include "storage/storage_error.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <cstring>
+
+namespace {
+
+constexpr qsizetype kChunkRecords = 8192;
+
+struct OpenTable
+{
+    LockedFile file;
+    QByteArray headerBytes;
+    DbfHeader header;
+};
+
+// Opens and locks the table and reads its header; raises StorageError on any failure.
+void openTable(OpenTable &table, const QString &path, QIODevice::OpenMode mode, LockKind kind,
+               bool wait = true)
+{
+    if (!table.file.open(path, mode, kind, wait))
+        throw StorageError(table.file.errorString());
+    QFile &file = table.file.file();
+    const QByteArray fixed = file.read(32);
+    const qint64 headerLength = DbfHeader::announcedHeaderLength(fixed);
+    QByteArray bytes = fixed;
+    if (headerLength > fixed.size())
+        bytes += file.read(headerLength - fixed.size());
+    QString why;
+    auto header = DbfHeader::parse(bytes, file.size(), &why);
+    if (!header)
+        throw StorageError(QStringLiteral("Tabela %1 este deteriorata: %2.").arg(path, why));
+    table.headerBytes = bytes.left(header->headerLength());
+    table.header = *header;
+}
+
+qint64 recordOffset(const DbfHeader &header, qint64 index)
+{
+    return header.headerLength() + index * header.recordLength();
+}
+
+// Reads the records [first, first + count) into `buffer`.
+void readRecords(OpenTable &table, qint64 first, qint64 count, QByteArray &buffer,
+                 const QString &path)
+{
+    QFile &file = table.file.file();
+    const qint64 length = count * table.header.recordLength();
+    buffer.resize(length);
+    if (!file.seek(recordOffset(table.header, first)) ||
+        file.read(buffer.data(), length) != length)
+        throw StorageError(QStringLiteral("Nu pot citi tabela %1.").arg(path));
+}
+
+void writeAll(QIODevice &device, const QByteArray &bytes, const QString &path)
+{
+    if (device.write(bytes) != bytes.size())
+        throw StorageError(
+            QStringLiteral("Nu pot scrie tabela %1: %2").arg(path, device.errorString()));
+}
+
+void commit(QSaveFile &out, const QString &path)
+{
+    if (!out.commit())
+        throw StorageError(
+            QStringLiteral("Nu pot scrie tabela %1: %2").arg(path, out.errorString()));
+}
+
+} // namespace
+
+void DbfTable::fail(const QString &why) const
+{
+    throw StorageError(QStringLiteral("Tabela %1: %2").arg(m_path, why));
+}
+
+void DbfTable::create(const QString &path, const QList<DbfColumn> &columns)
+{
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly))
+        throw StorageError(
+            QStringLiteral("Nu pot crea tabela %1: %2").arg(path, out.errorString()));
+    writeAll(out, DbfHeader::forColumns(columns).serialize() + DbfHeader::kEndOfFile, path);
+    commit(out, path);
+}
+
+DbfHeader DbfTable::header() const
+{
+    OpenTable table;
+    openTable(table, m_path, QIODevice::ReadOnly, LockKind::Shared);
+    return table.header;
+}
+
+void DbfTable::scan(const std::function<void(const DbfHeader &)> &begin,
+                    const std::function<bool(const char *record)> &visit) const
+{
+    OpenTable table;
+    openTable(table, m_path, QIODevice::ReadOnly, LockKind::Shared);
+    if (begin)
+        begin(table.header);
+    const qint64 total = table.header.recordCount();
+    const int length = table.header.recordLength();
+    QByteArray buffer;
+    for (qint64 first = 0; first < total; first += kChunkRecords) {
+        const qint64 count = qMin<qint64>(kChunkRecords, total - first);
+        readRecords(table, first, count, buffer, m_path);
+        const char *record = buffer.constData();
+        for (qint64 i = 0; i < count; ++i, record += length) {
+            if (record[0] == DbfHeader::kDeletedFlag)
+                continue;
+            if (!visit(record))
+                return;
+        }
+    }
+}
+
+void DbfTable::append(qsizetype count,
+                      const std::function<void(const DbfHeader &, qsizetype, char *)> &fill)
+{
+    if (count <= 0)
+        return;
+    OpenTable table;
+    openTable(table, m_path, QIODevice::ReadWrite, LockKind::Exclusive);
+    const DbfHeader &header = table.header;
+    const int length = header.recordLength();
+    QByteArray records(count * length, ' ');
+    for (qsizetype i = 0; i < count; ++i)
+        fill(header, i, records.data() + i * length);
+    records.append(DbfHeader::kEndOfFile);
+
+    // The records go in before the count that announces them, so a reader never sees a
+    // count that reaches past the data.
+    QFile &file = table.file.file();
+    if (!file.seek(recordOffset(header, header.recordCount())))
+        fail(QStringLiteral("nu pot adauga inregistrari"));
+    writeAll(file, records, m_path);
+    StampHeader(table.headerBytes, header.recordCount() + count);
+    if (!file.seek(1))
+        fail(QStringLiteral("nu pot actualiza antetul"));
+    writeAll(file, table.headerBytes.mid(1, 7), m_path);
+    if (!file.flush())
+        fail(file.errorString());
+}
+
+qint64 DbfTable::modify(const std::function<void(const DbfHeader &)> &begin,
+                        const std::function<bool(char *record)> &edit)
+{
+    OpenTable table;
+    openTable(table, m_path, QIODevice::ReadWrite, LockKind::Exclusive);
+    if (begin)
+        begin(table.header);
+    QFile &file = table.file.file();
+    const qint64 total = table.header.recordCount();
+    const int length = table.header.recordLength();
+    QByteArray buffer;
+    qint64 changed = 0;
+    for (qint64 first = 0; first < total; first += kChunkRecords) {
+        const qint64 count = qMin<qint64>(kChunkRecords, total - first);
+        readRecords(table, first, count, buffer, m_path);
+        char *record = buffer.data();
+        for (qint64 i = 0; i < count; ++i, record += length) {
+            if (record[0] == DbfHeader::kDeletedFlag || !edit(record))
+                continue;
+            if (!file.seek(recordOffset(table.header, first + i)) ||
+                file.write(record, length) != length)
+                fail(QStringLiteral("nu pot scrie inregistrarea %1").arg(first + i + 1));
+            ++changed;
+        }
+    }
+    if (changed > 0) {
+        StampHeader(table.headerBytes, total);
+        if (!file.seek(1) || file.write(table.headerBytes.mid(1, 3)) != 3 || !file.flush())
+            fail(file.errorString());
+    }
+    return changed;
+}
+
+void DbfTable::pack()
+{
+    OpenTable table;
+    openTable(table, m_path, QIODevice::ReadWrite, LockKind::Exclusive, false);
+    const qint64 total = table.header.recordCount();
+    const int length = table.header.recordLength();
+
+    // Written aside and put in place by a rename, so a failure leaves the table as it was.
+    // Writers waiting for our lock notice the new file and reopen it.
+    QSaveFile out(m_path);
+    if (!out.open(QIODevice::WriteOnly))
+        fail(out.errorString());
+    QByteArray headerBytes = table.headerBytes;
+    writeAll(out, headerBytes, m_path);
+    QByteArray buffer;
+    qint64 kept = 0;
+    for (qint64 first = 0; first < total; first += kChunkRecords) {
+        const qint64 count = qMin<qint64>(kChunkRecords, total - first);
+        readRecords(table, first, count, buffer, m_path);
+        QByteArray live;
+        for (qint64 i = 0; i < count; ++i) {
+            const char *record = buffer.constData() + i * length;
+            if (record[0] != DbfHeader::kDeletedFlag) {
+                live.append(record, length);
+                ++kept;
+            }
+        }
+        writeAll(out, live, m_path);
+    }
+    writeAll(out, QByteArray(1, DbfHeader::kEndOfFile), m_path);
+    StampHeader(headerBytes, kept);
+    if (!out.seek(1))
+        fail(out.errorString());
+    writeAll(out, headerBytes.mid(1, 7), m_path);
+    commit(out, m_path);
+}
+
+void DbfTable::addColumn(const DbfColumn &column,
+                         const std::function<void(const DbfField &, char *)> &fill)
+{
+    OpenTable table;
+    openTable(table, m_path, QIODevice::ReadWrite, LockKind::Exclusive);
+    const DbfHeader &old = table.header;
+    QList<DbfColumn> columns;
+    for (const DbfField &field : old.fields())
+        columns.append(field);
+    columns.append(column);
+    DbfHeader widened = DbfHeader::forColumns(columns);
+    widened.setRecordCount(old.recordCount());
+    const DbfField &added = widened.fields().constLast();
+
+    QSaveFile out(m_path);
+    if (!out.open(QIODevice::WriteOnly))
+        fail(out.errorString());
+    writeAll(out, widened.serialize(), m_path);
+    QByteArray buffer;
+    const qint64 total = old.recordCount();
+    for (qint64 first = 0; first < total; first += kChunkRecords) {
+        const qint64 count = qMin<qint64>(kChunkRecords, total - first);
+        readRecords(table, first, count, buffer, m_path);
+        QByteArray rewritten(count * widened.recordLength(), ' ');
+        for (qint64 i = 0; i < count; ++i) {
+            const char *from = buffer.constData() + i * old.recordLength();
+            char *to = rewritten.data() + i * widened.recordLength();
+            to[0] = from[0];
+            for (int f = 0; f < old.fields().size(); ++f) {
+                const DbfField &source = old.fields()[f];
+                std::memcpy(to + widened.fields()[f].offset, from + source.offset, source.length);
+            }
+            fill(added, to);
+        }
+        writeAll(out, rewritten, m_path);
+    }
+    writeAll(out, QByteArray(1, DbfHeader::kEndOfFile), m_path);
+    commit(out, m_path);
+}
+
+void DetachIndex(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite))
+        return;
+    if (file.size() > DbfHeader::kIndexFlagOffset && file.seek(DbfHeader::kIndexFlagOffset))
+        file.write(QByteArray(1, '\0'));
+    file.close();
+    const QFileInfo info(path);
+    const QString indexName = path.chopped(4).section(QLatin1Char('/'), -1) + QStringLiteral(".mdx");
+    QFile::remove(ResolveNoCase(info.absolutePath(), indexName));
+}

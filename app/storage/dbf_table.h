@@ -1,0 +1,54 @@
+#pragma once
+
+#include "storage/dbf_header.h"
+
+#include <QString>
+#include <functional>
+
+// One dBase table file. Every operation opens the file, takes its lock, works and closes,
+// so a change made by another workstation is seen at the next operation. Reads take a
+// shared lock and writes an exclusive one; an append therefore never loses a row to another
+// workstation appending at the same moment. Errors raise StorageError naming the file.
+class DbfTable
+{
+public:
+    explicit DbfTable(QString path) : m_path(std::move(path)) {}
+    const QString &path() const { return m_path; }
+
+    // Writes an empty table with these columns, replacing any file of that name.
+    static void create(const QString &path, const QList<DbfColumn> &columns);
+
+    DbfHeader header() const;
+
+    // Calls `visit` with each live record in file order; `begin` first sees the header.
+    // `visit` returns false to stop early.
+    void scan(const std::function<void(const DbfHeader &)> &begin,
+              const std::function<bool(const char *record)> &visit) const;
+
+    // Appends `count` records made by `fill` (into a buffer of blanks, flag included).
+    void append(qsizetype count,
+                const std::function<void(const DbfHeader &, qsizetype index, char *record)> &fill);
+
+    // Offers every live record to `edit`, which returns true when it changed the bytes
+    // (setting the flag to DbfHeader::kDeletedFlag deletes it); changed records are written
+    // back in place. Returns how many were changed.
+    qint64 modify(const std::function<void(const DbfHeader &)> &begin,
+                  const std::function<bool(char *record)> &edit);
+
+    // Rewrites the file without its deleted records. Needs the file to itself: when another
+    // program holds it, fails with the message that it is in use.
+    void pack();
+
+    // Rewrites the file with one more column at the end, filled by `fill` in each record.
+    void addColumn(const DbfColumn &column,
+                   const std::function<void(const DbfField &, char *record)> &fill);
+
+private:
+    [[noreturn]] void fail(const QString &why) const;
+
+    QString m_path;
+};
+
+// Clears the production-index flag of a table file and deletes its .mdx file, so the
+// table can be used without its index. Does nothing when the file cannot be opened.
+void DetachIndex(const QString &path);

@@ -1,0 +1,87 @@
+#include "storage/settings.h"
+
+#include "platform/machine_paths.h"
+
+namespace {
+
+FixedPoint4 numberOf(const std::optional<QString> &text)
+{
+    if (!text)
+        return {};
+    return FixedPoint4::parse(*text).value_or(FixedPoint4());
+}
+
+FixedPoint4 counterValue(const std::optional<QString> &text)
+{
+    const FixedPoint4 value = numberOf(text);
+    return value.isZero() ? FixedPoint4::fromWhole(1) : value;
+}
+
+} // namespace
+
+MachineSettings::MachineSettings(const QString &machineDir)
+    : m_file(ResolveNoCase(machineDir, QStringLiteral("GMT.dII")))
+{
+}
+
+QString MachineSettings::ReadMachineSetting(const QString &key) const
+{
+    return m_file.read(kProductSection, key).value_or(QString());
+}
+
+void MachineSettings::WriteMachineSetting(const QString &key, const QString &text) const
+{
+    m_file.write(kProductSection, key, text);
+}
+
+DataSettings::DataSettings(const QString &dataDir)
+    : m_file(ResolveNoCase(dataDir, QStringLiteral("TVLO.set")))
+{
+}
+
+QString DataSettings::ReadDataSetting(const QString &section, const QString &key) const
+{
+    return m_file.read(section, key).value_or(QString());
+}
+
+void DataSettings::WriteDataSetting(const QString &section, const QString &key,
+                                    const QString &text) const
+{
+    m_file.write(section, key, text);
+}
+
+FixedPoint4 DataSettings::ReadDataNumber(const QString &section, const QString &key) const
+{
+    return numberOf(m_file.read(section, key));
+}
+
+void DataSettings::WriteDataNumber(const QString &section, const QString &key,
+                                   FixedPoint4 number) const
+{
+    m_file.write(section, key, number.text());
+}
+
+QString DataSettings::NextCounter(const QString &key) const
+{
+    FixedPoint4 handedOut;
+    m_file.update(kIndexSection, key, [&handedOut](const std::optional<QString> &stored) {
+        handedOut = counterValue(stored);
+        return (handedOut + FixedPoint4::fromWhole(1)).text();
+    });
+    return handedOut.text();
+}
+
+qint64 DataSettings::NextId(const QString &key) const
+{
+    return FixedPoint4::parse(NextCounter(key)).value_or(FixedPoint4()).wholePart();
+}
+
+QString DataSettings::PeekCounter(const QString &key) const
+{
+    return counterValue(m_file.read(kIndexSection, key)).text();
+}
+
+void DataSettings::SetCounter(const QString &key, const QString &text) const
+{
+    m_file.write(kIndexSection, key, text);
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "storage/fixed_point.h"
+#include "storage/ini_file.h"
+
+// The machine settings file GMT.dII: what belongs to one computer. All keys of this
+// program live in section "56", its product number; other sections are left alone.
+class MachineSettings
+{
+public:
+    explicit MachineSettings(const QString &machineDir);
+    const QString &path() const { return m_file.path(); }
+
+    QString ReadMachineSetting(const QString &key) const; // empty when absent
+    void WriteMachineSetting(const QString &key, const QString &text) const;
+
+private:
+    IniFile m_file;
+};
+
+// The data settings file TVLO.set: it travels with the tables (and is shared by every
+// workstation in network work), so it also holds the id counters of every table.
+class DataSettings
+{
+public:
+    explicit DataSettings(const QString &dataDir);
+    const QString &path() const { return m_file.path(); }
+
+    QString ReadDataSetting(const QString &section, const QString &key) const;
+    void WriteDataSetting(const QString &section, const QString &key, const QString &text) const;
+    // 0 when absent or not a number.
+    FixedPoint4 ReadDataNumber(const QString &section, const QString &key) const;
+    void WriteDataNumber(const QString &section, const QString &key, FixedPoint4 number) const;
+
+    // Hands out the counter's value (a counter that is absent, 0 or not a number gives 1)
+    // and stores the next one. The settings file stays locked across the step, so no two
+    // processes, here or on other workstations, ever get the same identifier.
+    QString NextCounter(const QString &key) const;
+    QString PeekCounter(const QString &key) const;
+    // NextCounter as a row identifier.
+    qint64 NextId(const QString &key) const;
+    void SetCounter(const QString &key, const QString &text) const;
+
+private:
+    IniFile m_file;
+};
+
+inline const QString kProductSection = QStringLiteral("56");
+inline const QString kConstSection = QStringLiteral("CONST");
+inline const QString kIndexSection = QStringLiteral("INDEX");
