@@ -559,6 +559,9 @@ bool DelDir(const QString &folder)
     // QDir("") is the current folder; a slip of the caller must not empty it or a root.
     if (folder.trimmed().isEmpty())
         return false;
+    // A link standing where the folder should be goes alone; what it points to is not ours.
+    if (QFileInfo(folder).isSymLink())
+        return QFile::remove(folder);
     QDir dir(folder);
     if (dir.isRoot())
         return false;

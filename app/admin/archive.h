@@ -32,7 +32,8 @@ struct ArchiveOptions
 // case (the order a Windows folder listing gives). Empty when there are none.
 QStringList IncarcaFisiere(const QString &folder);
 
-// Deletes the folder with everything in it. Refuses an empty path and a filesystem root.
+// Deletes the folder with everything in it. Refuses an empty path and a filesystem root; a
+// symbolic link in the folder's place is removed without touching its target.
 bool DelDir(const QString &folder);
 
 // Writes the archive of `files` (empty files are left out). The path variant writes beside

@@ -557,6 +557,10 @@ void ArchiveTest::listingAndDeleting()
     QVERIFY(!DelDir(QStringLiteral("  ")));
     QVERIFY(!DelDir(QStringLiteral("/")));
     QVERIFY(QFileInfo::exists(dir));
+    QVERIFY(QFile::link(dir, work.filePath("legatura")));
+    QVERIFY(DelDir(work.filePath("legatura")));
+    QVERIFY(!QFileInfo(work.filePath("legatura")).isSymLink());
+    QCOMPARE(readFile(dir + "/Contract.dbf"), QByteArray("c"));
     QVERIFY(DelDir(dir));
     QVERIFY(!QFileInfo::exists(dir));
     QCOMPARE(entriesOf(work.path()), QStringList());
