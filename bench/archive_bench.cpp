@@ -16,6 +16,10 @@
 #include <algorithm>
 #include <cstdio>
 
+#ifdef Q_OS_UNIX
+#include <sys/resource.h>
+#endif
+
 namespace {
 
 struct TableShape
@@ -116,6 +120,21 @@ qint64 sizeOfFiles(const QString &dir)
     return total;
 }
 
+// Processor time of this process or of its finished children. Beside the wall time it shows
+// how much work each side did, which other load on the machine does not change much.
+double cpuSeconds(bool children)
+{
+#ifdef Q_OS_UNIX
+    rusage usage{};
+    getrusage(children ? RUSAGE_CHILDREN : RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+#else
+    Q_UNUSED(children);
+    return 0;
+#endif
+}
+
 // Other work on the machine skews every figure; the load average is printed beside each run.
 QByteArray loadAverage()
 {
@@ -140,17 +159,19 @@ int main(int argc, char **argv)
                 static_cast<long long>(files.size()), dataBytes / 1e6, runs,
                 QThread::idealThreadCount());
 
-    QList<double> save, saveOneThread, restore, gzip9, gunzip;
+    QList<double> save, saveOneThread, restore, gzip9, gunzip, saveCpu, gzip9Cpu;
     qint64 archiveBytes = 0, gzipBytes = 0;
     for (int run = 0; run < runs; ++run) {
         const QString archive = work.filePath("copie.tvl");
         const QString out = work.filePath("out%1").arg(run);
         QElapsedTimer timer;
 
+        double cpu = cpuSeconds(false);
         timer.start();
         if (const QString error = CompressFiles(archive, files); !error.isEmpty())
             qFatal("save failed: %s", qPrintable(error));
         save << timer.nsecsElapsed() / 1e9;
+        saveCpu << cpuSeconds(false) - cpu;
         archiveBytes = QFileInfo(archive).size();
 
         // The same save on one thread shows how much the second core gives on this machine.
@@ -171,12 +192,14 @@ int main(int argc, char **argv)
         const QString plain = work.filePath("plain%1").arg(run);
         QDir().mkpath(gz);
         QDir().mkpath(plain);
+        cpu = cpuSeconds(true);
         timer.start();
         for (const QString &file : files) {
             if (!runGzip({"-9", "-c"}, file, gz + "/" + QFileInfo(file).fileName() + ".gz"))
                 qFatal("gzip -9 failed");
         }
         gzip9 << timer.nsecsElapsed() / 1e9;
+        gzip9Cpu << cpuSeconds(true) - cpu;
         gzipBytes = sizeOfFiles(gz);
 
         timer.start();
@@ -197,11 +220,11 @@ int main(int argc, char **argv)
     }
 
     std::printf("\nmedian of %d runs over %.1f MB\n", runs, dataBytes / 1e6);
-    std::printf("  save (CompressFiles)      %8.3f s   archive %.2f MB\n", median(save),
-                archiveBytes / 1e6);
+    std::printf("  save (CompressFiles)      %8.3f s   archive %.2f MB, processor %.3f s\n",
+                median(save), archiveBytes / 1e6, median(saveCpu));
     std::printf("  save on one thread        %8.3f s\n", median(saveOneThread));
-    std::printf("  gzip -9, file by file     %8.3f s   gzip files %.2f MB\n", median(gzip9),
-                gzipBytes / 1e6);
+    std::printf("  gzip -9, file by file     %8.3f s   gzip files %.2f MB, processor %.3f s\n",
+                median(gzip9), gzipBytes / 1e6, median(gzip9Cpu));
     std::printf("  restore (DecompressFiles) %8.3f s\n", median(restore));
     std::printf("  gzip -d, file by file     %8.3f s\n", median(gunzip));
     std::printf("  save / gzip -9      = %.2f\n", median(save) / median(gzip9));

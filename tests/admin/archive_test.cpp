@@ -103,6 +103,7 @@ private Q_SLOTS:
     void readsFromTrickleDevice();
     void failedSaveKeepsOlderArchive_data();
     void failedSaveKeepsOlderArchive();
+    void failureHalfWayKeepsOlderArchive();
     void writeErrorIsReported();
     void namesOutsideTheCodePage();
     void listingAndDeleting();
@@ -480,6 +481,32 @@ void ArchiveTest::failedSaveKeepsOlderArchive()
 
     QVERIFY(!CompressFiles(work.filePath("lipsa/copie.tvl"), m_files).isEmpty());
     QVERIFY(!QFileInfo::exists(work.filePath("lipsa")));
+}
+
+void ArchiveTest::failureHalfWayKeepsOlderArchive()
+{
+    QTemporaryDir work;
+    const QString big = work.filePath("a.dbf");
+    const QString small = work.filePath("b.dbf");
+    QVERIFY(QFile::copy(m_sources.filePath("Rate.dbf"), big));
+    writeFile(small, QByteArray(1000, 'b'));
+    const QString archive = work.filePath("copie.tvl");
+    writeFile(archive, m_goodArchive);
+
+    // The second file shrinks while the first is being compressed: the save stops half way.
+    ArchiveOptions options;
+    options.threads = 1;
+    int calls = 0;
+    options.progress = [&](const ArchiveProgress &) {
+        if (calls++ == 0)
+            QFile::resize(small, 10);
+    };
+    QCOMPARE(CompressFiles(archive, {big, small}, options),
+             QStringLiteral("Fisierul %1 s-a modificat in timpul salvarii.")
+                 .arg(QDir::toNativeSeparators(small)));
+    QVERIFY(calls > 0);
+    QCOMPARE(readFile(archive), m_goodArchive);
+    QCOMPARE(entriesOf(work.path()), (QStringList{"a.dbf", "b.dbf", "copie.tvl"}));
 }
 
 // Accepts a set number of bytes, then fails like a full disk.
