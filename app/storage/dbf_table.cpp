@@ -259,7 +259,7 @@ void DbfTable::addColumn(const DbfColumn &column,
 void DetachIndex(const QString &path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadWrite))
+    if (!file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly))
         return;
     if (file.size() > DbfHeader::kIndexFlagOffset && file.seek(DbfHeader::kIndexFlagOffset))
         file.write(QByteArray(1, '\0'));
