@@ -8,6 +8,7 @@ packages=(
     libgl-dev
     python3 python3-dbfread sqlite3 libbenchmark-dev
     xvfb xauth
+    libreoffice-calc-nogui
 )
 
 missing=()

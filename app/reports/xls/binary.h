@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QByteArray>
+#include <QtGlobal>
+
+// Little-endian access to raw bytes; callers check bounds before reading.
+namespace xls {
+
+inline quint8 u8(const QByteArray &b, qsizetype at)
+{
+    return quint8(b.at(at));
+}
+inline quint16 u16(const QByteArray &b, qsizetype at)
+{
+    return quint16(u8(b, at) | (u8(b, at + 1) << 8));
+}
+inline quint32 u32(const QByteArray &b, qsizetype at)
+{
+    return quint32(u16(b, at)) | (quint32(u16(b, at + 2)) << 16);
+}
+inline void put16(QByteArray &b, qsizetype at, quint16 v)
+{
+    b[at] = char(v & 0xFF);
+    b[at + 1] = char(v >> 8);
+}
+inline void put32(QByteArray &b, qsizetype at, quint32 v)
+{
+    put16(b, at, quint16(v & 0xFFFF));
+    put16(b, at + 2, quint16(v >> 16));
+}
+inline void append16(QByteArray &b, quint16 v)
+{
+    b.append(char(v & 0xFF));
+    b.append(char(v >> 8));
+}
+inline void append32(QByteArray &b, quint32 v)
+{
+    append16(b, quint16(v & 0xFFFF));
+    append16(b, quint16(v >> 16));
+}
+
+} // namespace xls

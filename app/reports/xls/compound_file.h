@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <optional>
+#include <vector>
+
+namespace xls {
+
+// One node of a compound file: a storage (folder) or a stream (file).
+struct CompoundEntry
+{
+    QString name;
+    bool isStorage = false;
+    QByteArray clsid; // 16 bytes, kept for storages
+    QByteArray data;  // streams only
+    std::vector<CompoundEntry> children;
+};
+
+// The OLE2 compound file container that holds the Workbook stream. Reading checks every
+// sector chain and size against the file, so a damaged file gives an error text.
+class CompoundFile
+{
+public:
+    static std::optional<CompoundFile> fromBytes(const QByteArray &bytes, QString *error);
+    // Writes a version 3 file (512-byte sectors) holding the same tree.
+    QByteArray toBytes() const;
+
+    const QByteArray *stream(const QString &name) const;
+    void setStream(const QString &name, const QByteArray &data);
+    const CompoundEntry &root() const { return m_root; }
+
+private:
+    CompoundEntry m_root;
+};
+
+} // namespace xls

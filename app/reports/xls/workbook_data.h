@@ -1,0 +1,73 @@
+#pragma once
+
+#include "biff_records.h"
+#include "compound_file.h"
+
+#include <QHash>
+#include <map>
+#include <optional>
+#include <vector>
+
+namespace xls {
+
+// One cell record (MULRK and MULBLANK are split into single cells on reading) with the
+// records that belong to it: the STRING result of a formula, an ARRAY or TABLE definition.
+struct Cell
+{
+    quint16 type = 0;
+    QByteArray body; // as in the file; row and column are rewritten on saving
+    std::vector<Record> extra;
+};
+
+struct SheetRow
+{
+    std::optional<QByteArray> record; // body of the ROW record, when the file had one
+    std::map<int, Cell> cells;
+};
+
+struct MergedRange
+{
+    int firstRow = 0, lastRow = 0, firstCol = 0, lastCol = 0;
+};
+
+struct Sheet
+{
+    QString name;
+    bool worksheet = false;
+    std::vector<Record> raw;  // a chart or macro sheet, kept as it came
+    std::vector<Record> head; // up to DIMENSIONS; INDEX and DIMENSIONS are rebuilt
+    std::vector<Record> tail; // after the cell table, ending with EOF
+    std::map<int, SheetRow> rows;
+    std::vector<MergedRange> merges; // written where the first MERGEDCELLS record stood
+    bool changed = false;
+};
+
+struct SstString
+{
+    QString text;
+    QByteArray runs; // formatting runs, 4 bytes each
+    QByteArray ext;  // phonetic block
+};
+
+struct WorkbookData
+{
+    CompoundFile file;
+    std::vector<Record> globals; // an empty SST record marks where the string table goes
+    std::vector<Sheet> sheets;
+    std::vector<SstString> sst;
+    QHash<QString, int> sstLookup; // plain strings only
+    int active = 0;
+    QString error;
+
+    int sheetOfXti(quint16 ixti) const;
+};
+
+// Reading and writing of the Workbook stream.
+bool parseWorkbookStream(const QByteArray &stream, WorkbookData &data, QString *error);
+QByteArray writeWorkbookStream(const WorkbookData &data);
+
+// The string table: parsing from SST and CONTINUE bodies, writing with CONTINUE and EXTSST.
+bool parseSst(const std::vector<QByteArray> &segments, std::vector<SstString> &out, QString *error);
+void appendSst(QByteArray &stream, const std::vector<SstString> &strings, quint32 totalUses);
+
+} // namespace xls

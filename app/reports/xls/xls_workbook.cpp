@@ -1,0 +1,487 @@
+#include "xls_workbook.h"
+
+#include "binary.h"
+#include "cells.h"
+#include "formula_tokens.h"
+#include "workbook_data.h"
+
+using namespace xls;
+
+namespace {
+
+constexpr int RowLimit = 65536;
+constexpr int ColumnLimit = 256;
+constexpr quint16 DefaultCellXf = 15;
+
+bool validCell(int row, int col)
+{
+    return row >= 0 && row < RowLimit && col >= 0 && col < ColumnLimit;
+}
+
+std::optional<std::pair<int, int>> movedRange(int first, int last, const formula::RowChange &c)
+{
+    const int end = c.at + c.count;
+    if (c.kind == formula::RowChange::Insert) {
+        if (first >= c.at) {
+            first += c.count;
+            last += c.count;
+        } else if (last >= c.at) {
+            last += c.count;
+        }
+        if (first >= RowLimit)
+            return std::nullopt;
+        return std::pair{first, qMin(last, RowLimit - 1)};
+    }
+    if (first >= c.at && last < end)
+        return std::nullopt;
+    const int newFirst = first < c.at ? first : (first < end ? c.at : first - c.count);
+    const int newLast = last < c.at ? last : (last < end ? c.at - 1 : last - c.count);
+    return std::pair{newFirst, newLast};
+}
+
+// The formula of a NAME record starts after its fixed part and its name.
+int nameFormulaStart(const QByteArray &b)
+{
+    if (b.size() < 15)
+        return -1;
+    const int length = u8(b, 3);
+    const bool wide = u8(b, 14) & 1;
+    const int start = 15 + length * (wide ? 2 : 1);
+    if (start + u16(b, 4) > b.size())
+        return -1;
+    return start;
+}
+
+} // namespace
+
+XlsWorkbook::XlsWorkbook() = default;
+XlsWorkbook::~XlsWorkbook() = default;
+XlsWorkbook::XlsWorkbook(XlsWorkbook &&other) noexcept = default;
+XlsWorkbook &XlsWorkbook::operator=(XlsWorkbook &&other) noexcept = default;
+
+XlsWorkbook::XlsWorkbook(const XlsWorkbook &other)
+    : d(other.d ? std::make_unique<WorkbookData>(*other.d) : nullptr)
+{
+}
+
+XlsWorkbook &XlsWorkbook::operator=(const XlsWorkbook &other)
+{
+    if (this != &other)
+        d = other.d ? std::make_unique<WorkbookData>(*other.d) : nullptr;
+    return *this;
+}
+
+std::optional<XlsWorkbook> XlsWorkbook::fromBytes(const QByteArray &bytes, QString *error)
+{
+    QString message;
+    auto file = CompoundFile::fromBytes(bytes, &message);
+    if (!file) {
+        if (error)
+            *error = message;
+        return std::nullopt;
+    }
+    const QByteArray *stream = file->stream(QStringLiteral("Workbook"));
+    if (!stream) {
+        if (error)
+            *error = file->stream(QStringLiteral("Book"))
+                         ? QStringLiteral("registrul este in formatul Excel 5/95, nu 97-2003")
+                         : QStringLiteral("documentul nu contine un registru Excel");
+        return std::nullopt;
+    }
+    XlsWorkbook workbook;
+    workbook.d = std::make_unique<WorkbookData>();
+    if (!parseWorkbookStream(*stream, *workbook.d, &message)) {
+        if (error)
+            *error = message;
+        return std::nullopt;
+    }
+    workbook.d->file = std::move(*file);
+    // The sheet shown on opening stays the active one until the caller chooses.
+    for (const Record &rec : workbook.d->globals)
+        if (rec.type == rt::Window1 && rec.data.size() >= 12)
+            workbook.d->active = u16(rec.data, 10);
+    if (workbook.d->active >= int(workbook.d->sheets.size()) ||
+        !workbook.d->sheets[workbook.d->active].worksheet)
+        workbook.d->active = 0;
+    return workbook;
+}
+
+QByteArray XlsWorkbook::toBytes(QString *error) const
+{
+    if (!d) {
+        if (error)
+            *error = QStringLiteral("niciun registru deschis");
+        return {};
+    }
+    QByteArray stream = writeWorkbookStream(*d);
+    // Short streams would go to the mini stream, where some readers do not look for a
+    // workbook; padding after the last EOF is ignored by every reader.
+    if (stream.size() < 4096)
+        stream.append(QByteArray(4096 - stream.size(), '\0'));
+    CompoundFile file = d->file;
+    file.setStream(QStringLiteral("Workbook"), stream);
+    return file.toBytes();
+}
+
+void XlsWorkbook::close()
+{
+    d.reset();
+}
+bool XlsWorkbook::isOpen() const
+{
+    return d != nullptr;
+}
+int XlsWorkbook::sheetCount() const
+{
+    return d ? int(d->sheets.size()) : 0;
+}
+int XlsWorkbook::activeSheet() const
+{
+    return d ? d->active : -1;
+}
+QString XlsWorkbook::lastError() const
+{
+    return d ? d->error : QString();
+}
+
+QString XlsWorkbook::sheetName(int sheet) const
+{
+    if (!d || sheet < 0 || sheet >= sheetCount())
+        return {};
+    return d->sheets[sheet].name;
+}
+
+bool XlsWorkbook::setActiveSheet(int sheet)
+{
+    if (!d || sheet < 0 || sheet >= sheetCount() || !d->sheets[sheet].worksheet)
+        return false;
+    d->active = sheet;
+    return true;
+}
+
+int XlsWorkbook::usedRowCount() const
+{
+    if (!d)
+        return 0;
+    const Sheet &sheet = d->sheets[d->active];
+    return sheet.rows.empty() ? 0 : sheet.rows.rbegin()->first + 1;
+}
+
+int XlsWorkbook::usedColumnCount() const
+{
+    if (!d)
+        return 0;
+    int count = 0;
+    for (const auto &[row, sheetRow] : d->sheets[d->active].rows)
+        if (!sheetRow.cells.empty())
+            count = qMax(count, sheetRow.cells.rbegin()->first + 1);
+    return count;
+}
+
+namespace {
+
+const Cell *findCell(const WorkbookData *d, int row, int col)
+{
+    if (!d || !validCell(row, col))
+        return nullptr;
+    const Sheet &sheet = d->sheets[d->active];
+    const auto r = sheet.rows.find(row);
+    if (r == sheet.rows.end())
+        return nullptr;
+    const auto c = r->second.cells.find(col);
+    return c == r->second.cells.end() ? nullptr : &c->second;
+}
+
+// The format a new cell takes: the row's format when it has one, else its column's.
+quint16 formatForNewCell(const Sheet &sheet, int row, int col)
+{
+    const auto r = sheet.rows.find(row);
+    if (r != sheet.rows.end() && r->second.record && (u16(*r->second.record, 12) & 0x0080))
+        return u16(*r->second.record, 14) & 0x0FFF;
+    for (const Record &rec : sheet.head)
+        if (rec.type == rt::ColInfo && rec.data.size() >= 8 && u16(rec.data, 0) <= col &&
+            col <= u16(rec.data, 2))
+            return u16(rec.data, 6);
+    return DefaultCellXf;
+}
+
+} // namespace
+
+QString XlsWorkbook::cellText(int row, int col) const
+{
+    const Cell *cell = findCell(d.get(), row, col);
+    return cell ? cellDisplayText(*cell, d->sst) : QString();
+}
+
+bool XlsWorkbook::isFormula(int row, int col) const
+{
+    const Cell *cell = findCell(d.get(), row, col);
+    return cell && cell->type == rt::Formula;
+}
+
+QByteArray XlsWorkbook::formulaTokens(int row, int col) const
+{
+    const Cell *cell = findCell(d.get(), row, col);
+    return cell ? formulaRgce(*cell) : QByteArray();
+}
+
+int XlsWorkbook::cellFormatIndex(int row, int col) const
+{
+    const Cell *cell = findCell(d.get(), row, col);
+    return cell ? cellXf(*cell) : -1;
+}
+
+std::optional<double> XlsWorkbook::cellNumber(int row, int col) const
+{
+    const Cell *cell = findCell(d.get(), row, col);
+    return cell ? cellNumberValue(*cell) : std::nullopt;
+}
+
+std::vector<XlsWorkbook::Range> XlsWorkbook::mergedRanges() const
+{
+    std::vector<Range> out;
+    if (d)
+        for (const MergedRange &m : d->sheets[d->active].merges)
+            out.push_back({m.firstRow, m.lastRow, m.firstCol, m.lastCol});
+    return out;
+}
+
+namespace {
+
+bool putCell(WorkbookData *d, int row, int col, const std::function<Cell(quint16 xf)> &make)
+{
+    if (!d || !validCell(row, col)) {
+        if (d)
+            d->error = QStringLiteral("celula %1,%2 este in afara foii").arg(row).arg(col);
+        return false;
+    }
+    Sheet &sheet = d->sheets[d->active];
+    const Cell *old = findCell(d, row, col);
+    const quint16 xf = old ? cellXf(*old) : formatForNewCell(sheet, row, col);
+    sheet.rows[row].cells[col] = make(xf);
+    sheet.changed = true;
+    return true;
+}
+
+} // namespace
+
+bool XlsWorkbook::setCellText(int row, int col, const QString &text)
+{
+    if (!d)
+        return false;
+    auto found = d->sstLookup.constFind(text);
+    int index;
+    if (found != d->sstLookup.constEnd()) {
+        index = found.value();
+    } else {
+        index = int(d->sst.size());
+        d->sst.push_back({text, {}, {}});
+        d->sstLookup.insert(text, index);
+    }
+    return putCell(d.get(), row, col,
+                   [&](quint16 xf) { return makeSstCell(row, col, xf, quint32(index)); });
+}
+
+bool XlsWorkbook::setCellNumber(int row, int col, double value)
+{
+    return putCell(d.get(), row, col,
+                   [&](quint16 xf) { return makeNumberCell(row, col, xf, value); });
+}
+
+bool XlsWorkbook::clearCellText(int row, int col)
+{
+    return putCell(d.get(), row, col, [&](quint16 xf) { return makeBlankCell(row, col, xf); });
+}
+
+namespace {
+
+// Moves every formula reference of the workbook for a row change on sheet `target`.
+void adjustFormulas(WorkbookData &d, int target, const formula::RowChange &change)
+{
+    const formula::SheetTest targets = [&d, target](quint16 ixti) {
+        return d.sheetOfXti(ixti) == target;
+    };
+    for (size_t s = 0; s < d.sheets.size(); ++s) {
+        Sheet &sheet = d.sheets[s];
+        const bool same = int(s) == target;
+        for (auto &[row, sheetRow] : sheet.rows) {
+            for (auto &[col, cell] : sheetRow.cells) {
+                if (cell.type != rt::Formula)
+                    continue;
+                QByteArray rgce = formulaRgce(cell);
+                const QByteArray before = rgce;
+                if (formula::applyRowChange(rgce, change, same, targets) && rgce != before) {
+                    setFormulaRgce(cell, rgce);
+                    sheet.changed = true;
+                }
+                for (Record &extra : cell.extra) {
+                    if (extra.type != rt::Array || extra.data.size() < 14)
+                        continue;
+                    const int cce = u16(extra.data, 12);
+                    if (14 + cce > extra.data.size())
+                        continue;
+                    QByteArray tokens = extra.data.mid(14, cce);
+                    if (formula::applyRowChange(tokens, change, same, targets))
+                        extra.data.replace(14, cce, tokens);
+                    if (same) {
+                        if (auto rows =
+                                movedRange(u16(extra.data, 0), u16(extra.data, 2), change)) {
+                            put16(extra.data, 0, quint16(rows->first));
+                            put16(extra.data, 2, quint16(rows->second));
+                        }
+                    }
+                }
+            }
+        }
+    }
+    for (Record &rec : d.globals) {
+        if (rec.type != rt::Name)
+            continue;
+        const int start = nameFormulaStart(rec.data);
+        if (start < 0)
+            continue;
+        const int cce = u16(rec.data, 4);
+        QByteArray rgce = rec.data.mid(start, cce);
+        if (formula::applyRowChange(rgce, change, false, targets))
+            rec.data.replace(start, cce, rgce);
+    }
+    Sheet &sheet = d.sheets[target];
+    std::vector<MergedRange> merges;
+    for (MergedRange m : sheet.merges) {
+        if (auto rows = movedRange(m.firstRow, m.lastRow, change)) {
+            m.firstRow = rows->first;
+            m.lastRow = rows->second;
+            if (m.firstRow < m.lastRow || m.firstCol < m.lastCol)
+                merges.push_back(m);
+        }
+    }
+    sheet.merges = merges;
+}
+
+// Moves the rows themselves: those at or below `change.at` go down (insert) or up (delete).
+void moveRows(Sheet &sheet, const formula::RowChange &change)
+{
+    std::map<int, SheetRow> rows;
+    for (auto &[row, sheetRow] : sheet.rows) {
+        if (row < change.at) {
+            rows[row] = std::move(sheetRow);
+        } else if (change.kind == formula::RowChange::Insert) {
+            if (row + change.count < RowLimit)
+                rows[row + change.count] = std::move(sheetRow);
+        } else if (row >= change.at + change.count) {
+            rows[row - change.count] = std::move(sheetRow);
+        }
+    }
+    sheet.rows = std::move(rows);
+    sheet.changed = true;
+}
+
+// Array and table formulas whose host cell is gone keep their values only.
+void dropOrphanedHosts(Sheet &sheet)
+{
+    for (auto &[row, sheetRow] : sheet.rows) {
+        for (auto &[col, cell] : sheetRow.cells) {
+            int hostRow = 0, hostCol = 0;
+            if (cell.type != rt::Formula ||
+                !formula::hostCell(formulaRgce(cell), &hostRow, &hostCol))
+                continue;
+            const auto host = sheet.rows.find(hostRow);
+            if (host == sheet.rows.end() || !host->second.cells.count(hostCol))
+                formulaToValue(cell);
+        }
+    }
+}
+
+} // namespace
+
+bool XlsWorkbook::insertRowCopies(int firstRow, int lastRow, int destRow, int copies)
+{
+    if (!d)
+        return false;
+    const int height = lastRow - firstRow + 1;
+    if (firstRow < 0 || lastRow < firstRow || lastRow >= RowLimit || destRow < 0 ||
+        destRow >= RowLimit || copies < 0 || qint64(destRow) + qint64(height) * copies > RowLimit) {
+        d->error = QStringLiteral("randuri in afara foii");
+        return false;
+    }
+    if (copies == 0)
+        return true;
+    Sheet &sheet = d->sheets[d->active];
+    const formula::RowChange change{formula::RowChange::Insert, destRow, height * copies};
+
+    // The source rows are taken before the insertion and adjusted as if they stayed in
+    // the sheet, so that a source at or below destRow copies from its moved place.
+    std::map<int, SheetRow> source;
+    for (auto it = sheet.rows.lower_bound(firstRow); it != sheet.rows.end() && it->first <= lastRow;
+         ++it)
+        source[it->first] = it->second;
+    std::vector<MergedRange> sourceMerges;
+    for (const MergedRange &m : sheet.merges)
+        if (m.firstRow >= firstRow && m.lastRow <= lastRow)
+            sourceMerges.push_back(m);
+
+    adjustFormulas(*d, d->active, change);
+    moveRows(sheet, change);
+    const formula::SheetTest targets = [this](quint16 ixti) {
+        return d->sheetOfXti(ixti) == d->active;
+    };
+    for (auto &[row, sheetRow] : source) {
+        for (auto &[col, cell] : sheetRow.cells) {
+            if (cell.type != rt::Formula)
+                continue;
+            QByteArray rgce = formulaRgce(cell);
+            if (formula::applyRowChange(rgce, change, true, targets))
+                setFormulaRgce(cell, rgce);
+        }
+    }
+    for (int copy = 0; copy < copies; ++copy) {
+        for (const auto &[row, sheetRow] : source) {
+            const int target = destRow + copy * height + (row - firstRow);
+            const int from = row >= destRow ? row + change.count : row;
+            SheetRow copied;
+            copied.record = sheetRow.record;
+            for (const auto &[col, original] : sheetRow.cells) {
+                Cell cell = original;
+                if (cell.type == rt::Formula) {
+                    QByteArray rgce = formulaRgce(cell);
+                    int hostRow = 0, hostCol = 0;
+                    if (formula::hostCell(rgce, &hostRow, &hostCol) ||
+                        !formula::translateRows(rgce, target - from)) {
+                        formulaToValue(cell); // array parts and unreadable formulas: values
+                    } else {
+                        setFormulaRgce(cell, rgce);
+                        std::erase_if(cell.extra,
+                                      [](const Record &r) { return r.type != rt::String; });
+                    }
+                }
+                copied.cells[col] = cell;
+            }
+            sheet.rows[target] = std::move(copied);
+        }
+        for (MergedRange m : sourceMerges) {
+            const int shift = destRow + copy * height - firstRow;
+            m.firstRow += shift;
+            m.lastRow += shift;
+            sheet.merges.push_back(m);
+        }
+    }
+    return true;
+}
+
+bool XlsWorkbook::deleteRows(int firstRow, int count)
+{
+    if (!d)
+        return false;
+    if (firstRow < 0 || count < 0 || qint64(firstRow) + count > RowLimit) {
+        d->error = QStringLiteral("randuri in afara foii");
+        return false;
+    }
+    if (count == 0)
+        return true;
+    Sheet &sheet = d->sheets[d->active];
+    const formula::RowChange change{formula::RowChange::Delete, firstRow, count};
+    adjustFormulas(*d, d->active, change);
+    moveRows(sheet, change);
+    dropOrphanedHosts(sheet);
+    return true;
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace xls {
+struct WorkbookData;
+}
+
+// An Excel 97-2003 (BIFF8) workbook held in memory: cells can be read and written, row
+// ranges copied and deleted with their formulas adjusted, and the whole saved again.
+// Records it has no use for are carried through unchanged. Rows and columns are zero-based.
+class XlsWorkbook
+{
+public:
+    static std::optional<XlsWorkbook> fromBytes(const QByteArray &bytes, QString *error);
+    QByteArray toBytes(QString *error) const;
+
+    XlsWorkbook(const XlsWorkbook &other);
+    XlsWorkbook(XlsWorkbook &&other) noexcept;
+    XlsWorkbook &operator=(const XlsWorkbook &other);
+    XlsWorkbook &operator=(XlsWorkbook &&other) noexcept;
+    ~XlsWorkbook();
+
+    // Drops the workbook; every later call sees an empty, closed workbook.
+    void close();
+    bool isOpen() const;
+
+    int sheetCount() const;
+    QString sheetName(int sheet) const;
+    // Chooses the sheet the cell operations work on; it is also the one shown when the
+    // saved file is opened. Only worksheets can be chosen.
+    bool setActiveSheet(int sheet);
+    int activeSheet() const;
+
+    // One past the last row and column that hold a cell or a row format.
+    int usedRowCount() const;
+    int usedColumnCount() const;
+
+    QString cellText(int row, int col) const;
+    bool setCellText(int row, int col, const QString &text);
+    bool setCellNumber(int row, int col, double value);
+    // Leaves an empty cell that keeps its format.
+    bool clearCellText(int row, int col);
+
+    // Inserts `copies` copies of rows firstRow..lastRow at destRow (so destRow becomes the
+    // first copy), moving what lies at and below destRow down and adjusting every formula
+    // reference as a spreadsheet application does.
+    bool insertRowCopies(int firstRow, int lastRow, int destRow, int copies);
+    bool deleteRows(int firstRow, int count);
+
+    // Inspection for callers that need more than text.
+    bool isFormula(int row, int col) const;
+    QByteArray formulaTokens(int row, int col) const;
+    int cellFormatIndex(int row, int col) const;
+    std::optional<double> cellNumber(int row, int col) const;
+    struct Range
+    {
+        int firstRow, lastRow, firstCol, lastCol;
+    };
+    std::vector<Range> mergedRanges() const;
+    QString lastError() const;
+
+private:
+    XlsWorkbook();
+    std::unique_ptr<xls::WorkbookData> d;
+};
