@@ -54,6 +54,7 @@ bool LockedFile::open(const QString &path, QIODevice::OpenMode mode, LockKind ki
                       bool create)
 {
     close();
+    m_lockRefused = false;
     for (int attempt = 0; attempt < kMaxReopens; ++attempt) {
         m_file.setFileName(path);
         if (!create && !m_file.exists()) {
@@ -66,6 +67,7 @@ bool LockedFile::open(const QString &path, QIODevice::OpenMode mode, LockKind ki
             return false;
         }
         if (!lock(kind, wait)) {
+            m_lockRefused = true;
             m_error = QStringLiteral("Fisierul %1 este folosit de alt program.").arg(path);
             m_file.close();
             return false;
@@ -122,9 +124,7 @@ bool LockedFile::stillAtPath() const
 bool IsFileLockedElsewhere(const QString &path)
 {
     LockedFile probe;
-    if (!QFileInfo::exists(path))
-        return false;
-    if (probe.open(path, QIODevice::ReadOnly, LockKind::Exclusive, false))
-        return false;
-    return QFileInfo::exists(path);
+    // A write lock needs a handle open for writing.
+    return !probe.open(path, QIODevice::ReadWrite, LockKind::Exclusive, false) &&
+           probe.lockRefused();
 }

@@ -28,6 +28,8 @@ public:
 
     QFile &file() { return m_file; }
     const QString &errorString() const { return m_error; }
+    // The file opened but its lock is held elsewhere (only without waiting).
+    bool lockRefused() const { return m_lockRefused; }
 
 private:
     bool lock(LockKind kind, bool wait);
@@ -35,6 +37,7 @@ private:
 
     QFile m_file;
     QString m_error;
+    bool m_lockRefused = false;
 };
 
 // True when another process (or another handle of ours) holds a lock on the file, that is,

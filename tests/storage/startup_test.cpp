@@ -1,0 +1,388 @@
+#include "platform/file_lock.h"
+#include "storage/change_log.h"
+#include "storage/default_rates.h"
+#include "storage/settings.h"
+#include "storage/startup_steps.h"
+#include "storage/tables.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+namespace {
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+class RecordingObserver final : public StartupObserver
+{
+public:
+    void status(const QString &text) override { statuses.append(text); }
+    void progressMaximum(int maximum) override { this->maximum = maximum; }
+    void progress(int value) override { values.append(value); }
+    QStringList statuses;
+    int maximum = 0;
+    QList<int> values;
+};
+
+qint64 recordsInFile(const QString &path)
+{
+    return DbfTable(path).header().recordCount();
+}
+
+} // namespace
+
+class StartupTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init()
+    {
+        m_root = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_root->isValid());
+        m_clock = std::make_unique<FixedClock>(QDateTime(QDate(2026, 12, 16), QTime(10, 0)));
+        m_state = PrepareProgramState(m_root->filePath(QStringLiteral("prog")),
+                                      m_root->filePath(QStringLiteral("machine")), *m_clock,
+                                      QStringLiteral("CONTABILITATE-PC1 - ana"));
+    }
+
+    void prepareRecordsPlaceAndVersion()
+    {
+        QVERIFY(QDir(m_state.places.dataDir).exists());
+        QCOMPARE(m_state.places.dataDir, m_root->filePath(QStringLiteral("prog/Data")));
+        QVERIFY(!m_state.places.isNetworkWork());
+        const MachineSettings machine(m_state.places.machineDir);
+        QCOMPARE(machine.ReadMachineSetting(QStringLiteral("VER")), QStringLiteral("1.0006"));
+        QCOMPARE(QDir::fromNativeSeparators(machine.ReadMachineSetting(QStringLiteral("CALE"))),
+                 m_state.places.programDir);
+        QCOMPARE(DataSettings(m_state.places.dataDir).ReadDataSetting(QStringLiteral("56"), QStringLiteral("VER")),
+                 QStringLiteral("1.0006"));
+    }
+
+    void createsMissingTablesWithDefaultRates()
+    {
+        const QString &data = m_state.places.dataDir;
+        CreateMissingTables(data);
+        for (const char *name : {"LOG.DBF", "Contract.DBF", "Rate.DBF", "Chitante.DBF", "PenalIst.DBF",
+                                 "Inflatie.DBF", "UndoRate.DBF"})
+            QVERIFY2(QFile::exists(data + QLatin1Char('/') + QLatin1String(name)), name);
+
+        const QList<PenaltyRate> penalties = Table<PenaltyRate>(data).select();
+        QCOMPARE(penalties.size(), 9);
+        QCOMPARE(penalties.constFirst().IDP, 1);
+        QCOMPARE(penalties.constFirst().DATASTAB, DayNumber(36287));
+        QCOMPARE(penalties.constFirst().PEZI, 0.3);
+        QCOMPARE(penalties[6].PELUNA, 2.0);
+        QCOMPARE(penalties.constLast().DATASTAB, DayNumber(42005));
+        QCOMPARE(penalties.constLast().PELUNA, 1.0);
+
+        const QList<InflationRate> inflation = Table<InflationRate>(data).select();
+        QCOMPARE(inflation.size(), 33);
+        QCOMPARE(inflation.constFirst().DATASTAB, DayNumber(32509));
+        QCOMPARE(inflation[28].DATASTAB, DayNumber(42736));
+        QCOMPARE(inflation[28].VALOARE, -1.5);
+        QCOMPARE(inflation.constLast().DATASTAB, DayNumber(44197));
+        QCOMPARE(inflation.constLast().IDINF, 33);
+
+        const DataSettings settings(data);
+        QCOMPARE(settings.PeekCounter(QStringLiteral("IDP")), QStringLiteral("10"));
+        QCOMPARE(settings.PeekCounter(QStringLiteral("IDINF")), QStringLiteral("34"));
+
+        CreateMissingTables(data); // existing tables are left alone
+        QCOMPARE(Table<PenaltyRate>(data).count(), 9);
+        QCOMPARE(Table<InflationRate>(data).count(), 33);
+    }
+
+    void rateHistoriesRebuiltWhenInflationIsShort_data()
+    {
+        QTest::addColumn<int>("inflationRows");
+        QTest::addColumn<bool>("rebuilt");
+        QTest::newRow("32 rows") << 32 << true;
+        QTest::newRow("5 rows") << 5 << true;
+        QTest::newRow("33 rows") << 33 << false;
+        QTest::newRow("34 rows") << 34 << false;
+    }
+    void rateHistoriesRebuiltWhenInflationIsShort()
+    {
+        QFETCH(int, inflationRows);
+        QFETCH(bool, rebuilt);
+        const QString &data = m_state.places.dataDir;
+        CreateMissingTables(data);
+        const Table<InflationRate> inflation(data);
+        const Table<PenaltyRate> penalties(data);
+        PenaltyRate added;
+        added.IDP = 99;
+        added.DATASTAB = DayNumber(46000);
+        penalties.insert(added);
+        if (inflationRows < 33) {
+            int kept = 0;
+            inflation.remove([&kept, inflationRows](const InflationRate &) { return ++kept > inflationRows; });
+        } else {
+            for (int i = 33; i < inflationRows; ++i)
+                inflation.insert(InflationRate{});
+        }
+        QCOMPARE(inflation.count(), inflationRows);
+
+        MigrateTables(data);
+        QCOMPARE(inflation.count(), rebuilt ? 33 : inflationRows);
+        QCOMPARE(penalties.count(), rebuilt ? 9 : 10);
+        QCOMPARE(penalties.count([](const PenaltyRate &r) { return r.IDP == 99; }), rebuilt ? 0 : 1);
+    }
+
+    void stopColumnAddedToOldContracts()
+    {
+        const QString &data = m_state.places.dataDir;
+        CreateMissingTables(data);
+        // A Contract table of an earlier version: every column but StopPen.
+        QList<DbfColumn> oldColumns = Contract::definition().dbfColumns();
+        oldColumns.removeIf([](const DbfColumn &c) { return c.name == "StopPen"; });
+        const Table<Contract> contracts(data);
+        DbfTable::create(contracts.path(), oldColumns);
+        Contract first;
+        first.IDCON = 1;
+        first.NUME = QStringLiteral("VECHI");
+        first.OBS = QStringLiteral("observatie la sfarsit");
+        first.RATA = 700;
+        contracts.insert({first, first});
+
+        MigrateTables(data);
+        const DbfHeader header = DbfTable(contracts.path()).header();
+        QCOMPARE(header.fields().constLast().name, QByteArray("STOPPEN"));
+        QCOMPARE(header.fields().constLast().length, 6);
+        const QList<Contract> rows = contracts.select();
+        QCOMPARE(rows.size(), 2);
+        for (const Contract &row : rows) {
+            QCOMPARE(row.StopPen, kNoStopDate);
+            QCOMPARE(row.OBS, first.OBS);
+            QCOMPARE(row.RATA, 700);
+        }
+        MigrateTables(data); // a second run changes nothing
+        QCOMPARE(DbfTable(contracts.path()).header().fields().size(), header.fields().size());
+    }
+
+    void weeklyPack()
+    {
+        const QString &data = m_state.places.dataDir;
+        CreateMissingTables(data);
+        const Table<Installment> rate(data);
+        rate.insert(QList<Installment>(3));
+        int n = 0;
+        rate.remove([&n](const Installment &) { return ++n == 1; });
+        QCOMPARE(recordsInFile(rate.path()), 3);
+
+        RecordingObserver observer;
+        m_clock->set(QDateTime(QDate(2026, 12, 18), QTime(23, 59))); // a Friday
+        QCOMPARE(WeeklyPack(data, *m_clock, observer), QStringList());
+        QCOMPARE(recordsInFile(rate.path()), 2);
+        QCOMPARE(observer.maximum, 24);
+        QCOMPARE(observer.values, (QList<int>{1, 2, 3, 4}));
+        QCOMPARE(DataSettings(data).ReadDataNumber(QStringLiteral("CONST"), QStringLiteral("LASTPACK")).wholePart(),
+                 WeekNumber(m_clock->now()));
+
+        n = 0;
+        rate.remove([&n](const Installment &) { return ++n == 1; });
+        m_clock->set(QDateTime(QDate(2026, 12, 12), QTime(0, 0))); // Saturday that began the same week
+        WeeklyPack(data, *m_clock, observer);
+        QCOMPARE(recordsInFile(rate.path()), 2); // same week: not packed again
+
+        m_clock->set(QDateTime(QDate(2026, 12, 19), QTime(0, 0))); // the next Saturday, midnight
+        WeeklyPack(data, *m_clock, observer);
+        QCOMPARE(recordsInFile(rate.path()), 1);
+    }
+
+    void weekChangesOnSaturdayMidnight()
+    {
+        const qint64 friday = WeekNumber(QDateTime(QDate(2026, 12, 18), QTime(23, 59, 59)));
+        const qint64 saturday = WeekNumber(QDateTime(QDate(2026, 12, 19), QTime(0, 0)));
+        QCOMPARE(saturday, friday + 1);
+        QCOMPARE(WeekNumber(QDateTime(QDate(1899, 12, 30), QTime(12, 0))), 0);
+        QCOMPARE(WeekNumber(QDateTime(QDate(1900, 1, 5), QTime(12, 0))), 0);
+    }
+
+    void logTrimming_data()
+    {
+        QTest::addColumn<QList<qint64>>("ids");
+        QTest::addColumn<qint64>("left");
+        QTest::addColumn<qint64>("oldestLeft");
+        QList<qint64> belowLimit;
+        for (qint64 id = 1; id <= 999; ++id)
+            belowLimit.append(id);
+        QList<qint64> gap; // 499 old rows and 501 recent ones: 1000 rows, newest 1500
+        for (qint64 id = 1; id <= 499; ++id)
+            gap.append(id);
+        for (qint64 id = 1000; id <= 1500; ++id)
+            gap.append(id);
+        QList<qint64> long_;
+        for (qint64 id = 1; id <= 1200; ++id)
+            long_.append(id);
+        QTest::newRow("999 rows untouched") << belowLimit << qint64(999) << qint64(1);
+        QTest::newRow("1000 rows, newest 1500") << gap << qint64(501) << qint64(1000);
+        QTest::newRow("1200 rows keep the 1001 newest") << long_ << qint64(1001) << qint64(200);
+    }
+    void logTrimming()
+    {
+        QFETCH(QList<qint64>, ids);
+        QFETCH(qint64, left);
+        QFETCH(qint64, oldestLeft);
+        const QString &data = m_state.places.dataDir;
+        const Table<LogEntry> log(data);
+        log.create();
+        QList<LogEntry> rows;
+        for (qint64 id : ids) {
+            LogEntry entry;
+            entry.IDLOG = id;
+            rows.append(entry);
+        }
+        log.insert(rows);
+        TrimLog(data);
+        const QList<LogEntry> after = log.select();
+        QCOMPARE(after.size(), left);
+        QCOMPARE(after.constFirst().IDLOG, oldestLeft);
+        QCOMPARE(after.constLast().IDLOG, ids.constLast());
+    }
+
+    void logEntries()
+    {
+        const QString &data = m_state.places.dataDir;
+        CreateMissingTables(data);
+        m_state.userIdentity = QStringLiteral("CONTABILITATE-P - administrator");
+        WriteLogEntry(m_state, kLogStartText);
+        const QString quoted = QStringLiteral("Adaugare Contract Nr.12 / 01.02.2020, POP \"ION\" ') DROP.");
+        WriteLogEntry(m_state, quoted);
+        WriteLogEntry(m_state, QString(200, QLatin1Char('a')));
+
+        const QList<LogEntry> rows = Table<LogEntry>(data).select();
+        QCOMPARE(rows.size(), 3);
+        QCOMPARE(rows[0].IDLOG, 1);
+        QCOMPARE(rows[0].ACTIUNE, QStringLiteral("Pornire Contracte Pellaro"));
+        QCOMPARE(rows[0].DATAL, QDate(2026, 12, 16));
+        QCOMPARE(rows[0].ORA, QStringLiteral("10:00:00"));
+        QCOMPARE(rows[0].UTILIZATOR, QStringLiteral("CONTABILITATE-P"));
+        QCOMPARE(rows[1].ACTIUNE, quoted);
+        QCOMPARE(rows[2].IDLOG, 3);
+        QCOMPARE(rows[2].ACTIUNE, QString(120, QLatin1Char('a')));
+    }
+
+    void networkCheck_data()
+    {
+        QTest::addColumn<QStringList>("serverFiles"); // empty list: SERVER not set
+        QTest::addColumn<bool>("network");
+        QTest::newRow("no server") << QStringList() << false;
+        QTest::newRow("server lacks UndoRate") << QStringList{"Contract.DBF", "Rate.DBF", "Chitante.DBF"} << false;
+        QTest::newRow("complete server, names in any case")
+            << QStringList{"contract.dbf", "RATE.dbf", "Chitante.DBF", "undorate.DBF"} << true;
+    }
+    void networkCheck()
+    {
+        QFETCH(QStringList, serverFiles);
+        QFETCH(bool, network);
+        const QString server = m_root->filePath(QStringLiteral("server"));
+        QDir().mkpath(server);
+        for (const QString &name : serverFiles)
+            writeFile(server + QLatin1Char('/') + name, "x");
+        if (!serverFiles.isEmpty())
+            MachineSettings(m_state.places.machineDir).WriteMachineSetting(QStringLiteral("SERVER"), server);
+
+        const QString problem = DecideNetworkWork(m_state.places);
+        QCOMPARE(m_state.places.isNetworkWork(), network);
+        if (network) {
+            QVERIFY(problem.isEmpty());
+            QCOMPARE(m_state.places.dataDir, server);
+            QCOMPARE(WorkingModeText(m_state.places), QStringLiteral("Lucru in retea: ") + QDir::toNativeSeparators(server));
+        } else if (!serverFiles.isEmpty()) {
+            QCOMPARE(problem, QStringLiteral("Baza de date ") + QDir::toNativeSeparators(server) +
+                                  QStringLiteral("\nNU este accesibila sau este incompleta!\n"
+                                                 "Verificati conexiunea si baza si reporniti programul!"));
+            QCOMPARE(m_state.places.dataDir, m_state.places.localDataDir());
+        } else {
+            QVERIFY(problem.isEmpty());
+        }
+        QCOMPARE(QDir(server).entryList(QDir::Files).size(), serverFiles.size()); // nothing made there
+    }
+
+    void localStartRunsEveryDataStep()
+    {
+        RecordingObserver observer;
+        QCOMPARE(PrepareLocalData(m_state, observer), QStringList());
+        QCOMPARE(observer.statuses, QStringList{QStringLiteral("Verific baza de date ...")});
+        QCOMPARE(observer.values.constFirst(), 0);
+        QVERIFY(QFile::exists(m_state.places.programDir + QStringLiteral("/ico1.ico")));
+        QCOMPARE(Table<InflationRate>(m_state.places.dataDir).count(), 33);
+        QCOMPARE(WorkingModeText(m_state.places), QStringLiteral("Lucru local."));
+    }
+
+    void deployedFilesAreNeverOverwritten()
+    {
+        const QString icon = m_state.places.programDir + QStringLiteral("/ICO1.ICO");
+        writeFile(icon, "mine");
+        DeployFiles(m_state.places);
+        QCOMPARE(readFile(icon), QByteArray("mine"));
+        QVERIFY(!QFile::exists(m_state.places.programDir + QStringLiteral("/ico1.ico")));
+
+        const QString receipt = m_state.places.dataDir + QStringLiteral("/ModelChitanta.rtf");
+        if (QFile::exists(QStringLiteral(":/deploy/ModelChitanta.rtf"))) {
+            QVERIFY(QFile::exists(receipt));
+            QVERIFY(readFile(receipt).startsWith("{\\rtf"));
+            QFile::remove(receipt); // a missing template is written again
+            DeployFiles(m_state.places);
+            QVERIFY(QFile::exists(receipt));
+        }
+    }
+
+    void archiveWorkText()
+    {
+        m_state.places.openedArchive = m_root->filePath(QStringLiteral("copie_14122026_0.tvl"));
+        QCOMPARE(WorkingModeText(m_state.places), QStringLiteral("Lucru in salvarea: COPIE_14122026_0.TVL."));
+        QCOMPARE(MainWindowCaption(), QStringLiteral("Tarvelo  ver.1.0006"));
+    }
+
+    void uniqueTempFile()
+    {
+        const QString temp = m_state.places.ensureTempFolder();
+        QCOMPARE(UniqueTempFile(m_state.places, QStringLiteral("TmpFC"), QStringLiteral(".dbf")),
+                 temp + QStringLiteral("/TmpFC0.dbf"));
+
+        writeFile(temp + QStringLiteral("/TmpFC0.dbf"), "old");
+        QCOMPARE(UniqueTempFile(m_state.places, QStringLiteral("TmpFC"), QStringLiteral(".dbf")),
+                 temp + QStringLiteral("/TmpFC0.dbf"));
+        QVERIFY(!QFile::exists(temp + QStringLiteral("/TmpFC0.dbf"))); // deleted to be reused
+
+        writeFile(temp + QStringLiteral("/TmpFC0.dbf"), "held");
+        LockedFile holder; // another program works on it
+        QVERIFY(holder.open(temp + QStringLiteral("/TmpFC0.dbf"), QIODevice::ReadOnly, LockKind::Shared));
+        QCOMPARE(UniqueTempFile(m_state.places, QStringLiteral("TmpFC"), QStringLiteral(".dbf")),
+                 temp + QStringLiteral("/TmpFC1.dbf"));
+        QVERIFY(QFile::exists(temp + QStringLiteral("/TmpFC0.dbf")));
+    }
+
+    void uniqueTempFolder()
+    {
+        const QString temp = m_state.places.ensureTempFolder();
+        QVERIFY(QDir().mkpath(temp + QStringLiteral("/GMT0/inner")));
+        writeFile(temp + QStringLiteral("/GMT0/inner/left.txt"), "x");
+        const QString folder = UniqueTempFolder(m_state.places);
+        QCOMPARE(folder, temp + QStringLiteral("/GMT0"));
+        QVERIFY(QDir(folder).isEmpty());
+    }
+
+private:
+    std::unique_ptr<QTemporaryDir> m_root;
+    std::unique_ptr<FixedClock> m_clock;
+    ProgramState m_state;
+};
+
+QTEST_GUILESS_MAIN(StartupTest)
+#include "startup_test.moc"
