@@ -203,6 +203,7 @@ void ReceiptRtfTest::escape_data()
         << QStringLiteral("\uFB01") << QByteArray("{\\uc1\\u-1279?}");
     QTest::newRow("control characters become blanks")
         << QStringLiteral("a\tb\nc") << QByteArray("a b c");
+    QTest::newRow("C1 control becomes a blank") << QStringLiteral("a\u0085b") << QByteArray("a b");
     QTest::newRow("mixed") << QStringLiteral("Ion, nr. 5{A}") << QByteArray("Ion, nr. 5(A)");
 }
 
