@@ -1,7 +1,7 @@
 #include "platform/file_lock.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
-#include <QThread>
 
 #ifdef Q_OS_WIN
 #include <io.h>
@@ -41,7 +41,9 @@ bool fcntlLock(int fd, short type, bool wait)
 }
 #endif
 
-constexpr int kMaxReopens = 50;
+// Under heavy contention a waiting writer may find the file replaced several times before
+// its turn comes; it keeps trying for this long.
+constexpr qint64 kReplacedFileTimeoutMs = 60000;
 
 } // namespace
 
@@ -55,7 +57,9 @@ bool LockedFile::open(const QString &path, QIODevice::OpenMode mode, LockKind ki
 {
     close();
     m_lockRefused = false;
-    for (int attempt = 0; attempt < kMaxReopens; ++attempt) {
+    QElapsedTimer elapsed;
+    elapsed.start();
+    while (elapsed.elapsed() < kReplacedFileTimeoutMs) {
         m_file.setFileName(path);
         if (!create && !m_file.exists()) {
             m_error = QStringLiteral("Fisierul %1 nu exista.").arg(path);
