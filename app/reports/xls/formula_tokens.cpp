@@ -3,7 +3,6 @@
 #include "binary.h"
 
 #include <optional>
-#include <vector>
 
 namespace xls::formula {
 
@@ -31,19 +30,19 @@ quint8 baseOf(quint8 ptg)
     return ptg < 0x20 ? ptg : quint8((ptg & 0x1F) | 0x20);
 }
 
-// Offsets of every token, or nothing when one of them cannot be sized.
-std::optional<std::vector<int>> tokens(const QByteArray &rgce)
+// Checks that every token in [begin, end) can be sized, then calls `visit` with each
+// token's offset; nothing is visited when one cannot be sized.
+template <typename Visit> bool walk(const QByteArray &buffer, int begin, int end, Visit visit)
 {
-    std::vector<int> out;
-    int at = 0;
-    while (at < rgce.size()) {
-        const int size = tokenSize(rgce, at);
+    for (int at = begin; at < end;) {
+        const int size = tokenSizeWithin(buffer, at, end);
         if (size <= 0)
-            return std::nullopt;
-        out.push_back(at);
+            return false;
         at += size;
     }
-    return out;
+    for (int at = begin; at < end; at += tokenSizeWithin(buffer, at, end))
+        visit(at);
+    return true;
 }
 
 // Where a single row lands after the change; nothing when it was deleted.
@@ -82,6 +81,26 @@ std::optional<std::pair<int, int>> movedRange(int first, int last, const RowChan
     const int newLast =
         last < change.at ? last : (last < end ? change.at - 1 : last - change.count);
     return std::pair{newFirst, newLast};
+}
+
+// The token id and its row fields, to tell whether a change touched the token.
+quint64 rowFields(const QByteArray &rgce, int at, quint8 base)
+{
+    const quint64 id = u8(rgce, at);
+    switch (base) {
+    case Ref:
+    case Exp:
+    case Tbl:
+        return id << 32 | u16(rgce, at + 1);
+    case Area:
+        return id << 32 | u32(rgce, at + 1);
+    case Ref3d:
+        return id << 32 | u16(rgce, at + 3);
+    case Area3d:
+        return id << 32 | u32(rgce, at + 3);
+    default:
+        return id << 32;
+    }
 }
 
 void toError(QByteArray &rgce, int at, quint8 base)
@@ -138,7 +157,13 @@ void resolveRelative(QByteArray &rgce, int rowAt, int colAt, int row, int col)
 
 int tokenSize(const QByteArray &rgce, int at)
 {
-    const int n = int(rgce.size());
+    return tokenSizeWithin(rgce, at, int(rgce.size()));
+}
+
+int tokenSizeWithin(const QByteArray &rgce, int at, int n)
+{
+    if (n > rgce.size() || at < 0)
+        return -1;
     if (at >= n)
         return -1;
     const quint8 ptg = u8(rgce, at);
@@ -231,36 +256,45 @@ int tokenSize(const QByteArray &rgce, int at)
 bool applyRowChange(QByteArray &rgce, const RowChange &change, bool onSameSheet,
                     const SheetTest &targetsSheet)
 {
-    const auto list = tokens(rgce);
-    if (!list)
-        return false;
-    for (int at : *list) {
+    return applyRowChange(rgce, 0, int(rgce.size()), change, onSameSheet, targetsSheet, nullptr);
+}
+
+bool applyRowChange(QByteArray &buffer, int begin, int length, const RowChange &change,
+                    bool onSameSheet, const SheetTest &targetsSheet, bool *changed)
+{
+    QByteArray &rgce = buffer;
+    bool touched = false;
+    const bool ok = walk(buffer, begin, begin + length, [&](int at) {
         const quint8 base = baseOf(u8(rgce, at));
-        if (base == Ref && onSameSheet)
+        const bool is3d = base == Ref3d || base == Area3d;
+        if (is3d && !(targetsSheet && targetsSheet(u16(rgce, at + 1))))
+            return;
+        if (!is3d && !onSameSheet)
+            return;
+        const quint64 before = rowFields(rgce, at, base);
+        if (base == Ref)
             changeRef(rgce, at, at + 1, base, change);
-        else if (base == Area && onSameSheet)
+        else if (base == Area)
             changeArea(rgce, at, at + 1, base, change);
-        else if ((base == Ref3d || base == Area3d) && targetsSheet &&
-                 targetsSheet(u16(rgce, at + 1))) {
-            if (base == Ref3d)
-                changeRef(rgce, at, at + 3, base, change);
-            else
-                changeArea(rgce, at, at + 3, base, change);
-        } else if ((base == Exp || base == Tbl) && onSameSheet) {
+        else if (base == Ref3d)
+            changeRef(rgce, at, at + 3, base, change);
+        else if (base == Area3d)
+            changeArea(rgce, at, at + 3, base, change);
+        else if (base == Exp || base == Tbl) {
             // The host cell moves with its rows; a deleted host is the caller's concern.
             if (const auto row = movedRow(u16(rgce, at + 1), change); row && *row <= MaxRow)
                 put16(rgce, at + 1, quint16(*row));
         }
-    }
-    return true;
+        touched = touched || rowFields(rgce, at, base) != before;
+    });
+    if (changed)
+        *changed = touched;
+    return ok;
 }
 
 bool translateRows(QByteArray &rgce, int rowOffset)
 {
-    const auto list = tokens(rgce);
-    if (!list)
-        return false;
-    for (int at : *list) {
+    return walk(rgce, 0, int(rgce.size()), [&](int at) {
         const quint8 base = baseOf(u8(rgce, at));
         bool ok = true;
         if (base == Ref || base == Ref3d) {
@@ -287,16 +321,12 @@ bool translateRows(QByteArray &rgce, int rowOffset)
         }
         if (!ok)
             toError(rgce, at, base);
-    }
-    return true;
+    });
 }
 
 bool unshare(QByteArray &rgce, int row, int col)
 {
-    const auto list = tokens(rgce);
-    if (!list)
-        return false;
-    for (int at : *list) {
+    return walk(rgce, 0, int(rgce.size()), [&](int at) {
         const quint8 ptg = u8(rgce, at);
         const quint8 base = baseOf(ptg);
         if (base == RefN) {
@@ -315,8 +345,7 @@ bool unshare(QByteArray &rgce, int row, int col)
             // Same layout as ptgMemFunc: a sub-expression to evaluate, no cached area.
             rgce[at] = char(ptg - (base - MemFunc));
         }
-    }
-    return true;
+    });
 }
 
 bool hostCell(const QByteArray &rgce, int *row, int *col)

@@ -28,6 +28,10 @@ struct RowChange
 // span the change stretch or shrink.
 bool applyRowChange(QByteArray &rgce, const RowChange &change, bool onSameSheet,
                     const SheetTest &targetsSheet);
+// The same on the `length` token bytes at `begin` inside a record body, changed in place;
+// `changed` tells whether any reference moved.
+bool applyRowChange(QByteArray &buffer, int begin, int length, const RowChange &change,
+                    bool onSameSheet, const SheetTest &targetsSheet, bool *changed);
 
 // Moves the relative rows of every reference by `rowOffset`, as copying a formula does.
 // References pushed off the sheet become #REF! tokens.
@@ -43,6 +47,8 @@ void setHostRow(QByteArray &rgce, int row);
 
 // Size in bytes of the token starting at `at`, or -1 when it is unknown or truncated.
 int tokenSize(const QByteArray &rgce, int at);
+// The same for a token that must end by `end`.
+int tokenSizeWithin(const QByteArray &rgce, int at, int end);
 
 } // namespace formula
 } // namespace xls

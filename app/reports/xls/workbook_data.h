@@ -40,6 +40,7 @@ struct Sheet
     std::map<int, SheetRow> rows;
     std::vector<MergedRange> merges; // written where the first MERGEDCELLS record stood
     bool changed = false;
+    mutable int usedColumns = -1; // cached; -1 when it must be counted again
 };
 
 struct SstString

@@ -1,5 +1,7 @@
 #include "xls_workbook.h"
 
+#include <algorithm>
+
 #include "binary.h"
 #include "cells.h"
 #include "formula_tokens.h"
@@ -171,11 +173,14 @@ int XlsWorkbook::usedColumnCount() const
 {
     if (!d)
         return 0;
-    int count = 0;
-    for (const auto &[row, sheetRow] : d->sheets[d->active].rows)
-        if (!sheetRow.cells.empty())
-            count = qMax(count, sheetRow.cells.rbegin()->first + 1);
-    return count;
+    const Sheet &sheet = d->sheets[d->active];
+    if (sheet.usedColumns < 0) {
+        sheet.usedColumns = 0;
+        for (const auto &[row, sheetRow] : sheet.rows)
+            if (!sheetRow.cells.empty())
+                sheet.usedColumns = qMax(sheet.usedColumns, sheetRow.cells.rbegin()->first + 1);
+    }
+    return sheet.usedColumns;
 }
 
 namespace {
@@ -260,6 +265,8 @@ bool putCell(WorkbookData *d, int row, int col, const std::function<Cell(quint16
     const quint16 xf = old ? cellXf(*old) : formatForNewCell(sheet, row, col);
     sheet.rows[row].cells[col] = make(xf);
     sheet.changed = true;
+    if (sheet.usedColumns >= 0)
+        sheet.usedColumns = qMax(sheet.usedColumns, col + 1);
     return true;
 }
 
@@ -308,12 +315,10 @@ void adjustFormulas(WorkbookData &d, int target, const formula::RowChange &chang
             for (auto &[col, cell] : sheetRow.cells) {
                 if (cell.type != rt::Formula)
                     continue;
-                QByteArray rgce = formulaRgce(cell);
-                const QByteArray before = rgce;
-                if (formula::applyRowChange(rgce, change, same, targets) && rgce != before) {
-                    setFormulaRgce(cell, rgce);
-                    sheet.changed = true;
-                }
+                bool moved = false;
+                formula::applyRowChange(cell.body, 22, u16(cell.body, 20), change, same, targets,
+                                        &moved);
+                sheet.changed = sheet.changed || moved;
                 for (Record &extra : cell.extra) {
                     if (extra.type != rt::Array || extra.data.size() < 14)
                         continue;
@@ -359,20 +364,33 @@ void adjustFormulas(WorkbookData &d, int target, const formula::RowChange &chang
 }
 
 // Moves the rows themselves: those at or below `change.at` go down (insert) or up (delete).
+// Rows are re-keyed in place, so a change near the end of a long sheet costs little.
 void moveRows(Sheet &sheet, const formula::RowChange &change)
 {
-    std::map<int, SheetRow> rows;
-    for (auto &[row, sheetRow] : sheet.rows) {
-        if (row < change.at) {
-            rows[row] = std::move(sheetRow);
-        } else if (change.kind == formula::RowChange::Insert) {
-            if (row + change.count < RowLimit)
-                rows[row + change.count] = std::move(sheetRow);
-        } else if (row >= change.at + change.count) {
-            rows[row - change.count] = std::move(sheetRow);
+    std::map<int, SheetRow> &rows = sheet.rows;
+    if (change.kind == formula::RowChange::Delete)
+        rows.erase(rows.lower_bound(change.at), rows.lower_bound(change.at + change.count));
+    const int from =
+        change.kind == formula::RowChange::Insert ? change.at : change.at + change.count;
+    std::vector<int> keys;
+    for (auto it = rows.lower_bound(from); it != rows.end(); ++it)
+        keys.push_back(it->first);
+    // Going down, the bottom row moves first; going up, the top one: no row lands on one
+    // that has not moved yet.
+    if (change.kind == formula::RowChange::Insert)
+        std::reverse(keys.begin(), keys.end());
+    const int shift = change.kind == formula::RowChange::Insert ? change.count : -change.count;
+    for (int key : keys) {
+        auto node = rows.extract(key);
+        if (key + shift >= RowLimit) {
+            sheet.usedColumns = -1; // a row fell off the sheet
+            continue;
         }
+        node.key() = key + shift;
+        rows.insert(std::move(node));
     }
-    sheet.rows = std::move(rows);
+    if (change.kind == formula::RowChange::Delete)
+        sheet.usedColumns = -1;
     sheet.changed = true;
 }
 
@@ -456,6 +474,8 @@ bool XlsWorkbook::insertRowCopies(int firstRow, int lastRow, int destRow, int co
                 }
                 copied.cells[col] = cell;
             }
+            if (sheet.usedColumns >= 0 && !copied.cells.empty())
+                sheet.usedColumns = qMax(sheet.usedColumns, copied.cells.rbegin()->first + 1);
             sheet.rows[target] = std::move(copied);
         }
         for (MergedRange m : sourceMerges) {
