@@ -395,6 +395,9 @@ void ArchiveTest::failedMemberRemovesEarlierOnes()
 
 void ArchiveTest::plantedLinkIsNotFollowed()
 {
+#ifndef Q_OS_UNIX
+    QSKIP("QFile::link makes shortcuts here, not symbolic links");
+#endif
     QTemporaryDir parent;
     const QString outside = parent.filePath("outside.txt");
     writeFile(outside, "untouched");
@@ -574,7 +577,9 @@ void ArchiveTest::listingAndDeleting()
     writeFile(dir + "/gol.txt", {});
     writeFile(dir + "/.ascuns", "h");
     writeFile(dir + "/sub/deeper/x.txt", "x");
-    QVERIFY(QFile::link(dir + "/rate.dbf", dir + "/link.dbf"));
+#ifdef Q_OS_UNIX
+    QVERIFY(QFile::link(dir + "/rate.dbf", dir + "/link.dbf")); // links are not regular files
+#endif
     QCOMPARE(IncarcaFisiere(dir),
              (QStringList{dir + "/.ascuns", dir + "/Contract.dbf", dir + "/rate.dbf"}));
     QCOMPARE(IncarcaFisiere(work.filePath("lipsa")), QStringList());
@@ -584,10 +589,12 @@ void ArchiveTest::listingAndDeleting()
     QVERIFY(!DelDir(QStringLiteral("  ")));
     QVERIFY(!DelDir(QStringLiteral("/")));
     QVERIFY(QFileInfo::exists(dir));
+#ifdef Q_OS_UNIX
     QVERIFY(QFile::link(dir, work.filePath("legatura")));
     QVERIFY(DelDir(work.filePath("legatura")));
     QVERIFY(!QFileInfo(work.filePath("legatura")).isSymLink());
     QCOMPARE(readFile(dir + "/Contract.dbf"), QByteArray("c"));
+#endif
     QVERIFY(DelDir(dir));
     QVERIFY(!QFileInfo::exists(dir));
     QCOMPARE(entriesOf(work.path()), QStringList());
