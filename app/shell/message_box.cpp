@@ -1,0 +1,231 @@
+#include "shell/message_box.h"
+
+#include "shell/feedback.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+
+namespace {
+
+struct KindStyle
+{
+    const char *title;
+    QStyle::StandardPixmap icon;
+    QRgb left;
+    QRgb right;
+    bool beeps;
+};
+
+KindStyle styleOf(int kind)
+{
+    // Kept free of Feedback's functions: the updater builds these sources without the logic.
+    switch (kind) {
+    case Feedback::Warning:
+        return {"Atentie !", QStyle::SP_MessageBoxWarning, 0xB7B18A, 0x383623, false};
+    case Feedback::Information:
+        return {"Informatie", QStyle::SP_MessageBoxInformation, 0xE1DEFA, 0x0000BB, false};
+    case Feedback::Confirmation:
+        return {"Confirmare", QStyle::SP_MessageBoxQuestion, 0x81A2D3, 0x365F9C, false};
+    default:
+        return {"Eroare", QStyle::SP_MessageBoxCritical, 0xFFD5D5, 0xFF0000, true};
+    }
+}
+
+// Button order BE1..BE4 with the bit that asks for each and the result it gives.
+struct ButtonSpec
+{
+    const char *name;
+    const char *caption;
+    int bit;
+    int result;
+};
+
+constexpr std::array<ButtonSpec, 4> kButtons{{
+    {"BE1", "&Da", Feedback::YesButton, Feedback::Yes},
+    {"BE2", "&Nu", Feedback::NoButton, Feedback::No},
+    {"BE3", "&Renunt", Feedback::CancelButton, Feedback::Cancel},
+    {"BE4", "&OK", Feedback::OkButton, Feedback::Ok},
+}};
+
+} // namespace
+
+GradientBand::GradientBand(QWidget *parent) : QWidget(parent)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void GradientBand::setColours(const QColor &left, const QColor &right)
+{
+    m_left = left;
+    m_right = right;
+    update();
+}
+
+void GradientBand::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    QLinearGradient gradient(0, 0, width(), 0);
+    gradient.setColorAt(0, m_left);
+    gradient.setColorAt(1, m_right);
+    painter.fillRect(rect(), gradient);
+}
+
+TErori::TErori(QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint |
+                          Qt::MSWindowsFixedSizeDialogHint),
+      m_beeper([] { QApplication::beep(); })
+{
+    setObjectName(QStringLiteral("TErori"));
+    setModal(true);
+    setFixedSize(ClientWidth, ClientHeight);
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, QColor(0xEF, 0xEF, 0xEF));
+    setPalette(pal);
+
+    m_headingBand = new GradientBand(this);
+    m_headingBand->setObjectName(QStringLiteral("HeadingBand"));
+    m_headingBand->setGeometry(0, 0, ClientWidth, HeadingBandHeight);
+
+    m_icon = new QLabel(m_headingBand);
+    m_icon->setObjectName(QStringLiteral("Icon"));
+    m_icon->setGeometry(8, (HeadingBandHeight - 32) / 2, 32, 32);
+
+    m_heading = new QLabel(QStringLiteral("PROBLEMA"), m_headingBand);
+    m_heading->setObjectName(QStringLiteral("Label1"));
+    m_heading->setTextFormat(Qt::PlainText);
+    m_heading->setGeometry(48, 0, ClientWidth - 48 - 8, HeadingBandHeight);
+    m_heading->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    QFont headingFont(QStringLiteral("Arial"), 12, QFont::Bold);
+    m_heading->setFont(headingFont);
+    QPalette white = m_heading->palette();
+    white.setColor(QPalette::WindowText, Qt::white);
+    m_heading->setPalette(white);
+
+    const int textTop =
+        HeadingBandHeight + (ClientHeight - HeadingBandHeight - ButtonBandHeight - 65) / 2;
+    m_text = new QLabel(this);
+    m_text->setObjectName(QStringLiteral("EroText"));
+    // Messages carry file names and typed text: never let them be read as markup.
+    m_text->setTextFormat(Qt::PlainText);
+    m_text->setWordWrap(true);
+    m_text->setAlignment(Qt::AlignCenter);
+    m_text->setGeometry((ClientWidth - 313) / 2, textTop, 313, 65);
+
+    m_buttonBand = new GradientBand(this);
+    m_buttonBand->setObjectName(QStringLiteral("ButtonBand"));
+    m_buttonBand->setGeometry(0, ClientHeight - ButtonBandHeight, ClientWidth, ButtonBandHeight);
+
+    for (std::size_t i = 0; i < kButtons.size(); ++i) {
+        const ButtonSpec &spec = kButtons[i];
+        auto *button = new QPushButton(QString::fromLatin1(spec.caption), m_buttonBand);
+        button->setObjectName(QString::fromLatin1(spec.name));
+        button->setFixedSize(ButtonWidth, ButtonHeight);
+        button->setAutoDefault(true);
+        const int result = spec.result;
+        connect(button, &QPushButton::clicked, this, [this, result] { done(result); });
+        m_buttons[i] = button;
+    }
+    applyKind(Feedback::Error);
+}
+
+void TErori::setBeeper(std::function<void()> beeper)
+{
+    m_beeper = std::move(beeper);
+}
+
+int TErori::buttonLeft(int count, int k)
+{
+    const int gap = (342 - 73 * count) / (count + 1);
+    return k * (gap + 73) - 73;
+}
+
+void TErori::applyKind(int kind)
+{
+    const KindStyle style = styleOf(kind);
+    m_icon->setPixmap(this->style()->standardIcon(style.icon).pixmap(32, 32));
+    setWindowTitle(QString::fromLatin1(style.title));
+    m_headingBand->setColours(QColor(style.left), QColor(style.right));
+    m_buttonBand->setColours(QColor(style.left), QColor(style.right));
+}
+
+void TErori::layOutButtons(int buttons)
+{
+    int count = 0;
+    for (const ButtonSpec &spec : kButtons) {
+        if (buttons & spec.bit)
+            ++count;
+    }
+    int k = 0;
+    for (std::size_t i = 0; i < kButtons.size(); ++i) {
+        QPushButton *button = m_buttons[i];
+        const bool wanted = buttons & kButtons[i].bit;
+        button->setVisible(wanted);
+        button->setDefault(false);
+        if (!wanted)
+            continue;
+        ++k;
+        button->move(buttonLeft(count, k), (ButtonBandHeight - ButtonHeight) / 2);
+    }
+}
+
+int TErori::Mesaj(const QString &heading, const QString &text, int buttons, int kind)
+{
+    if (isVisible()) {
+        // Asked again while a box is up (from a timer, say): a second box, rather than a
+        // recursive exec() on this one that would return nothing the caller understands.
+        TErori second(parentWidget());
+        second.setBeeper(m_beeper);
+        return second.Mesaj(heading, text, buttons, kind);
+    }
+
+    m_heading->setText(heading);
+    m_text->setText(text);
+    applyKind(kind);
+    if (styleOf(kind).beeps && m_beeper)
+        m_beeper();
+
+    layOutButtons(buttons);
+    QPushButton *first = nullptr;
+    for (QPushButton *button : m_buttons) {
+        if (button->isVisibleTo(this)) {
+            first = button;
+            break;
+        }
+    }
+    if (!first)
+        return Feedback::Cancel;
+    first->setDefault(true);
+    first->setFocus();
+
+    QWidget *active = QApplication::activeWindow();
+    QScreen *screen = active ? active->screen() : QGuiApplication::primaryScreen();
+    if (screen) {
+        // The frame is known once the box has been shown; the first time only the client area.
+        QRect frame(QPoint(), frameGeometry().size());
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
+    // Anything but a button (the box hidden from outside, say) counts as cancelling.
+    const int result = exec();
+    switch (result) {
+    case Feedback::Ok:
+    case Feedback::Yes:
+    case Feedback::No:
+        return result;
+    default:
+        return Feedback::Cancel;
+    }
+}
+
+void TErori::reject()
+{
+    done(Feedback::Cancel);
+}

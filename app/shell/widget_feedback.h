@@ -1,0 +1,36 @@
+#pragma once
+
+#include "shell/feedback.h"
+
+#include <QPointer>
+
+class QWidget;
+class TContor;
+class TErori;
+
+// Feedback through the program's own devices: the message box, the progress window and the
+// balloon. The devices are created once at start and outlive this object.
+class WidgetFeedback : public Feedback
+{
+public:
+    WidgetFeedback(TErori &messageBox, TContor &progress, QWidget *balloonOwner = nullptr);
+
+    int mesaj(const QString &heading, const QString &text, int buttons, int kind) override;
+    void showProblem(QObject *control, const QString &text) override;
+
+    void showProgress(const QString &text) override;
+    void stepProgress() override;
+    void hideProgress() override;
+    bool progressShown() const override;
+    QString progressText() const override;
+    void setProgressText(const QString &text) override;
+    int progressPosition() const override;
+    void setProgressPosition(int position) override;
+    int progressMaximum() const override;
+    void setProgressMaximum(int maximum) override;
+
+private:
+    TErori &m_messageBox;
+    TContor &m_progress;
+    QPointer<QWidget> m_balloonOwner;
+};

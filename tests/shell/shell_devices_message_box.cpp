@@ -1,0 +1,337 @@
+#include "shell/feedback.h"
+#include "shell/message_box.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+
+namespace {
+
+// What the box looked like while it was up.
+struct Seen
+{
+    bool shown = false;
+    QString title;
+    QString heading;
+    QString text;
+    QStringList visibleButtons; // object names in left-to-right order
+    QList<int> lefts;
+    QRect geometry;
+    QRect frame;
+    bool onTop = false;
+    QColor headingLeft, headingRight, buttonLeft, buttonRight;
+    QImage icon;
+};
+
+// Runs Mesaj and, once the box is up, records it and lets `act` close it.
+int runMesaj(TErori &box, const QString &heading, const QString &text, int buttons, int kind,
+             Seen &seen, const std::function<void(TErori &)> &act)
+{
+    QTimer driver;
+    driver.setSingleShot(true);
+    driver.setInterval(0);
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        seen.shown = box.isVisible();
+        seen.title = box.windowTitle();
+        seen.heading = box.heading()->text();
+        seen.text = box.text()->text();
+        seen.geometry = box.geometry();
+        seen.frame = box.frameGeometry();
+        seen.onTop = box.windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+        for (int i = 0; i < 4; ++i) {
+            QPushButton *button = box.button(i);
+            if (button->isVisible()) {
+                seen.visibleButtons << button->objectName();
+                seen.lefts << button->x();
+            }
+        }
+        const QImage top = box.headingBand()->grab().toImage();
+        const QImage bottom = box.buttonBand()->grab().toImage();
+        seen.headingLeft = top.pixelColor(0, top.height() / 2);
+        seen.headingRight = top.pixelColor(top.width() - 1, top.height() / 2);
+        seen.buttonLeft = bottom.pixelColor(0, 2);
+        seen.buttonRight = bottom.pixelColor(bottom.width() - 1, 2);
+        seen.icon = box.findChild<QLabel *>(QStringLiteral("Icon"))->pixmap().toImage();
+        act(box);
+    });
+    driver.start();
+    return box.Mesaj(heading, text, buttons, kind);
+}
+
+bool near(const QColor &a, const QColor &b)
+{
+    return std::abs(a.red() - b.red()) <= 6 && std::abs(a.green() - b.green()) <= 6 &&
+           std::abs(a.blue() - b.blue()) <= 6;
+}
+
+void clickButton(TErori &box, const QString &name)
+{
+    QTest::mouseClick(box.findChild<QPushButton *>(name), Qt::LeftButton);
+}
+
+} // namespace
+
+class MessageBoxTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void resultForEachAnswer_data();
+    void resultForEachAnswer();
+    void buttonPositions_data();
+    void buttonPositions();
+    void spreadFormula();
+    void kindStyles_data();
+    void kindStyles();
+    void noButtonsShowsNothing();
+    void layoutAndPlacement();
+    void markupIsShownAsText();
+    void askedAgainWhileShown();
+};
+
+void MessageBoxTest::resultForEachAnswer_data()
+{
+    QTest::addColumn<int>("buttons");
+    QTest::addColumn<QString>("press"); // a button name, "Escape", "Close" or "Enter"
+    QTest::addColumn<int>("result");
+
+    QTest::newRow("Da of Da/Nu") << 3 << "BE1" << 6;
+    QTest::newRow("Nu of Da/Nu") << 3 << "BE2" << 7;
+    QTest::newRow("Escape on Da/Nu") << 3 << "Escape" << 2;
+    QTest::newRow("close box on Da/Nu") << 3 << "Close" << 2;
+    QTest::newRow("Enter takes the first button") << 3 << "Enter" << 6;
+    QTest::newRow("OK alone") << 4 << "BE4" << 1;
+    QTest::newRow("Escape on OK") << 4 << "Escape" << 2;
+    QTest::newRow("Renunt") << 8 << "BE3" << 2;
+    QTest::newRow("Nu of all four") << 15 << "BE2" << 7;
+    QTest::newRow("OK of all four") << 15 << "BE4" << 1;
+    QTest::newRow("stray bits ignored") << (16 | 4) << "BE4" << 1;
+}
+
+void MessageBoxTest::resultForEachAnswer()
+{
+    QFETCH(int, buttons);
+    QFETCH(QString, press);
+    QFETCH(int, result);
+
+    TErori box;
+    box.setBeeper([] {});
+    Seen seen;
+    const int got = runMesaj(box, QStringLiteral("Titlu"), QStringLiteral("Text"), buttons,
+                             Feedback::Confirmation, seen, [&](TErori &b) {
+                                 if (press == QLatin1String("Escape"))
+                                     QTest::keyClick(&b, Qt::Key_Escape);
+                                 else if (press == QLatin1String("Enter"))
+                                     QTest::keyClick(&b, Qt::Key_Return);
+                                 else if (press == QLatin1String("Close"))
+                                     b.close();
+                                 else
+                                     clickButton(b, press);
+                             });
+    QVERIFY(seen.shown);
+    QCOMPARE(got, result);
+    QVERIFY(!box.isVisible());
+}
+
+void MessageBoxTest::buttonPositions_data()
+{
+    QTest::addColumn<int>("buttons");
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QList<int>>("lefts");
+
+    QTest::newRow("OK") << 4 << QStringList{"BE4"} << QList<int>{134};
+    QTest::newRow("Da") << 1 << QStringList{"BE1"} << QList<int>{134};
+    QTest::newRow("Da Nu") << 3 << QStringList{"BE1", "BE2"} << QList<int>{65, 203};
+    QTest::newRow("Renunt OK keep BE order")
+        << 12 << QStringList{"BE3", "BE4"} << QList<int>{65, 203};
+    QTest::newRow("Da Nu OK") << 7 << QStringList{"BE1", "BE2", "BE4"} << QList<int>{30, 133, 236};
+    QTest::newRow("Da Renunt") << 9 << QStringList{"BE1", "BE3"} << QList<int>{65, 203};
+    QTest::newRow("all four") << 15 << QStringList{"BE1", "BE2", "BE3", "BE4"}
+                              << QList<int>{10, 93, 176, 259};
+}
+
+void MessageBoxTest::buttonPositions()
+{
+    QFETCH(int, buttons);
+    QFETCH(QStringList, names);
+    QFETCH(QList<int>, lefts);
+
+    TErori box;
+    box.setBeeper([] {});
+    // The box is reused: a wider set first must not leave buttons behind.
+    Seen before;
+    runMesaj(box, QString(), QString(), 15, Feedback::Warning, before,
+             [](TErori &b) { QTest::keyClick(&b, Qt::Key_Escape); });
+
+    Seen seen;
+    runMesaj(box, QString(), QString(), buttons, Feedback::Warning, seen,
+             [](TErori &b) { QTest::keyClick(&b, Qt::Key_Escape); });
+    QCOMPARE(seen.visibleButtons, names);
+    QCOMPARE(seen.lefts, lefts);
+    for (const QString &name : names) {
+        auto *button = box.findChild<QPushButton *>(name);
+        QCOMPARE(button->size(), QSize(72, 25));
+        QVERIFY(button->geometry().right() < TErori::ClientWidth);
+    }
+}
+
+void MessageBoxTest::spreadFormula()
+{
+    // gap = (342 - 73a) / (a + 1) with the fraction cut, k-th left = k (gap + 73) - 73
+    QCOMPARE(TErori::buttonLeft(1, 1), 134);
+    QCOMPARE(TErori::buttonLeft(2, 2), 203);
+    QCOMPARE(TErori::buttonLeft(3, 3), 236);
+    QCOMPARE(TErori::buttonLeft(4, 4), 259);
+}
+
+void MessageBoxTest::kindStyles_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QColor>("left");
+    QTest::addColumn<QColor>("right");
+    QTest::addColumn<int>("icon");
+    QTest::addColumn<int>("beeps");
+
+    QTest::newRow("warning") << 0 << "Atentie !" << QColor(0xB7B18A) << QColor(0x383623)
+                             << int(QStyle::SP_MessageBoxWarning) << 0;
+    QTest::newRow("error") << 1 << "Eroare" << QColor(0xFFD5D5) << QColor(0xFF0000)
+                           << int(QStyle::SP_MessageBoxCritical) << 1;
+    QTest::newRow("information") << 2 << "Informatie" << QColor(0xE1DEFA) << QColor(0x0000BB)
+                                 << int(QStyle::SP_MessageBoxInformation) << 0;
+    QTest::newRow("confirmation") << 3 << "Confirmare" << QColor(0x81A2D3) << QColor(0x365F9C)
+                                  << int(QStyle::SP_MessageBoxQuestion) << 0;
+    QTest::newRow("kind 5 is an error") << 5 << "Eroare" << QColor(0xFFD5D5) << QColor(0xFF0000)
+                                        << int(QStyle::SP_MessageBoxCritical) << 1;
+    QTest::newRow("negative kind is an error")
+        << -1 << "Eroare" << QColor(0xFFD5D5) << QColor(0xFF0000)
+        << int(QStyle::SP_MessageBoxCritical) << 1;
+}
+
+void MessageBoxTest::kindStyles()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, title);
+    QFETCH(QColor, left);
+    QFETCH(QColor, right);
+    QFETCH(int, icon);
+    QFETCH(int, beeps);
+
+    TErori box;
+    int beepCount = 0;
+    box.setBeeper([&] { ++beepCount; });
+    // Styled as another kind first: every call must restyle the whole box.
+    Seen before;
+    runMesaj(box, QString(), QString(), 4, kind == 2 ? 3 : 2, before,
+             [](TErori &b) { clickButton(b, QStringLiteral("BE4")); });
+
+    Seen seen;
+    const int got = runMesaj(box, QStringLiteral("Antet"), QStringLiteral("Mesajul"), 4, kind, seen,
+                             [](TErori &b) { clickButton(b, QStringLiteral("BE4")); });
+    QCOMPARE(got, 1);
+    QCOMPARE(seen.title, title);
+    QCOMPARE(seen.heading, QStringLiteral("Antet"));
+    QCOMPARE(seen.text, QStringLiteral("Mesajul"));
+    QVERIFY2(near(seen.headingLeft, left), qPrintable(seen.headingLeft.name()));
+    QVERIFY2(near(seen.headingRight, right), qPrintable(seen.headingRight.name()));
+    QVERIFY2(near(seen.buttonLeft, left), qPrintable(seen.buttonLeft.name()));
+    QVERIFY2(near(seen.buttonRight, right), qPrintable(seen.buttonRight.name()));
+    const QImage expectedIcon =
+        box.style()->standardIcon(QStyle::StandardPixmap(icon)).pixmap(32, 32).toImage();
+    QCOMPARE(seen.icon, expectedIcon);
+    QCOMPARE(beepCount, beeps);
+}
+
+void MessageBoxTest::noButtonsShowsNothing()
+{
+    TErori box;
+    box.setBeeper([] {});
+    int shows = 0;
+    struct ShowCounter : QObject
+    {
+        int *count;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::Show)
+                ++*count;
+            return false;
+        }
+    } counter;
+    counter.count = &shows;
+    box.installEventFilter(&counter);
+    // Should the box wrongly go modal, this closes it so the failure is reported, not a hang.
+    QTimer rescue;
+    rescue.setSingleShot(true);
+    QObject::connect(&rescue, &QTimer::timeout, &box, [&] { box.done(99); });
+    rescue.start(0);
+
+    QCOMPARE(box.Mesaj(QStringLiteral("Antet"), QStringLiteral("Nimic"), 0, Feedback::Warning), 2);
+    QCOMPARE(box.Mesaj(QStringLiteral("Antet"), QStringLiteral("Nimic"), 16, Feedback::Error), 2);
+    QCOMPARE(shows, 0);
+    QVERIFY(!box.isVisible());
+}
+
+void MessageBoxTest::layoutAndPlacement()
+{
+    TErori box;
+    box.setBeeper([] {});
+    QCOMPARE(box.heading()->text(), QStringLiteral("PROBLEMA"));
+    Seen seen;
+    runMesaj(box, QStringLiteral("Stergere"), QStringLiteral("Doriti?"), 3, 3, seen,
+             [](TErori &b) { QTest::keyClick(&b, Qt::Key_Escape); });
+    QCOMPARE(seen.geometry.size(), QSize(339, 171));
+    QVERIFY(seen.onTop);
+    const QPoint centre = QGuiApplication::primaryScreen()->availableGeometry().center();
+    // Within the width of a window frame, whose size is not known before the first showing.
+    QVERIFY((seen.frame.center() - centre).manhattanLength() <= 6);
+    QCOMPARE(box.headingBand()->geometry(), QRect(0, 0, 339, 49));
+    QCOMPARE(box.buttonBand()->geometry(), QRect(0, 129, 339, 42));
+    QCOMPARE(box.text()->size(), QSize(313, 65));
+    QVERIFY(box.text()->wordWrap());
+    QCOMPARE(box.palette().color(QPalette::Window), QColor(0xEF, 0xEF, 0xEF));
+    QVERIFY(box.heading()->font().bold());
+}
+
+void MessageBoxTest::markupIsShownAsText()
+{
+    TErori box;
+    box.setBeeper([] {});
+    Seen seen;
+    const QString name = QStringLiteral("<b>fisier</b> & <i>x</i>");
+    runMesaj(box, name, name, 4, 2, seen, [](TErori &b) { QTest::keyClick(&b, Qt::Key_Escape); });
+    QCOMPARE(box.text()->textFormat(), Qt::PlainText);
+    QCOMPARE(box.heading()->textFormat(), Qt::PlainText);
+    QCOMPARE(seen.text, name);
+}
+
+void MessageBoxTest::askedAgainWhileShown()
+{
+    TErori box;
+    box.setBeeper([] {});
+    int inner = 0;
+    Seen seen;
+    const int outer =
+        runMesaj(box, QStringLiteral("Primul"), QString(), 3, 3, seen, [&](TErori &b) {
+            // A second question arrives while the first box is up: it gets its own box.
+            QTimer::singleShot(0, [] {
+                auto *second = qobject_cast<TErori *>(QApplication::activeModalWidget());
+                QVERIFY(second);
+                QCOMPARE(second->heading()->text(), QStringLiteral("Al doilea"));
+                QTest::mouseClick(second->findChild<QPushButton *>(QStringLiteral("BE4")),
+                                  Qt::LeftButton);
+            });
+            inner = b.Mesaj(QStringLiteral("Al doilea"), QString(), 4, 2);
+            QCOMPARE(b.heading()->text(), QStringLiteral("Primul"));
+            clickButton(b, QStringLiteral("BE2"));
+        });
+    QCOMPARE(inner, 1);
+    QCOMPARE(outer, 7);
+}
+
+QTEST_MAIN(MessageBoxTest)
+#include "shell_devices_message_box.moc"
