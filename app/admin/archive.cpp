@@ -203,7 +203,12 @@ QString ArchiveWriter::writeFront()
     if (!piece.block.valid())
         return writeAll(m_out, piece.bytes) ? QString() : writeError(m_out);
 
-    const DeflatedBlock block = piece.block.get();
+    DeflatedBlock block;
+    try {
+        block = piece.block.get();
+    } catch (const std::exception &) { // an allocation that failed in a worker
+        return QStringLiteral("Memorie insuficienta pentru compresie.");
+    }
     if (!block.error.isEmpty())
         return block.error;
     if (piece.first) {
