@@ -54,7 +54,7 @@ void BalloonTest::pointsAtTheControl_data()
     QTest::addColumn<QPoint>("windowPos");
     QTest::addColumn<Balloon::Quarter>("quarter");
 
-    // The offscreen screen is 800 by 600; the window is 200 by 100 with the field in its middle.
+    // The offscreen screen is 800 by 800; the window is 200 by 100 with the field in its middle.
     QTest::newRow("top left") << QPoint(10, 10) << Balloon::BelowRight;
     QTest::newRow("top right") << QPoint(590, 10) << Balloon::BelowLeft;
     QTest::newRow("bottom left") << QPoint(10, 490) << Balloon::AboveRight;
