@@ -172,6 +172,8 @@ void XlsWorkbookTest::writeAndReadBack()
     QCOMPARE(again.cellText(4, 1), QStringLiteral("Titular contract")); // the rest stays
     QVERIFY(!book->setCellText(70000, 0, value));
     QVERIFY(!book->setCellNumber(0, 256, 1));
+    QVERIFY(!book->setCellText(0, 0, QString(40000, QChar('x'))));
+    QVERIFY(!book->lastError().isEmpty());
 }
 
 void XlsWorkbookTest::longStringTable()

@@ -13,85 +13,15 @@
 // of the payments register and the filling sequence a report runs on it.
 namespace xlstest {
 
-inline QByteArray cellRecordBody(int row, int col, int xf)
-{
-    QByteArray b;
-    xls::append16(b, quint16(row));
-    xls::append16(b, quint16(col));
-    xls::append16(b, quint16(xf));
-    return b;
-}
+QByteArray cellRecordBody(int row, int col, int xf);
 
 // One worksheet named "Foaie" holding `cells`, with a string table of `strings`.
-inline QByteArray rawWorkbook(const std::vector<xls::Record> &cells,
-                              const QStringList &strings = {}, quint16 version = 0x0600,
-                              const std::vector<xls::Record> &globalsExtra = {})
-{
-    using namespace xls;
-    QByteArray s;
-    QByteArray bof;
-    append16(bof, version);
-    append16(bof, 0x0005);
-    bof.append(QByteArray(12, '\0'));
-    appendRecord(s, rt::Bof, bof);
-    for (const Record &r : globalsExtra)
-        appendRecord(s, r.type, r.data);
-    const qsizetype boundAt = s.size() + 4;
-    QByteArray bound(6, '\0');
-    bound.append(encodeUnicodeString(QStringLiteral("Foaie"), true));
-    appendRecord(s, rt::BoundSheet, bound);
-    QByteArray sst;
-    append32(sst, quint32(strings.size()));
-    append32(sst, quint32(strings.size()));
-    for (const QString &t : strings)
-        sst.append(encodeUnicodeString(t, false));
-    appendRecord(s, rt::Sst, sst);
-    appendRecord(s, rt::Eof, {});
-    put32(s, boundAt, quint32(s.size()));
-    put16(bof, 2, 0x0010);
-    appendRecord(s, rt::Bof, bof);
-    appendRecord(s, rt::Dimensions, QByteArray(14, '\0'));
-    for (const Record &r : cells)
-        appendRecord(s, r.type, r.data);
-    appendRecord(s, rt::Window2, QByteArray::fromHex("B60600000000400000000000000000000000"));
-    appendRecord(s, rt::Eof, {});
-    CompoundFile file;
-    file.setStream(QStringLiteral("Workbook"), s);
-    return file.toBytes();
-}
+QByteArray rawWorkbook(const std::vector<xls::Record> &cells, const QStringList &strings = {},
+                       quint16 version = 0x0600, const std::vector<xls::Record> &globalsExtra = {});
 
 // The payments register template: header rows, template row 7 (zero-based 6) with a row
 // formula, totals row 8 summing from row 6 down to the template row.
-inline XlsBuilder registerTemplate()
-{
-    XlsBuilder b;
-    const int sheet = b.addSheet(QStringLiteral("Incasari"));
-    const int bold = b.addFont({QStringLiteral("Arial"), 12, true, false});
-    const int title = b.addStyle({bold, {}, XlsCellStyle::Align::Center, false, false});
-    const int whole = b.addStyle({0, QStringLiteral("0"), XlsCellStyle::Align::Right, false, true});
-    const int date =
-        b.addStyle({0, QStringLiteral("dd.mm.yyyy"), XlsCellStyle::Align::General, false, true});
-    b.setText(sheet, 1, 4, QStringLiteral("BORDEROU INCASARI TARVELO"), title);
-    b.mergeCells(sheet, 1, 4, 1, 7);
-    b.setText(sheet, 2, 4, QStringLiteral("#perioada"));
-    const QStringList head{"Nr.",   "Titular contract", "CNP/CUI", "ROL",        "Document",
-                           "Numar", "Din data",         "Rata",    "Penalitati", "Total"};
-    for (int c = 0; c < head.size(); ++c)
-        b.setText(sheet, 4, c, head[c]);
-    b.setText(sheet, 5, 0, QStringLiteral("crt."));
-    const QStringList fields{"%NRCRT",  "#NUME",     "#CNP",  "#ROL",  "#DOCJUS",
-                             "#NRCHIT", "#DATACHIT", "#SUMA", "#PENAL"};
-    for (int c = 0; c < fields.size(); ++c)
-        b.setText(sheet, 6, c, fields[c], c == 6 ? date : (c >= 7 ? whole : 0));
-    b.setFormula(sheet, 6, 9, QStringLiteral("H7+I7"), whole);
-    b.setText(sheet, 6, 10, QStringLiteral("#DBF"));
-    b.setText(sheet, 7, 5, QStringLiteral("TOTAL"));
-    b.setFormula(sheet, 7, 7, QStringLiteral("SUM(H6:H7)"), whole);
-    b.setFormula(sheet, 7, 8, QStringLiteral("SUM(I6:I7)"), whole);
-    b.setFormula(sheet, 7, 9, QStringLiteral("SUM(J6:J7)"), whole);
-    b.setColumnWidth(sheet, 1, 30);
-    return b;
-}
+XlsBuilder registerTemplate();
 
 struct Payment
 {
@@ -104,41 +34,6 @@ struct Payment
 
 // The report filling sequence: a copy of the template row at its own place per record, the
 // copy filled, the template row removed at the end.
-inline bool fillRegister(XlsWorkbook &book, const std::vector<Payment> &payments)
-{
-    int templateRow = -1;
-    for (int r = 0; r < book.usedRowCount() && templateRow < 0; ++r)
-        for (int c = 0; c < book.usedColumnCount(); ++c)
-            if (book.cellText(r, c).trimmed().toUpper() == QStringLiteral("#DBF")) {
-                book.clearCellText(r, c);
-                templateRow = r;
-                break;
-            }
-    if (templateRow < 0)
-        return false;
-    int counter = 0;
-    for (const Payment &p : payments) {
-        if (!book.insertRowCopies(templateRow, templateRow, templateRow, 1))
-            return false;
-        const int row = templateRow;
-        for (int c = 0; c < book.usedColumnCount(); ++c) {
-            const QString text = book.cellText(row, c).trimmed().toUpper();
-            if (text == QStringLiteral("%NRCRT"))
-                book.setCellNumber(row, c, ++counter);
-            else if (text == QStringLiteral("#NUME"))
-                book.setCellText(row, c, p.name);
-            else if (text == QStringLiteral("#CNP"))
-                book.setCellText(row, c, p.cnp);
-            else if (text == QStringLiteral("#SUMA"))
-                book.setCellNumber(row, c, p.amount);
-            else if (text == QStringLiteral("#PENAL"))
-                book.setCellNumber(row, c, p.penalty);
-            else if (text == QStringLiteral("#DATACHIT"))
-                book.setCellNumber(row, c, p.day);
-        }
-        ++templateRow;
-    }
-    return book.deleteRows(templateRow, 1);
-}
+bool fillRegister(XlsWorkbook &book, const std::vector<Payment> &payments);
 
 } // namespace xlstest

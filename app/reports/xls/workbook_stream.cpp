@@ -510,8 +510,9 @@ bool parseWorkbookStream(const QByteArray &stream, WorkbookData &data, QString *
     for (const Bound &bound : bounds) {
         // The offset in BOUNDSHEET is trusted when it shows a BOF; else the sheets follow
         // one another.
+        // Sheets never overlap, so each byte is read once even in a crafted file.
         qsizetype start = bound.pos;
-        if (start + 4 > stream.size() || u16(stream, start) != rt::Bof)
+        if (start < next || start + 4 > stream.size() || u16(stream, start) != rt::Bof)
             start = next;
         std::vector<Located> records;
         if (!readSubstream(stream, start, records, error))

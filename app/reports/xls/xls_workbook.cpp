@@ -14,6 +14,7 @@ namespace {
 constexpr int RowLimit = 65536;
 constexpr int ColumnLimit = 256;
 constexpr quint16 DefaultCellXf = 15;
+constexpr int MaxCellText = 32767; // what a cell of Excel 97-2003 can hold
 
 bool validCell(int row, int col)
 {
@@ -276,6 +277,10 @@ bool XlsWorkbook::setCellText(int row, int col, const QString &text)
 {
     if (!d)
         return false;
+    if (text.size() > MaxCellText) {
+        d->error = QStringLiteral("textul are mai mult de %1 de caractere").arg(MaxCellText);
+        return false;
+    }
     auto found = d->sstLookup.constFind(text);
     int index;
     if (found != d->sstLookup.constEnd()) {
