@@ -1,0 +1,206 @@
+#include "rates/indexation.h"
+
+#include "shell/feedback.h"
+#include "storage/program_state.h"
+#include "storage/storage_error.h"
+#include "storage/tables.h"
+
+#include <QHash>
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+const QString kProgressText = QStringLiteral("Actualizez ratele...");
+const QString kErrorHeading = QStringLiteral("Actualizare rate");
+
+// A step factor as it is carried into the stored amount: rounded to 15 significant digits,
+// held as mantissa x 10^-exponent so that the product with a whole amount is exact.
+struct StepFactor
+{
+    double value = 1.0;
+    qint64 mantissa = 0;
+    int exponent = 0;
+    bool exact = false;
+
+    explicit StepFactor(double factor) : value(factor)
+    {
+        if (!(factor > 0) || !std::isfinite(factor))
+            return;
+        exponent = 14 - int(std::floor(std::log10(factor)));
+        if (exponent < 0 || exponent > 22)
+            return;
+        mantissa = std::llround(factor * std::pow(10.0, exponent));
+        if (mantissa >= 1'000'000'000'000'000 && exponent > 0) {
+            --exponent;
+            mantissa = std::llround(factor * std::pow(10.0, exponent));
+        } else if (mantissa < 100'000'000'000'000 && exponent < 22) {
+            ++exponent;
+            mantissa = std::llround(factor * std::pow(10.0, exponent));
+        }
+        value = double(mantissa) / std::pow(10.0, exponent);
+        exact = true;
+    }
+
+    bool isOne() const { return value == 1.0; }
+
+    // The whole amount the column keeps for amount x factor: one half added, the fraction cut.
+    Amount apply(Amount amount) const
+    {
+#if defined(__SIZEOF_INT128__)
+        if (exact) {
+            __extension__ typedef __int128 Wide;
+            Wide scale = 1;
+            for (int i = 0; i < exponent; ++i)
+                scale *= 10;
+            const Wide product = Wide(amount) * mantissa;
+            // (2p + scale) / (2 scale) truncated toward zero is p / scale + 1/2 cut the same way.
+            const Wide rounded = (2 * product + scale) / (2 * scale);
+            const Wide limit = std::numeric_limits<qint64>::max();
+            if (rounded > limit)
+                return std::numeric_limits<qint64>::max();
+            if (rounded < -limit)
+                return -std::numeric_limits<qint64>::max();
+            return Amount(rounded);
+        }
+#endif
+        return RoundHalfUp(double(amount) * value);
+    }
+};
+
+// The due dates of one contract and the factor of each interval between consecutive ones.
+class ContractSteps
+{
+public:
+    ContractSteps(const InflationRateTable &rates, QList<DayNumber> dueDates) : m_rates(&rates)
+    {
+        std::sort(dueDates.begin(), dueDates.end());
+        dueDates.erase(std::unique(dueDates.begin(), dueDates.end()), dueDates.end());
+        m_dates = std::move(dueDates);
+        m_steps.reserve(m_dates.size());
+        m_steps.append(StepFactor(1.0));
+        for (qsizetype i = 1; i < m_dates.size(); ++i)
+            m_steps.append(StepFactor(InflationFactor(rates, m_dates[i - 1], m_dates[i])));
+    }
+
+    // RATACALC of an installment due on `due` starting from `initial`. A date missing from the
+    // list (a row added since the list was read) gets its own last interval.
+    Amount value(DayNumber due, Amount initial) const
+    {
+        const auto after = std::upper_bound(m_dates.cbegin(), m_dates.cend(), due);
+        const qsizetype last = (after - m_dates.cbegin()) - 1;
+        if (last < 0)
+            return initial;
+        Amount amount = initial;
+        for (qsizetype i = 1; i <= last; ++i) {
+            if (!m_steps[i].isOne())
+                amount = m_steps[i].apply(amount);
+        }
+        if (m_dates[last] < due) {
+            const StepFactor tail(InflationFactor(*m_rates, m_dates[last], due));
+            if (!tail.isOne())
+                amount = tail.apply(amount);
+        }
+        return amount;
+    }
+
+private:
+    const InflationRateTable *m_rates;
+    QList<DayNumber> m_dates;
+    QList<StepFactor> m_steps;
+};
+
+} // namespace
+
+InflationRateTable::InflationRateTable(QList<Row> rows) : m_rows(std::move(rows))
+{
+    std::stable_sort(m_rows.begin(), m_rows.end(),
+                     [](const Row &a, const Row &b) { return a.DATASTAB < b.DATASTAB; });
+}
+
+void InflationRateTable::add(const Row &row)
+{
+    const auto at = std::upper_bound(
+        m_rows.begin(), m_rows.end(), row.DATASTAB,
+        [](DayNumber day, const Row &existing) { return day < existing.DATASTAB; });
+    m_rows.insert(at, row);
+}
+
+InflationRateTable LoadInflationRates(const QString &dataDir)
+{
+    InflationRateTable table;
+    Table<InflationRate>(dataDir).forEach([&](const InflationRate &row) {
+        table.add({row.DATASTAB, row.VALOARE});
+    });
+    return table;
+}
+
+double InflationFactor(const InflationRateTable &rates, DayNumber from, DayNumber to)
+{
+    double factor = 1.0;
+    if (to <= from)
+        return factor;
+    const QList<InflationRateTable::Row> &rows = rates.rows();
+    auto it = std::lower_bound(
+        rows.cbegin(), rows.cend(), from,
+        [](const InflationRateTable::Row &row, DayNumber day) { return row.DATASTAB < day; });
+    for (; it != rows.cend() && it->DATASTAB < to; ++it)
+        factor *= 1.0 + it->VALOARE / 100.0;
+    return factor;
+}
+
+Amount IndexedAmount(const InflationRateTable &rates, const QList<DayNumber> &contractDueDates,
+                     DayNumber due, Amount initial)
+{
+    return ContractSteps(rates, contractDueDates).value(due, initial);
+}
+
+void IndexInstallments(const ProgramState &state, qint64 contractId, Feedback &feedback)
+{
+    const auto inScope = [contractId](const Installment &row) {
+        return contractId == -1 || row.IDCON == contractId;
+    };
+    try {
+        // The scope ends before the catch, so the window is back as it was when the box shows.
+        ProgressScope progress(feedback, kProgressText);
+        const Table<Installment> rate(state.places.dataDir);
+        const InflationRateTable rates = LoadInflationRates(state.places.dataDir);
+
+        // Everything is read before anything is written, and each row is written once with
+        // its final value: a failure part way never leaves rows reset to RATAINI.
+        QHash<qint64, QList<DayNumber>> dueDates;
+        qint64 rowCount = 0;
+        rate.forEach([&](const Installment &row) {
+            if (!inScope(row))
+                return;
+            dueDates[row.IDCON].append(row.DATARATA);
+            ++rowCount;
+        });
+        feedback.setProgressMaximum(
+            int(std::min<qint64>(rowCount, std::numeric_limits<int>::max())));
+
+        QHash<qint64, ContractSteps> steps;
+        steps.reserve(dueDates.size());
+        for (auto it = dueDates.cbegin(); it != dueDates.cend(); ++it) {
+            steps.insert(it.key(), ContractSteps(rates, it.value()));
+            for (qsizetype i = 0; i < it.value().size(); ++i)
+                feedback.stepProgress();
+        }
+
+        Amount newValue = 0;
+        rate.update(
+            [&](const Installment &row) {
+                if (!inScope(row))
+                    return false;
+                const auto found = steps.constFind(row.IDCON);
+                newValue =
+                    found != steps.cend()
+                        ? found->value(row.DATARATA, row.RATAINI)
+                        : ContractSteps(rates, {row.DATARATA}).value(row.DATARATA, row.RATAINI);
+                return newValue != row.RATACALC;
+            },
+            [&](Installment &row) { row.RATACALC = newValue; });
+    } catch (const StorageError &error) {
+        feedback.mesaj(kErrorHeading, error.message(), Feedback::OkButton, Feedback::Error);
+    }
+}
