@@ -85,6 +85,7 @@ private Q_SLOTS:
     void movesReferencesFromOtherSheets();
     void savedOffsetsPointAtTheirRecords();
     void activeSheetIsSaved();
+    void copiesAreIndependent();
     void closeEmptiesTheWorkbook();
 };
 
@@ -563,6 +564,22 @@ void XlsWorkbookTest::activeSheetIsSaved()
     QCOMPARE(again.cellText(1, 0), QStringLiteral("19"));
     QVERIFY(again.setActiveSheet(0));
     QCOMPARE(reload(again).activeSheet(), 0);
+}
+
+void XlsWorkbookTest::copiesAreIndependent()
+{
+    auto book = registerTemplate().build(nullptr);
+    QVERIFY(book);
+    QVERIFY(fillRegister(*book, {{QStringLiteral("A"), QStringLiteral("1"), 5, 1}}));
+    XlsWorkbook copy = *book;
+    QVERIFY(copy.insertRowCopies(6, 6, 6, 3));
+    QVERIFY(book->insertRowCopies(6, 6, 6, 1));
+    QCOMPARE(sumArea(copy.formulaTokens(10, 7)).lastRow, 9);
+    QCOMPARE(addedRows(copy.formulaTokens(9, 9)), std::pair(9, 9));
+    QCOMPARE(addedRows(copy.formulaTokens(7, 9)), std::pair(7, 7));
+    QCOMPARE(sumArea(book->formulaTokens(8, 7)).lastRow, 7);
+    QCOMPARE(addedRows(book->formulaTokens(6, 9)), std::pair(6, 6));
+    QCOMPARE(addedRows(book->formulaTokens(7, 9)), std::pair(7, 7));
 }
 
 void XlsWorkbookTest::closeEmptiesTheWorkbook()

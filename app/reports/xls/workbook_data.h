@@ -30,6 +30,21 @@ struct MergedRange
     int firstRow = 0, lastRow = 0, firstCol = 0, lastCol = 0;
 };
 
+// Addresses of a sheet's formula cells, so that a row change visits only those. Map nodes
+// keep their addresses when rows are re-keyed; a copied sheet starts without the list.
+struct FormulaIndex
+{
+    std::vector<Cell *> cells;
+    bool valid = false;
+
+    FormulaIndex() = default;
+    FormulaIndex(const FormulaIndex &) {}
+    FormulaIndex(FormulaIndex &&) noexcept = default;
+    FormulaIndex &operator=(const FormulaIndex &) { return *this = FormulaIndex(); }
+    FormulaIndex &operator=(FormulaIndex &&) noexcept = default;
+    void invalidate() { *this = FormulaIndex(); }
+};
+
 struct Sheet
 {
     QString name;
@@ -41,6 +56,7 @@ struct Sheet
     std::vector<MergedRange> merges; // written where the first MERGEDCELLS record stood
     bool changed = false;
     mutable int usedColumns = -1; // cached; -1 when it must be counted again
+    FormulaIndex formulas;
 };
 
 struct SstString

@@ -307,6 +307,19 @@ bool XlsWorkbook::clearCellText(int row, int col)
 
 namespace {
 
+std::vector<Cell *> &formulaCells(Sheet &sheet)
+{
+    if (!sheet.formulas.valid) {
+        sheet.formulas.cells.clear();
+        for (auto &[row, sheetRow] : sheet.rows)
+            for (auto &[col, cell] : sheetRow.cells)
+                if (cell.type == rt::Formula)
+                    sheet.formulas.cells.push_back(&cell);
+        sheet.formulas.valid = true;
+    }
+    return sheet.formulas.cells;
+}
+
 // Moves every formula reference of the workbook for a row change on sheet `target`.
 void adjustFormulas(WorkbookData &d, int target, const formula::RowChange &change)
 {
@@ -316,8 +329,9 @@ void adjustFormulas(WorkbookData &d, int target, const formula::RowChange &chang
     for (size_t s = 0; s < d.sheets.size(); ++s) {
         Sheet &sheet = d.sheets[s];
         const bool same = int(s) == target;
-        for (auto &[row, sheetRow] : sheet.rows) {
-            for (auto &[col, cell] : sheetRow.cells) {
+        for (Cell *formulaCell : formulaCells(sheet)) {
+            {
+                Cell &cell = *formulaCell;
                 if (cell.type != rt::Formula)
                     continue;
                 bool moved = false;
@@ -389,13 +403,16 @@ void moveRows(Sheet &sheet, const formula::RowChange &change)
         auto node = rows.extract(key);
         if (key + shift >= RowLimit) {
             sheet.usedColumns = -1; // a row fell off the sheet
+            sheet.formulas.invalidate();
             continue;
         }
         node.key() = key + shift;
         rows.insert(std::move(node));
     }
-    if (change.kind == formula::RowChange::Delete)
+    if (change.kind == formula::RowChange::Delete) {
         sheet.usedColumns = -1;
+        sheet.formulas.invalidate();
+    }
     sheet.changed = true;
 }
 
@@ -481,7 +498,13 @@ bool XlsWorkbook::insertRowCopies(int firstRow, int lastRow, int destRow, int co
             }
             if (sheet.usedColumns >= 0 && !copied.cells.empty())
                 sheet.usedColumns = qMax(sheet.usedColumns, copied.cells.rbegin()->first + 1);
-            sheet.rows[target] = std::move(copied);
+            if (sheet.rows.count(target))
+                sheet.formulas.invalidate(); // cells about to be replaced may be listed
+            SheetRow &placed = sheet.rows[target] = std::move(copied);
+            if (sheet.formulas.valid)
+                for (auto &[col, cell] : placed.cells)
+                    if (cell.type == rt::Formula)
+                        sheet.formulas.cells.push_back(&cell);
         }
         for (MergedRange m : sourceMerges) {
             const int shift = destRow + copy * height - firstRow;
