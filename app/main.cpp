@@ -1,45 +1,63 @@
-#include "platform/machine_paths.h"
-#include "platform/user_identity.h"
-#include "storage/startup_steps.h"
-#include "storage/storage_error.h"
+#include "platform/single_instance.h"
+#include "shell/program.h"
+#include "storage/version.h"
 
-#include <QCoreApplication>
-#include <QTextStream>
+#include <QApplication>
+#include <QLocale>
+#include <QToolTip>
 
 namespace {
 
-class ConsoleObserver final : public StartupObserver
+void bringForward(QWidget *window)
 {
-public:
-    void status(const QString &text) override { QTextStream(stdout) << text << Qt::endl; }
-};
+    if (!window)
+        return;
+    if (window->isMinimized())
+        window->showNormal();
+    window->raise();
+    window->activateWindow();
+}
+
+MainWindowCommands mainCommands(Program &program)
+{
+    MainWindowCommands commands;
+    commands.administration = [&program] {
+        if (!program.state().administratorMode)
+            program.enterAdministratorMode();
+    };
+    return commands;
+}
 
 } // namespace
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("Tarvelo"));
-    QTextStream out(stdout);
-    QTextStream err(stderr);
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(kProductTitle);
+    QApplication::setApplicationDisplayName(kProductTitle);
+
+    // One copy per computer and user: a second launch brings the first forward and ends
+    // before it makes any window.
+    SingleInstance instance(SingleInstanceKey(kProductTitle));
+    if (instance.anotherIsRunning())
+        return 0;
+
+    // Numbers and dates look the same whatever the regional settings: "." as decimal
+    // separator, dates dd.MM.yyyy (formatted explicitly wherever they are shown).
+    QLocale::setDefault(QLocale::c());
+    QPalette tipPalette = QToolTip::palette();
+    tipPalette.setColor(QPalette::ToolTipBase, Qt::white);
+    QToolTip::setPalette(tipPalette);
 
     const SystemClock clock;
-    try {
-        ProgramState state =
-            PrepareProgramState(ProgramDirectory(), MachineDirectory(), clock, UserIdentity());
-        if (const QString problem = DecideNetworkWork(state.places); !problem.isEmpty())
-            err << kServerErrorHeading << ": " << problem << Qt::endl;
-        ConsoleObserver observer;
-        if (!state.places.isNetworkWork()) {
-            for (const QString &problem : PrepareLocalData(state, observer))
-                err << problem << Qt::endl;
-        }
-        out << WorkingModeText(state.places) << Qt::endl
-            << "Datele sunt pregatite in " << state.places.dataDir
-            << "; ferestrele programului nu sunt inca gata, asa ca Tarvelo se inchide." << Qt::endl;
-    } catch (const StorageError &error) {
-        err << error.message() << Qt::endl;
-        return 1;
-    }
-    return 0;
+    ProgramHooks hooks;
+    hooks.commands = mainCommands;
+    Program program(QApplication::arguments(), clock, std::move(hooks));
+    QObject::connect(&instance, &SingleInstance::raiseRequested, &program, [&program] {
+        bringForward(program.mainWindow().isVisible() ? static_cast<QWidget *>(&program.mainWindow())
+                                                      : &program.startupWindow());
+    });
+    QObject::connect(&program, &Program::finished, &app, &QApplication::exit);
+    program.start();
+    return app.exec();
 }

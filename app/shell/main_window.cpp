@@ -1,0 +1,232 @@
+#include "shell/main_window.h"
+
+#include "shell/command_icons.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QScreen>
+#include <QStatusBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+const QColor kBarColour(0x40, 0x50, 0x6A);
+constexpr int kModeHintWidth = 130;
+constexpr int kStatusBarHeight = 18;
+} // namespace
+
+TForm3::TForm3(QWidget *parent)
+    : QDialog(parent, Qt::Window | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                          Qt::WindowCloseButtonHint)
+{
+    setObjectName(QStringLiteral("TForm3"));
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, kBarColour);
+    palette.setColor(QPalette::WindowText, Qt::white);
+    palette.setColor(QPalette::ButtonText, Qt::white);
+    setPalette(palette);
+    setAutoFillBackground(true);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto *row = new QHBoxLayout;
+    row->setContentsMargins(4, 0, 4, 0);
+    row->setSpacing(2);
+    layout->addLayout(row, 1);
+
+    m_contracts = addButton(QStringLiteral("Contracte / Incasari"),
+                            QStringLiteral("Evidenta Contracte, Detalii / Incasari."), CommandIcon(CommandPicture::Contracts));
+    m_reports = addButton(QStringLiteral("Rapoarte"), QStringLiteral("Rapoarte diverse."),
+                          CommandIcon(CommandPicture::Reports));
+    m_utilities = addButton(QStringLiteral("Utilitare"),
+                            QStringLiteral("Operatii cu datele. Sugestii. Explicatii. Legislatie."),
+                            CommandIcon(CommandPicture::Utilities));
+    m_administration = addButton(QStringLiteral("Administrare"), QStringLiteral("Administrare program."),
+                                 CommandIcon(CommandPicture::AdministrationLocked));
+    m_exit = addButton(QStringLiteral("Iesire"), QStringLiteral("Inchide programul."),
+                       CommandIcon(CommandPicture::Exit));
+    for (QToolButton *button : {m_contracts, m_reports, m_utilities, m_administration, m_exit})
+        row->addWidget(button);
+    row->addStretch(1);
+    m_contracts->hide();
+    m_reports->hide();
+    m_utilities->hide();
+
+    m_reportsMenu = new QMenu(this);
+    m_registerAction = m_reportsMenu->addAction(QStringLiteral("Borderou incasari"));
+    m_debtsAction = m_reportsMenu->addAction(QStringLiteral("Lista Datorii"));
+    m_utilitiesMenu = new QMenu(this);
+    m_backupAction = m_utilitiesMenu->addAction(QStringLiteral("Salvare / Incarcare baza de date"));
+    m_suggestionAction = m_utilitiesMenu->addAction(QStringLiteral("Condica de sugestii"));
+    m_historyAction = m_utilitiesMenu->addAction(QStringLiteral("Istoricul modificarii datelor"));
+
+    connect(m_contracts, &QToolButton::clicked, this, [this] {
+        if (m_commands.openContractList)
+            m_commands.openContractList();
+    });
+    connect(m_reports, &QToolButton::clicked, this, [this] { dropMenu(m_reports, m_reportsMenu); });
+    connect(m_utilities, &QToolButton::clicked, this, [this] { dropMenu(m_utilities, m_utilitiesMenu); });
+    connect(m_administration, &QToolButton::clicked, this, [this] {
+        if (m_commands.administration)
+            m_commands.administration();
+    });
+    connect(m_exit, &QToolButton::clicked, this, &TForm3::close);
+    connect(m_registerAction, &QAction::triggered, this, [this] { m_commands.paymentsRegister(); });
+    connect(m_debtsAction, &QAction::triggered, this, [this] { m_commands.debtsList(); });
+    connect(m_backupAction, &QAction::triggered, this, &TForm3::openBackupWindow);
+    connect(m_suggestionAction, &QAction::triggered, this, [this] { m_commands.sendSuggestion(); });
+    connect(m_historyAction, &QAction::triggered, this, [this] { m_commands.showHistory(); });
+
+    m_statusBar = new QStatusBar(this);
+    m_statusBar->setSizeGripEnabled(false);
+    auto *hint = new QLabel(QStringLiteral("ESC - Iesire din program"), m_statusBar);
+    hint->setMinimumWidth(kModeHintWidth);
+    m_modeLabel = new QLabel(m_statusBar);
+    m_statusBar->addWidget(hint);
+    m_statusBar->addWidget(m_modeLabel, 1);
+    m_statusBar->setStyleSheet(QStringLiteral("QStatusBar { background: #f0f0f0; } QStatusBar::item { border: 1px solid #a0a0a0; }"
+                                              " QLabel { color: black; padding: 0 2px; }"));
+    m_statusBar->setFixedHeight(kStatusBarHeight);
+    layout->addWidget(m_statusBar);
+
+    setCommands({});
+}
+
+QToolButton *TForm3::addButton(const QString &caption, const QString &hint, const QIcon &icon)
+{
+    auto *button = new QToolButton(this);
+    button->setText(caption);
+    button->setToolTip(hint);
+    button->setAccessibleName(caption);
+    button->setIcon(icon);
+    button->setIconSize(QSize(40, 40));
+    button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    button->setFixedSize(ButtonWidth, ButtonHeight);
+    button->setAutoRaise(true);
+    button->setFocusPolicy(Qt::NoFocus);
+    QFont font = button->font();
+    font.setPointSizeF(font.pointSizeF() * 0.85);
+    button->setFont(font);
+    return button;
+}
+
+void TForm3::setCommands(MainWindowCommands commands)
+{
+    m_commands = std::move(commands);
+    m_registerAction->setEnabled(bool(m_commands.paymentsRegister));
+    m_debtsAction->setEnabled(bool(m_commands.debtsList));
+    m_backupAction->setEnabled(bool(m_commands.backupWindow));
+    m_suggestionAction->setEnabled(bool(m_commands.sendSuggestion));
+    m_historyAction->setEnabled(bool(m_commands.showHistory));
+}
+
+void TForm3::setWorkingModeText(const QString &text)
+{
+    m_modeLabel->setText(text);
+}
+
+void TForm3::ShowMainCommands()
+{
+    m_administration->setIcon(CommandIcon(CommandPicture::AdministrationOpen));
+    m_administration->repaint();
+    m_contracts->show();
+    m_reports->show();
+    m_utilities->show();
+}
+
+bool TForm3::mainCommandsShown() const
+{
+    return !m_contracts->isHidden();
+}
+
+QToolButton *TForm3::button(const QString &caption) const
+{
+    for (QToolButton *button : {m_contracts, m_reports, m_utilities, m_administration, m_exit}) {
+        if (button->text() == caption)
+            return button;
+    }
+    return nullptr;
+}
+
+bool TForm3::runModal()
+{
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        setGeometry(area.left(), area.top(), area.width(), ClientHeight);
+    }
+    m_closing = false;
+    m_saveAtExit = false;
+    exec();
+    return m_saveAtExit;
+}
+
+void TForm3::dropMenu(QToolButton *button, QMenu *menu)
+{
+    menu->popup(button->mapToGlobal(QPoint(0, button->height())));
+}
+
+void TForm3::openBackupWindow()
+{
+    if (!m_commands.backupWindow())
+        return;
+    // The data were replaced: the program ends without any closing question.
+    m_contracts->hide();
+    close();
+}
+
+void TForm3::keyPressEvent(QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_Escape:
+    case Qt::Key_F12:
+        close();
+        return;
+    case Qt::Key_F1:
+        if (mainCommandsShown())
+            m_contracts->click();
+        return;
+    case Qt::Key_F2:
+        if (mainCommandsShown())
+            m_reports->click();
+        return;
+    default:
+        QDialog::keyPressEvent(event);
+    }
+}
+
+void TForm3::reject()
+{
+    close();
+}
+
+void TForm3::closeEvent(QCloseEvent *event)
+{
+    if (!m_closing) {
+        m_closing = true;
+        if (mainCommandsShown() && m_commands.closingQuestions)
+            m_saveAtExit = m_commands.closingQuestions();
+        removeHelpDocuments();
+    }
+    event->accept();
+    done(QDialog::Accepted);
+}
+
+void TForm3::removeHelpDocuments() const
+{
+    if (m_programDir.isEmpty())
+        return;
+    QStringList names{QStringLiteral("Manual.pdf")};
+    for (int i = 1; i <= 7; ++i)
+        names.append(QStringLiteral("Pop%1.pdf").arg(i));
+    const QDir dir(m_programDir);
+    for (const QString &name : names) {
+        for (const QString &entry : dir.entryList({name}, QDir::Files))
+            QFile::remove(dir.filePath(entry));
+    }
+}

@@ -1,0 +1,149 @@
+#include "shell/program.h"
+
+#include "platform/file_association.h"
+#include "platform/machine_paths.h"
+#include "platform/user_identity.h"
+#include "storage/change_log.h"
+#include "storage/startup_steps.h"
+#include "storage/storage_error.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QTimer>
+
+namespace {
+constexpr int kStartupDelayMs = 1000;
+} // namespace
+
+Program::Program(QStringList arguments, const Clock &clock, ProgramHooks hooks)
+    : m_arguments(std::move(arguments)), m_clock(clock), m_hooks(std::move(hooks))
+{
+    programDirectory = ProgramDirectory();
+    machineDirectory = MachineDirectory();
+    dataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+
+    // Every window once, in the order the program has always made them.
+    m_startup = new TForm1;
+    m_main = new TForm3;
+    m_progress = new TContor;
+    m_messageBox = new TErori;
+    m_feedback = std::make_unique<WidgetFeedback>(*m_messageBox, *m_progress, m_startup);
+}
+
+Program::~Program()
+{
+    delete m_messageBox;
+    delete m_progress;
+    delete m_main;
+    delete m_startup;
+}
+
+void Program::start()
+{
+    m_startup->show();
+    QCoreApplication::processEvents();
+    QTimer::singleShot(kStartupDelayMs, this, &Program::runStartupSteps);
+}
+
+void Program::fail(const QString &text)
+{
+    // Never leave the start-up window on screen behind an error.
+    m_startup->hide();
+    m_feedback->hideProgress();
+    m_messageBox->Mesaj(QStringLiteral("Eroare"), text, Feedback::OkButton, Feedback::Error);
+    Q_EMIT finished(1);
+}
+
+void Program::runStartupSteps()
+{
+    try {
+        // Steps 1 to 5: who works, where, and the program's place and version recorded.
+        m_state = PrepareProgramState(programDirectory, machineDirectory, m_clock, UserIdentity());
+        m_startup->setProgressMaximum(100);
+        QCoreApplication::processEvents();
+
+        if (m_hooks.startNewVersion && m_hooks.startNewVersion(m_state)) {
+            Q_EMIT finished(0);
+            return;
+        }
+        if (m_hooks.startUpdater)
+            m_hooks.startUpdater(m_state);
+
+        // A first parameter naming an existing file is an archive to work on.
+        const QString parameter = m_arguments.value(1);
+        if (!parameter.isEmpty() && QFileInfo(parameter).isFile()) {
+            m_state.places.openedArchive = QFileInfo(parameter).absoluteFilePath();
+        } else {
+            RegisterArchiveType(QCoreApplication::applicationFilePath(),
+                                programDirectory + QStringLiteral("/ico1.ico"), dataHome);
+        }
+
+        const bool archive =
+            m_state.places.openedArchive.endsWith(QStringLiteral(".tvl"), Qt::CaseInsensitive) && m_hooks.openArchive;
+        if (archive) {
+            if (!m_hooks.openArchive(m_state, *m_feedback)) {
+                fail(QStringLiteral("Salvarea %1 nu a putut fi deschisa.").arg(m_state.places.openedArchive));
+                return;
+            }
+        } else {
+            m_state.places.openedArchive.clear();
+            const QString problem = DecideNetworkWork(m_state.places);
+            if (!problem.isEmpty())
+                m_feedback->mesaj(kServerErrorHeading, problem, Feedback::OkButton, Feedback::Error);
+        }
+
+        if (m_hooks.loadAdministration)
+            m_hooks.loadAdministration(m_state);
+
+        if (!m_state.places.isNetworkWork()) {
+            struct Observer final : StartupObserver {
+                TForm1 &window;
+                explicit Observer(TForm1 &w) : window(w) {}
+                void status(const QString &text) override { window.setStatus(text); }
+                void progressMaximum(int maximum) override { window.setProgressMaximum(maximum); }
+                void progress(int value) override { window.setProgress(value); }
+            } observer(*m_startup);
+            const QStringList problems = PrepareLocalData(m_state, observer);
+            if (!problems.isEmpty())
+                m_feedback->mesaj(QStringLiteral("Verificare baza de date"), problems.join(QLatin1Char('\n')),
+                                  Feedback::OkButton, Feedback::Warning);
+        }
+        m_main->setWorkingModeText(WorkingModeText(m_state.places));
+        m_main->setWindowTitle(MainWindowCaption());
+        m_main->setProgramDirectory(m_state.places.programDir);
+    } catch (const StorageError &error) {
+        fail(error.message());
+        return;
+    } catch (const std::exception &error) {
+        fail(QString::fromLocal8Bit(error.what()));
+        return;
+    }
+    runMainWindow();
+}
+
+void Program::enterAdministratorMode()
+{
+    m_state.administratorMode = true;
+    m_main->ShowMainCommands();
+}
+
+void Program::runMainWindow()
+{
+    m_startup->unsetCursor();
+    m_startup->hide();
+    if (m_hooks.commands)
+        m_main->setCommands(m_hooks.commands(*this));
+    try {
+        WriteLogEntry(m_state, kLogStartText);
+        const bool save = m_main->runModal();
+        WriteLogEntry(m_state, kLogEndText);
+        if (save && m_hooks.saveAtExit)
+            m_hooks.saveAtExit(*this);
+    } catch (const StorageError &error) {
+        fail(error.message());
+        return;
+    }
+    Q_EMIT finished(0);
+}
