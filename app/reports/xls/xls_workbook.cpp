@@ -262,6 +262,10 @@ bool putCell(WorkbookData *d, int row, int col, const std::function<Cell(quint16
         return false;
     }
     Sheet &sheet = d->sheets[d->active];
+    if (!sheet.worksheet) {
+        d->error = QStringLiteral("foaia activa nu are celule");
+        return false;
+    }
     const Cell *old = findCell(d, row, col);
     const quint16 xf = old ? cellXf(*old) : formatForNewCell(sheet, row, col);
     sheet.rows[row].cells[col] = make(xf);
@@ -438,6 +442,10 @@ bool XlsWorkbook::insertRowCopies(int firstRow, int lastRow, int destRow, int co
 {
     if (!d)
         return false;
+    if (!d->sheets[d->active].worksheet) {
+        d->error = QStringLiteral("foaia activa nu are celule");
+        return false;
+    }
     const int height = lastRow - firstRow + 1;
     if (firstRow < 0 || lastRow < firstRow || lastRow >= RowLimit || destRow < 0 ||
         destRow >= RowLimit || copies < 0 || qint64(destRow) + qint64(height) * copies > RowLimit) {
@@ -490,8 +498,10 @@ bool XlsWorkbook::insertRowCopies(int firstRow, int lastRow, int destRow, int co
                         formulaToValue(cell); // array parts and unreadable formulas: values
                     } else {
                         setFormulaRgce(cell, rgce);
-                        std::erase_if(cell.extra,
-                                      [](const Record &r) { return r.type != rt::String; });
+                        std::erase_if(cell.extra, [](const Record &r) {
+                            return r.type == rt::Array || r.type == rt::Table ||
+                                   r.type == rt::ShrFmla;
+                        });
                     }
                 }
                 copied.cells[col] = cell;
@@ -520,6 +530,10 @@ bool XlsWorkbook::deleteRows(int firstRow, int count)
 {
     if (!d)
         return false;
+    if (!d->sheets[d->active].worksheet) {
+        d->error = QStringLiteral("foaia activa nu are celule");
+        return false;
+    }
     if (firstRow < 0 || count < 0 || qint64(firstRow) + count > RowLimit) {
         d->error = QStringLiteral("randuri in afara foii");
         return false;
