@@ -72,6 +72,8 @@ class XlsWorkbookTest : public QObject
 
 private Q_SLOTS:
     void builderRoundTrip();
+    void builderFormulas_data();
+    void builderFormulas();
     void writeAndReadBack_data();
     void writeAndReadBack();
     void longStringTable();
@@ -112,6 +114,42 @@ void XlsWorkbookTest::builderRoundTrip()
     QVERIFY(again.cellFormatIndex(6, 7) != again.cellFormatIndex(6, 6));
     QVERIFY(again.cellFormatIndex(6, 7) >= 16);
     QCOMPARE(again.cellText(3, 3), QString());
+}
+
+void XlsWorkbookTest::builderFormulas_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("tokens"); // empty when the text must be refused
+
+    QTest::newRow("row sum") << "H7+I7" << QByteArray("44060007c044060008c003");
+    QTest::newRow("total") << "SUM(F6:F7)" << QByteArray("250500060005c005c042010400");
+    QTest::newRow("absolute and mixed") << "$A$1*B$2" << QByteArray("4400000000440100014005");
+    QTest::newRow("precedence and parentheses")
+        << "(A1+2)*-3/4.5"
+        << QByteArray("440000 00c01e020003151e030013051f0000000000001240 06").replace(" ", "");
+    QTest::newRow("several arguments")
+        << "max(A1:A2, 7)" << QByteArray("2500000100 00c000c01e0700 42020700").replace(" ", "");
+    QTest::newRow("unknown function") << "FOO(A1)" << QByteArray();
+    QTest::newRow("unbalanced") << "SUM(A1" << QByteArray();
+    QTest::newRow("row past the sheet") << "A70000" << QByteArray();
+}
+
+void XlsWorkbookTest::builderFormulas()
+{
+    QFETCH(QString, text);
+    QFETCH(QByteArray, tokens);
+    XlsBuilder b;
+    const int s = b.addSheet(QStringLiteral("Foaie"));
+    QString error;
+    const bool accepted = b.setFormula(s, 0, 5, text, 0, &error);
+    QCOMPARE(accepted, !tokens.isEmpty());
+    if (!accepted) {
+        QVERIFY(!error.isEmpty());
+        return;
+    }
+    auto book = b.build(nullptr);
+    QVERIFY(book);
+    QCOMPARE(book->formulaTokens(0, 5).toHex(), tokens);
 }
 
 void XlsWorkbookTest::writeAndReadBack_data()
