@@ -244,7 +244,7 @@ int XlsBuilder::addStyle(const XlsCellStyle &style)
 
 int XlsBuilder::addSheet(const QString &name)
 {
-    m_sheets.push_back(SheetSpec{name, {}, {}, {}});
+    m_sheets.push_back(SheetPlan{name, {}, {}, {}});
     return int(m_sheets.size()) - 1;
 }
 
@@ -376,7 +376,7 @@ QByteArray XlsBuilder::workbookStream() const
                      xfRecord(font, formatIndex(st.numberFormat), false, align, st.border));
     }
     appendRecord(s, 0x0293, QByteArray::fromHex("008000FF")); // STYLE: Normal
-    for (const SheetSpec &sheet : m_sheets) {
+    for (const SheetPlan &sheet : m_sheets) {
         QByteArray bound;
         append32(bound, 0); // set when the workbook is written
         bound.append(char(0));
@@ -389,7 +389,7 @@ QByteArray XlsBuilder::workbookStream() const
     appendRecord(s, rt::Eof, {});
 
     for (size_t index = 0; index < m_sheets.size(); ++index) {
-        const SheetSpec &sheet = m_sheets[index];
+        const SheetPlan &sheet = m_sheets[index];
         const qsizetype boundAt = [&] {
             // Find this sheet's BOUNDSHEET record to store where the sheet begins.
             qsizetype pos = 0;

@@ -60,7 +60,7 @@ private:
         QByteArray tokens;
         int style = 0;
     };
-    struct SheetSpec
+    struct SheetPlan
     {
         QString name;
         std::map<std::pair<int, int>, Entry> cells;
@@ -73,5 +73,5 @@ private:
     std::vector<XlsFont> m_fonts;
     std::vector<XlsCellStyle> m_styles;
     std::vector<QString> m_customFormats;
-    std::vector<SheetSpec> m_sheets;
+    std::vector<SheetPlan> m_sheets;
 };
