@@ -8,6 +8,7 @@
 #include <QHash>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -91,11 +92,17 @@ public:
         const qsizetype last = (after - m_dates.cbegin()) - 1;
         if (last < 0)
             return initial;
-        Amount amount = initial;
-        for (qsizetype i = 1; i <= last; ++i) {
-            if (!m_steps[i].isOne())
-                amount = m_steps[i].apply(amount);
+        // Installments of a contract mostly share one RATAINI, so the chain of values at each
+        // due date is kept for the last initial amount asked about.
+        if (m_chain.isEmpty() || m_chainInitial != initial) {
+            m_chain = {initial};
+            m_chainInitial = initial;
         }
+        while (m_chain.size() <= last) {
+            const StepFactor &step = m_steps[m_chain.size()];
+            m_chain.append(step.isOne() ? m_chain.last() : step.apply(m_chain.last()));
+        }
+        Amount amount = m_chain[last];
         if (m_dates[last] < due) {
             const StepFactor tail(InflationFactor(*m_rates, m_dates[last], due));
             if (!tail.isOne())
@@ -108,6 +115,8 @@ private:
     const InflationRateTable *m_rates;
     QList<DayNumber> m_dates;
     QList<StepFactor> m_steps;
+    mutable QList<Amount> m_chain;
+    mutable Amount m_chainInitial = 0;
 };
 
 } // namespace
@@ -155,6 +164,25 @@ Amount IndexedAmount(const InflationRateTable &rates, const QList<DayNumber> &co
     return ContractSteps(rates, contractDueDates).value(due, initial);
 }
 
+namespace {
+
+// The widest value the RATACALC column of a table we create can hold.
+int RatacalcWidth()
+{
+    for (const auto &binding : Installment::definition().columns) {
+        if (binding.column.name == "RATACALC")
+            return binding.column.length;
+    }
+    return 10;
+}
+
+bool FitsWidth(Amount value, int width)
+{
+    return QByteArray::number(value).size() <= width;
+}
+
+} // namespace
+
 void IndexInstallments(const ProgramState &state, qint64 contractId, Feedback &feedback)
 {
     const auto inScope = [contractId](const Installment &row) {
@@ -166,26 +194,46 @@ void IndexInstallments(const ProgramState &state, qint64 contractId, Feedback &f
         const Table<Installment> rate(state.places.dataDir);
         const InflationRateTable rates = LoadInflationRates(state.places.dataDir);
 
-        // Everything is read before anything is written, and each row is written once with
-        // its final value: a failure part way never leaves rows reset to RATAINI.
+        // Everything is read and worked out before anything is written, and each row is written
+        // once with its final value: a failure never leaves rows reset to RATAINI.
+        struct Due
+        {
+            qint64 contract;
+            DayNumber date;
+            Amount initial;
+        };
+        QList<Due> installments;
         QHash<qint64, QList<DayNumber>> dueDates;
-        qint64 rowCount = 0;
         rate.forEach([&](const Installment &row) {
             if (!inScope(row))
                 return;
+            installments.append({row.IDCON, row.DATARATA, row.RATAINI});
             dueDates[row.IDCON].append(row.DATARATA);
-            ++rowCount;
         });
         feedback.setProgressMaximum(
-            int(std::min<qint64>(rowCount, std::numeric_limits<int>::max())));
+            int(std::min<qsizetype>(installments.size(), std::numeric_limits<int>::max())));
 
         QHash<qint64, ContractSteps> steps;
         steps.reserve(dueDates.size());
-        for (auto it = dueDates.cbegin(); it != dueDates.cend(); ++it) {
+        for (auto it = dueDates.cbegin(); it != dueDates.cend(); ++it)
             steps.insert(it.key(), ContractSteps(rates, it.value()));
-            for (qsizetype i = 0; i < it.value().size(); ++i)
-                feedback.stepProgress();
+        dueDates.clear();
+
+        // A value the column cannot hold is refused here, before the first write.
+        const int width = RatacalcWidth();
+        for (const Due &due : std::as_const(installments)) {
+            const Amount value = steps.constFind(due.contract)->value(due.date, due.initial);
+            if (!FitsWidth(value, width))
+                throw StorageError(
+                    QStringLiteral("Rata din %1 a contractului %2 ar deveni %3, prea mare pentru "
+                                   "tabela %4.")
+                        .arg(DayText(due.date))
+                        .arg(due.contract)
+                        .arg(value)
+                        .arg(rate.path()));
+            feedback.stepProgress();
         }
+        installments.clear();
 
         Amount newValue = 0;
         rate.update(
