@@ -20,6 +20,7 @@
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -418,6 +419,13 @@ BENCHMARK(Counter_NextId)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char **argv)
 {
+    // A trial of a start-up setting the program could take on glibc: large blocks come from
+    // the heap and stay there when freed, so a second load of a table reuses pages that are
+    // already mapped instead of faulting in new ones (see README.md).
+    if (qEnvironmentVariableIntValue("TARVELO_BENCH_KEEP_HEAP") == 1) {
+        mallopt(M_MMAP_THRESHOLD, 256 << 20);
+        mallopt(M_TRIM_THRESHOLD, 512 << 20);
+    }
     QCoreApplication app(argc, argv);
     g_dataDir = qEnvironmentVariable("TARVELO_BENCH_DATA");
     std::vector<char *> rest;
