@@ -44,9 +44,9 @@ double InflationFactor(const InflationRateTable &rates, DayNumber from, DayNumbe
 
 // RATACALC of an installment due on `due`, of a contract whose installments fall due on
 // `contractDueDates` (any order, repeats allowed), starting from its RATAINI `initial`. The
-// value is indexed one interval between consecutive due dates at a time and kept as a whole
-// amount after each interval, as the stored column would, so the result does not depend on
-// how the steps are grouped: 1000 over +3.33 % then +4 % is 1033, then 1074.
+// amount is multiplied one interval between consecutive due dates at a time and kept whole
+// after each (halves up), as the column holds it between steps; rounding the whole product
+// once would differ: 1000 over +0.05 % twice is 1002, not 1001.
 Amount IndexedAmount(const InflationRateTable &rates, const QList<DayNumber> &contractDueDates,
                      DayNumber due, Amount initial);
 
