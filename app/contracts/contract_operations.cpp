@@ -1,0 +1,141 @@
+#include "contracts/contract_operations.h"
+
+#include "rates/indexation.h"
+#include "shell/feedback.h"
+#include "shell/input_checks.h"
+#include "storage/change_log.h"
+#include "storage/program_state.h"
+#include "storage/settings.h"
+
+namespace {
+
+QString dateText(DayNumber day)
+{
+    return day.toDate().toString(QStringLiteral("dd.MM.yyyy"));
+}
+
+QString contractLogText(const QString &action, const QString &number, DayNumber date,
+                        const QString &name)
+{
+    return action + number + QStringLiteral(" / ") + dateText(date) + QStringLiteral(", ") + name +
+           QStringLiteral(".");
+}
+
+} // namespace
+
+QString AddedContractLogText(const QString &typedNumber, const QDate &date, const QString &name)
+{
+    return contractLogText(QStringLiteral("Adaugare Contract Nr."), typedNumber,
+                           DayNumber::fromDate(date), name);
+}
+
+QString DeletedContractLogText(const Contract &contract)
+{
+    return contractLogText(QStringLiteral("Stergere Contract Nr."), QString::number(contract.NRCON),
+                           contract.DATACON, contract.NUME);
+}
+
+qint64 AddContract(const ProgramState &state, const ContractForm &form, Feedback &feedback)
+{
+    const QString &dataDir = state.places.dataDir;
+    Contract row = ContractFromForm(form);
+    row.IDCON = DataSettings(dataDir).NextId(QStringLiteral("IDCON"));
+    row.OBS = CleanText(form.remarks);
+
+    // The row goes in before its log entry, so that a row the table refuses leaves no entry
+    // about a contract that does not exist.
+    Table<Contract>(dataDir).insert(row);
+    WriteLogEntry(state, AddedContractLogText(form.number, form.contractDate, row.NUME));
+    GenerateSchedule(dataDir, row.IDCON, ScheduleTermsFromForm(form));
+    IndexInstallments(state, row.IDCON, feedback);
+    return row.IDCON;
+}
+
+bool ModifyContract(const ProgramState &state, qint64 contractId, const ContractForm &form,
+                    Feedback &feedback)
+{
+    const QString &dataDir = state.places.dataDir;
+    const bool hasPayments =
+        Table<PaymentLine>(dataDir).count(
+            [contractId](const PaymentLine &line) { return line.IDCON == contractId; }) > 0;
+    if (hasPayments && feedback.mesaj(kModifyHeading, kModifyWithPaymentsText,
+                                      Feedback::YesButton | Feedback::NoButton,
+                                      Feedback::Warning) != Feedback::Yes)
+        return false;
+
+    const Contract edited = ContractFromForm(form);
+    const qint64 updated = Table<Contract>(dataDir).update(
+        [contractId](const Contract &row) { return row.IDCON == contractId; },
+        [&](Contract &row) {
+            row.NRCON = edited.NRCON;
+            row.DATACON = edited.DATACON;
+            row.NUME = edited.NUME;
+            row.CNP = edited.CNP;
+            row.ROL = edited.ROL;
+            row.ADRESA = edited.ADRESA;
+            row.LOC = edited.LOC;
+            row.JUD = edited.JUD;
+            row.SUPRAFT = edited.SUPRAFT;
+            row.StopPen = edited.StopPen;
+            row.OBS = form.remarks;
+            if (hasPayments)
+                return;
+            row.NRRATE = edited.NRRATE;
+            row.DATARATA1 = edited.DATARATA1;
+            row.DATAPEN1 = edited.DATAPEN1;
+            row.RATA = edited.RATA;
+            row.MONEDA = edited.MONEDA;
+            row.TIPRATA = edited.TIPRATA;
+            row.TIPPENAL = edited.TIPPENAL;
+        });
+    if (updated == 0) {
+        // Deleted meanwhile, on this or another workstation: a schedule made now would belong
+        // to no contract.
+        throw StorageError(QStringLiteral("Contractul nu mai exista in tabela %1.")
+                               .arg(Table<Contract>(dataDir).path()));
+    }
+
+    if (!hasPayments) {
+        Table<Installment>(dataDir).remove(
+            [contractId](const Installment &row) { return row.IDCON == contractId; });
+        GenerateSchedule(dataDir, contractId, ScheduleTermsFromForm(form));
+    }
+    IndexInstallments(state, contractId, feedback);
+    return true;
+}
+
+void ReportContractModified(Feedback &feedback)
+{
+    feedback.mesaj(kModifyHeading, kModifiedText, Feedback::OkButton, Feedback::Information);
+}
+
+bool DeleteContract(const ProgramState &state, qint64 contractId, Feedback &feedback)
+{
+    if (feedback.mesaj(kDeleteHeading, kDeleteQuestionText,
+                       Feedback::YesButton | Feedback::NoButton,
+                       Feedback::Confirmation) != Feedback::Yes)
+        return false;
+
+    const QString &dataDir = state.places.dataDir;
+    const QList<Contract> found = Table<Contract>(dataDir).select(
+        [contractId](const Contract &row) { return row.IDCON == contractId; });
+    // A contract someone else deleted meanwhile gets no entry; whatever is left of its
+    // installments and payments still goes.
+    if (!found.isEmpty())
+        WriteLogEntry(state, DeletedContractLogText(found.first()));
+
+    Table<Contract>(dataDir).remove(
+        [contractId](const Contract &row) { return row.IDCON == contractId; });
+    Table<Installment>(dataDir).remove(
+        [contractId](const Installment &row) { return row.IDCON == contractId; });
+    Table<PaymentLine>(dataDir).remove(
+        [contractId](const PaymentLine &row) { return row.IDCON == contractId; });
+    return true;
+}
+
+int RowToSelectAfterDeletion(int deletedRow, int rowCount)
+{
+    if (rowCount <= 1)
+        return -1;
+    return deletedRow < rowCount - 1 ? deletedRow + 1 : deletedRow - 1;
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "contracts/contract_rules.h"
+
+class Feedback;
+struct ProgramState;
+
+// The three commands of the contract list that write Contract, after the dialog has done its
+// part. Each raises StorageError when a table cannot be read or written; statements already
+// carried out stay, so the caller reports the error and reopens its list.
+
+// Adds the contract of a form that passed ValidateContractForm: draws IDCON, stores the row
+// (observations through CleanText), writes the change-log entry, generates the installments
+// and indexes them. Returns the new IDCON.
+qint64 AddContract(const ProgramState &state, const ContractForm &form, Feedback &feedback);
+
+// Saves the accepted form over contract `contractId`. When the contract has payments the user
+// is asked first (Da goes on, anything else saves nothing and gives false) and its terms
+// (duration, dates of the first installment, value, currency, period, penalty kind) and its
+// installments stay as stored; without payments the installments are generated afresh. Either
+// way they are indexed again. A contract that is no longer in the table raises StorageError
+// before anything is written.
+bool ModifyContract(const ProgramState &state, qint64 contractId, const ContractForm &form,
+                    Feedback &feedback);
+
+// The notice shown once the list is back after a successful modification.
+void ReportContractModified(Feedback &feedback);
+
+// Asks for confirmation, writes the change-log entry and deletes the contract with its
+// installments and payments. The installment snapshots of its payments (UndoRate) stay.
+// Returns false when the user did not confirm.
+bool DeleteContract(const ProgramState &state, qint64 contractId, Feedback &feedback);
+
+// The row of the list to select after deleting row `deletedRow` of `rowCount` rows, counted
+// in the list as it was before the deletion: the next row, the previous one when the last was
+// deleted, or -1 when the deleted contract was the only one.
+int RowToSelectAfterDeletion(int deletedRow, int rowCount);
+
+// Texts of the three commands.
+inline const QString kModifyHeading = QStringLiteral("Modificare Contract");
+inline const QString kModifyWithPaymentsText =
+    QStringLiteral("La acest Contract s-au facut incasari!\n"
+                   "Nu pot modifica valorile la Termene, Rata si Tip Contract!\n"
+                   "Continuam asa ?");
+inline const QString kModifiedText = QStringLiteral("Contractul a fost modificat cu succes!");
+inline const QString kDeleteHeading = QStringLiteral("Stergere Contract");
+inline const QString kDeleteQuestionText =
+    QStringLiteral("Doriti sa stergeti contractul selectat\ncu chitante cu tot?!");
+inline const QString kNothingToModifyText = QStringLiteral("Nu aveti ce modifica!");
+inline const QString kNothingToDeleteText = QStringLiteral("Nu aveti ce sterge!");
+
+// The change-log texts of an added and a deleted contract.
+QString AddedContractLogText(const QString &typedNumber, const QDate &date, const QString &name);
+QString DeletedContractLogText(const Contract &contract);
