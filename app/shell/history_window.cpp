@@ -1,0 +1,88 @@
+#include "shell/history_window.h"
+
+#include "shell/banded_header_view.h"
+#include "shell/history_model.h"
+
+#include <QFrame>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QTableView>
+#include <QVBoxLayout>
+
+TLogView::TLogView(QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint)
+{
+    setObjectName(QStringLiteral("LogView"));
+    setWindowTitle(QStringLiteral("Istoric modificari date"));
+    setSizeGripEnabled(true);
+    resize(InitialWidth, InitialHeight);
+
+    m_title = new QLabel(QStringLiteral("Ultimele actiuni facute in program"), this);
+    m_title->setObjectName(QStringLiteral("TitleBand"));
+    m_title->setAlignment(Qt::AlignCenter);
+    m_title->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    m_title->setMinimumHeight(28);
+    QFont bold = m_title->font();
+    bold.setBold(true);
+    m_title->setFont(bold);
+
+    m_model = new HistoryModel(this);
+    m_grid = new QTableView(this);
+    m_grid->setObjectName(QStringLiteral("DBGrid1"));
+    m_grid->setAccessibleName(m_title->text());
+    m_header = new BandedHeaderView(m_grid);
+    m_grid->setHorizontalHeader(m_header);
+    m_grid->setModel(m_model);
+    m_header->addBand(HistoryModel::DateColumn, HistoryModel::TimeColumn,
+                      QStringLiteral("Data si ora"));
+    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_grid->setAlternatingRowColors(true);
+    m_grid->setWordWrap(false);
+    m_grid->verticalHeader()->hide();
+    m_grid->verticalHeader()->setDefaultSectionSize(m_grid->fontMetrics().height() + 6);
+    m_grid->setColumnWidth(HistoryModel::DateColumn, DateWidth);
+    m_grid->setColumnWidth(HistoryModel::TimeColumn, TimeWidth);
+    m_grid->setColumnWidth(HistoryModel::ActionColumn, ActionWidth);
+    m_grid->setColumnWidth(HistoryModel::UserColumn, UserWidth);
+
+    auto *bottom = new QFrame(this);
+    bottom->setObjectName(QStringLiteral("BottomBand"));
+    bottom->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    bottom->setFixedHeight(41);
+    m_close = new QPushButton(QStringLiteral("&Inchide"), bottom);
+    m_close->setObjectName(QStringLiteral("CloseButton"));
+    m_close->setFixedSize(88, 27);
+    auto *bottomLayout = new QHBoxLayout(bottom);
+    bottomLayout->setContentsMargins(8, 7, 8, 7);
+    bottomLayout->addStretch();
+    bottomLayout->addWidget(m_close);
+    connect(m_close, &QPushButton::clicked, this, &QDialog::reject);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_title);
+    layout->addWidget(m_grid, 1);
+    layout->addWidget(bottom);
+}
+
+void TLogView::ShowHistory(const QString &dataDir)
+{
+    m_model->setEntries(LoadHistory(dataDir));
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        QRect frame = frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
+    if (m_model->rowCount() > 0)
+        m_grid->selectRow(0);
+    m_grid->setFocus();
+    exec();
+    m_model->clear();
+}
