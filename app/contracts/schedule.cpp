@@ -34,7 +34,9 @@ void GenerateSchedule(const QString &dataDir, qint64 contractId, const ScheduleT
 {
     const DataSettings settings(dataDir);
     const QList<Installment> rows = ScheduleRows(
-        contractId, terms, [&settings] { return settings.NextId(QStringLiteral("IDRATA")); });
+        contractId, terms, [next = settings.NextIds(QStringLiteral("IDRATA"), terms.installments)]() mutable {
+            return next++;
+        });
     if (!rows.isEmpty())
         Table<Installment>(dataDir).insert(rows);
 }

@@ -161,15 +161,25 @@ qint64 DbfTable::modify(const std::function<void(const DbfHeader &)> &begin,
     for (qint64 first = 0; first < total; first += kChunkRecords) {
         const qint64 count = qMin<qint64>(kChunkRecords, total - first);
         readRecords(table, first, count, buffer, m_path);
+        // Changed records go back in one write per chunk: the span from the first changed
+        // record to the last (the unchanged ones between are written as they were read).
+        qint64 firstChanged = -1;
+        qint64 lastChanged = -1;
         char *record = buffer.data();
         for (qint64 i = 0; i < count; ++i, record += length) {
             if (record[0] == DbfHeader::kDeletedFlag || !edit(record))
                 continue;
-            if (!file.seek(recordOffset(table.header, first + i)) ||
-                file.write(record, length) != length)
-                fail(QStringLiteral("nu pot scrie inregistrarea %1").arg(first + i + 1));
+            if (firstChanged < 0)
+                firstChanged = i;
+            lastChanged = i;
             ++changed;
         }
+        if (firstChanged < 0)
+            continue;
+        const qint64 spanLength = (lastChanged - firstChanged + 1) * length;
+        if (!file.seek(recordOffset(table.header, first + firstChanged)) ||
+            file.write(buffer.constData() + firstChanged * length, spanLength) != spanLength)
+            fail(QStringLiteral("nu pot scrie inregistrarea %1").arg(first + firstChanged + 1));
     }
     if (changed > 0) {
         StampHeader(table.headerBytes, total);

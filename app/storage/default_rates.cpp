@@ -29,28 +29,30 @@ static_assert(std::size(kInflationDefaults) == kDefaultInflationRows);
 
 void InsertDefaultPenaltyRates(const QString &dataDir)
 {
-    const DataSettings settings(dataDir);
-    const Table<PenaltyRate> table(dataDir);
+    qint64 id = DataSettings(dataDir).NextIds(QStringLiteral("IDP"), std::size(kPenaltyDefaults));
+    QList<PenaltyRate> rows;
     for (const PenaltyDefault &value : kPenaltyDefaults) {
         PenaltyRate row;
-        row.IDP = settings.NextId(QStringLiteral("IDP"));
+        row.IDP = id++;
         row.DATASTAB = DayNumber(value.day);
         row.PEZI = value.perDay;
         row.PELUNA = value.perMonth;
-        table.insert(row);
+        rows.append(row);
     }
+    Table<PenaltyRate>(dataDir).insert(rows);
 }
 
 void InsertDefaultInflationRates(const QString &dataDir)
 {
-    const DataSettings settings(dataDir);
-    const Table<InflationRate> table(dataDir);
+    qint64 id = DataSettings(dataDir).NextIds(QStringLiteral("IDINF"), std::size(kInflationDefaults));
+    QList<InflationRate> rows;
     int year = 1989;
     for (const double value : kInflationDefaults) {
         InflationRate row;
-        row.IDINF = settings.NextId(QStringLiteral("IDINF"));
+        row.IDINF = id++;
         row.DATASTAB = DayNumber::fromDate(QDate(year++, 1, 1));
         row.VALOARE = value;
-        table.insert(row);
+        rows.append(row);
     }
+    Table<InflationRate>(dataDir).insert(rows);
 }

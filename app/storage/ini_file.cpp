@@ -133,9 +133,17 @@ void IniFile::update(const QString &section, const QString &key,
     const QStringList lines = splitLines(file.file().readAll());
     const QString value = next(valueIn(lines, section, key));
 
-    QSaveFile out(m_path);
     const QByteArray bytes = joinLines(withValue(lines, section, key, value));
+#ifdef Q_OS_WIN
+    // Windows will not replace a file that is open, and we hold it open for its lock: the
+    // new text goes into the locked file itself.
+    QFile &target = file.file();
+    if (!target.seek(0) || !target.resize(0) || target.write(bytes) != bytes.size() || !target.flush())
+        throw StorageError(QStringLiteral("Nu pot scrie setarile in %1: %2").arg(m_path, target.errorString()));
+#else
+    QSaveFile out(m_path);
     if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
         throw StorageError(QStringLiteral("Nu pot scrie setarile in %1: %2")
                                .arg(m_path, out.errorString()));
+#endif
 }

@@ -76,6 +76,16 @@ qint64 DataSettings::NextId(const QString &key) const
     return FixedPoint4::parse(NextCounter(key)).value_or(FixedPoint4()).wholePart();
 }
 
+qint64 DataSettings::NextIds(const QString &key, qint64 count) const
+{
+    FixedPoint4 first;
+    m_file.update(kIndexSection, key, [&first, count](const std::optional<QString> &stored) {
+        first = counterValue(stored);
+        return (first + FixedPoint4::fromWhole(qMax<qint64>(count, 0))).text();
+    });
+    return first.wholePart();
+}
+
 QString DataSettings::PeekCounter(const QString &key) const
 {
     return counterValue(m_file.read(kIndexSection, key)).text();

@@ -39,6 +39,9 @@ public:
     QString PeekCounter(const QString &key) const;
     // NextCounter as a row identifier.
     qint64 NextId(const QString &key) const;
+    // Draws `count` consecutive identifiers in one counter step and returns the first: the
+    // same numbers `count` calls of NextId would give, for the price of one settings write.
+    qint64 NextIds(const QString &key, qint64 count) const;
     void SetCounter(const QString &key, const QString &text) const;
 
 private:

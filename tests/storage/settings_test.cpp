@@ -143,6 +143,15 @@ private Q_SLOTS:
         QCOMPARE(settings.NextCounter(QStringLiteral("IDCON")), storedAfter);
     }
 
+    void blockOfIdentifiersMatchesSingleDraws()
+    {
+        const DataSettings settings(m_dir->path());
+        QCOMPARE(settings.NextIds(QStringLiteral("IDRATA"), 25), 1);
+        QCOMPARE(settings.NextId(QStringLiteral("IDRATA")), 26);
+        QCOMPARE(settings.NextIds(QStringLiteral("IDRATA"), 3), 27);
+        QCOMPARE(settings.PeekCounter(QStringLiteral("IDRATA")), QStringLiteral("30"));
+    }
+
     void setCounterWritesTheTextUnchanged()
     {
         const DataSettings settings(m_dir->path());

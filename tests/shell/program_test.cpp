@@ -1,0 +1,257 @@
+#include "shell/main_window.h"
+#include "shell/message_box.h"
+#include "shell/program.h"
+#include "shell/startup_window.h"
+#include "storage/tables.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QProgressBar>
+#include <QStatusBar>
+#include <QMenu>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+namespace {
+
+void touch(const QString &path)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("x");
+}
+
+// Answers the next message box that appears with Escape, and remembers its text.
+void dismissNextMessageBox(QString *text)
+{
+    QTimer::singleShot(50, [text] {
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (auto *box = qobject_cast<TErori *>(widget); box && box->isVisible()) {
+                *text = box->text()->text();
+                box->reject();
+                return;
+            }
+        }
+        dismissNextMessageBox(text); // not up yet
+    });
+}
+
+} // namespace
+
+class ProgramTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+    }
+
+    void commandBarBeforeAndAfterAdministratorMode()
+    {
+        TForm3 window;
+        int contractLists = 0;
+        MainWindowCommands commands;
+        commands.openContractList = [&] { ++contractLists; };
+        commands.paymentsRegister = [] {};
+        window.setCommands(commands);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        QCOMPARE(window.button(QStringLiteral("Contracte / Incasari"))->isVisible(), false);
+        QCOMPARE(window.button(QStringLiteral("Rapoarte"))->isVisible(), false);
+        QCOMPARE(window.button(QStringLiteral("Utilitare"))->isVisible(), false);
+        QVERIFY(window.button(QStringLiteral("Administrare"))->isVisible());
+        QVERIFY(window.button(QStringLiteral("Iesire"))->isVisible());
+        QTest::keyClick(&window, Qt::Key_F1);
+        QTest::keyClick(&window, Qt::Key_F2);
+        QCOMPARE(contractLists, 0);
+        QVERIFY(!window.reportsMenu()->isVisible());
+
+        const QImage lockedPicture = window.button(QStringLiteral("Administrare"))->icon().pixmap(40).toImage();
+        window.ShowMainCommands();
+        QVERIFY(window.button(QStringLiteral("Contracte / Incasari"))->isVisible());
+        QVERIFY(window.button(QStringLiteral("Rapoarte"))->isVisible());
+        QVERIFY(window.button(QStringLiteral("Utilitare"))->isVisible());
+        QVERIFY(window.button(QStringLiteral("Contracte / Incasari"))->x() <
+                window.button(QStringLiteral("Administrare"))->x());
+        QVERIFY(window.button(QStringLiteral("Administrare"))->icon().pixmap(40).toImage() != lockedPicture);
+        QCOMPARE(window.button(QStringLiteral("Rapoarte"))->toolTip(), QStringLiteral("Rapoarte diverse."));
+
+        QTest::keyClick(&window, Qt::Key_F1);
+        QCOMPARE(contractLists, 1);
+        QTest::keyClick(&window, Qt::Key_F2);
+        QTRY_VERIFY(window.reportsMenu()->isVisible());
+        const QPoint dropped = window.reportsMenu()->geometry().topLeft();
+        const QToolButton *reports = window.button(QStringLiteral("Rapoarte"));
+        QCOMPARE(dropped, reports->mapToGlobal(QPoint(0, reports->height())));
+        window.reportsMenu()->hide();
+
+        const QList<QAction *> entries = window.reportsMenu()->actions();
+        QCOMPARE(entries[0]->text(), QStringLiteral("Borderou incasari"));
+        QVERIFY(entries[0]->isEnabled());
+        QVERIFY(!entries[1]->isEnabled()); // no debts list plugged in
+    }
+
+    void closingAsksOnlyInAdministratorMode_data()
+    {
+        QTest::addColumn<bool>("administrator");
+        QTest::addColumn<int>("key");
+        QTest::newRow("Escape, outside") << false << int(Qt::Key_Escape);
+        QTest::newRow("F12, outside") << false << int(Qt::Key_F12);
+        QTest::newRow("Escape, administrator") << true << int(Qt::Key_Escape);
+        QTest::newRow("F12, administrator") << true << int(Qt::Key_F12);
+    }
+    void closingAsksOnlyInAdministratorMode()
+    {
+        QFETCH(bool, administrator);
+        QFETCH(int, key);
+        for (const char *name : {"Manual.pdf", "Pop1.pdf", "Pop7.pdf", "Pop8.pdf", "Alt.pdf"})
+            touch(m_dir->filePath(QString::fromLatin1(name)));
+        TForm3 window;
+        window.setProgramDirectory(m_dir->path());
+        int questions = 0;
+        MainWindowCommands commands;
+        commands.closingQuestions = [&] {
+            ++questions;
+            return true;
+        };
+        window.setCommands(commands);
+        if (administrator)
+            window.ShowMainCommands();
+        QTimer::singleShot(0, &window, [&window, key] { QTest::keyClick(&window, Qt::Key(key)); });
+        const bool save = window.runModal();
+        QCOMPARE(questions, administrator ? 1 : 0);
+        QCOMPARE(save, administrator);
+        QCOMPARE(window.geometry().height(), TForm3::ClientHeight);
+        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), (QStringList{"Alt.pdf", "Pop8.pdf"}));
+    }
+
+    void restoreEndsWithoutQuestions()
+    {
+        TForm3 window;
+        int questions = 0;
+        MainWindowCommands commands;
+        commands.backupWindow = [] { return true; };
+        commands.closingQuestions = [&] { return ++questions > 0; };
+        window.setCommands(commands);
+        window.ShowMainCommands();
+        QTimer::singleShot(0, &window, [&window] { window.utilitiesMenu()->actions().constFirst()->trigger(); });
+        QCOMPARE(window.runModal(), false);
+        QCOMPARE(questions, 0);
+    }
+
+    void startupWindowLooks()
+    {
+        TForm1 window;
+        QCOMPARE(window.size(), QSize(394, 175));
+        QCOMPARE(window.windowTitle(), QStringLiteral("Tarvelo"));
+        QCOMPARE(window.statusLabel()->text(), QStringLiteral("Incarcare date"));
+        QCOMPARE(window.versionLabel()->text(), QStringLiteral("ver. 1.0006"));
+        QCOMPARE(TForm1::versionLabelText(QStringLiteral("1.5")), QStringLiteral("ver. 1.5000"));
+        QCOMPARE(window.progressBar()->maximum(), 100);
+        QVERIFY(window.windowFlags() & Qt::WindowStaysOnTopHint);
+        window.show();
+        window.close(); // closing by hand is refused while the steps run
+        QVERIFY(window.isVisible());
+    }
+
+    void aRunThatOnlyOpensAndClosesLogsTwoEntries()
+    {
+        const FixedClock clock(QDateTime(QDate(2026, 12, 16), QTime(9, 30)));
+        ProgramHooks hooks;
+        Program program({QStringLiteral("Tarvelo")}, clock, std::move(hooks));
+        program.programDirectory = m_dir->filePath(QStringLiteral("prog"));
+        program.machineDirectory = m_dir->filePath(QStringLiteral("machine"));
+        program.dataHome = m_dir->filePath(QStringLiteral("share"));
+        QSignalSpy finished(&program, &Program::finished);
+        // The main window runs modally inside the start-up timer, so it is watched and
+        // closed from a timer of its own.
+        QString caption;
+        QString mode;
+        bool startupHidden = false;
+        QTimer watcher;
+        watcher.setInterval(50);
+        connect(&watcher, &QTimer::timeout, &program, [&] {
+            if (!program.mainWindow().isVisible())
+                return;
+            watcher.stop();
+            caption = program.mainWindow().windowTitle();
+            mode = program.mainWindow().statusBar()->findChildren<QLabel *>().constLast()->text();
+            startupHidden = !program.startupWindow().isVisible();
+            program.mainWindow().close();
+        });
+        watcher.start();
+        program.start();
+        QVERIFY(program.startupWindow().isVisible());
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 20000);
+        QCOMPARE(finished.constFirst().constFirst().toInt(), 0);
+        QVERIFY(startupHidden);
+        QCOMPARE(caption, QStringLiteral("Tarvelo  ver.1.0006"));
+        QCOMPARE(mode, QStringLiteral("Lucru local."));
+
+        const QList<LogEntry> log = Table<LogEntry>(m_dir->filePath(QStringLiteral("prog/Data"))).select();
+        QCOMPARE(log.size(), 2);
+        QCOMPARE(log[0].ACTIUNE, QStringLiteral("Pornire Contracte Pellaro"));
+        QCOMPARE(log[1].ACTIUNE, QStringLiteral("Inchidere Contracte Pellaro"));
+        QVERIFY(QFile::exists(m_dir->filePath(QStringLiteral("share/applications/tarvelo.desktop"))));
+    }
+
+    void aStartupErrorIsShownAndNeverLeavesTheWindowUp()
+    {
+        const FixedClock clock(QDateTime(QDate(2026, 12, 16), QTime(9, 30)));
+        Program program({QStringLiteral("Tarvelo")}, clock);
+        touch(m_dir->filePath(QStringLiteral("prog"))); // a file where the program folder should be
+        program.programDirectory = m_dir->filePath(QStringLiteral("prog"));
+        program.machineDirectory = m_dir->filePath(QStringLiteral("machine"));
+        program.dataHome = m_dir->filePath(QStringLiteral("share"));
+        QSignalSpy finished(&program, &Program::finished);
+        QString shown;
+        dismissNextMessageBox(&shown);
+        program.start();
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 10000);
+        QCOMPARE(finished.constFirst().constFirst().toInt(), 1);
+        QVERIFY(shown.contains(QStringLiteral("Nu pot crea directorul de date")));
+        QVERIFY(!program.startupWindow().isVisible());
+        QVERIFY(!program.mainWindow().isVisible());
+    }
+
+    void aSecondCopyEndsWithoutAWindow()
+    {
+        // Two real copies of the program, each with its own copy of the executable.
+        const QString program = m_dir->filePath(QStringLiteral("Tarvelo"));
+        QVERIFY(QFile::copy(QStringLiteral(TARVELO_PROGRAM), program));
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("HOME"), m_dir->filePath(QStringLiteral("home")));
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), m_dir->filePath(QStringLiteral("home/share")));
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        QProcess first;
+        first.setProcessEnvironment(environment);
+        first.start(program);
+        QVERIFY(first.waitForStarted());
+        // The first copy is up once its data directory exists.
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(m_dir->filePath(QStringLiteral("Data/LOG.DBF"))), 20000);
+        QProcess second;
+        second.setProcessEnvironment(environment);
+        second.start(program);
+        QVERIFY(second.waitForFinished(20000));
+        QCOMPARE(second.exitCode(), 0);
+        QVERIFY(first.state() == QProcess::Running);
+        first.kill();
+        first.waitForFinished();
+    }
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+QTEST_MAIN(ProgramTest)
+#include "program_test.moc"
