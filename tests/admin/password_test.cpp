@@ -47,7 +47,7 @@ const QString kForeignHash =
     QStringLiteral("$argon2id$v=19$m=65536,t=2,p=1$GWqxvR6U9GhU/"
                    "sbxJGGqiw$uvlu06QEsTBgzYgWfBpTJXS34p2C2AdoSwvI1A+0M5k");
 
-// Null: no password at all; otherwise the password the data directory is given.
+// What a row puts in WIN first: nothing, the hash of a password, or a text as it stands.
 enum class Stored { None, Password, Raw };
 
 } // namespace
