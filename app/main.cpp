@@ -18,14 +18,9 @@ void bringForward(QWidget *window)
     window->activateWindow();
 }
 
-MainWindowCommands mainCommands(Program &program)
+MainWindowCommands mainCommands(Program &)
 {
-    MainWindowCommands commands;
-    commands.administration = [&program] {
-        if (!program.state().administratorMode)
-            program.enterAdministratorMode();
-    };
-    return commands;
+    return {};
 }
 
 } // namespace

@@ -101,18 +101,22 @@ TForm3::TForm3(QWidget *parent)
 QToolButton *TForm3::addButton(const QString &caption, const QString &hint, const QIcon &icon)
 {
     auto *button = new QToolButton(this);
-    button->setText(caption);
+    QFont font = button->font();
+    font.setPointSizeF(font.pointSizeF() * 0.85);
+    button->setFont(font);
+    // A caption wider than the button goes on two lines at its " / ", as the bar always showed it.
+    QString shown = caption;
+    if (button->fontMetrics().horizontalAdvance(caption) > ButtonWidth - 6)
+        shown.replace(QStringLiteral(" / "), QStringLiteral(" /\n"));
+    button->setText(shown);
     button->setToolTip(hint);
     button->setAccessibleName(caption);
     button->setIcon(icon);
-    button->setIconSize(QSize(40, 40));
+    button->setIconSize(QSize(34, 34));
     button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     button->setFixedSize(ButtonWidth, ButtonHeight);
     button->setAutoRaise(true);
     button->setFocusPolicy(Qt::NoFocus);
-    QFont font = button->font();
-    font.setPointSizeF(font.pointSizeF() * 0.85);
-    button->setFont(font);
     return button;
 }
 
@@ -148,7 +152,7 @@ bool TForm3::mainCommandsShown() const
 QToolButton *TForm3::button(const QString &caption) const
 {
     for (QToolButton *button : {m_contracts, m_reports, m_utilities, m_administration, m_exit}) {
-        if (button->text() == caption)
+        if (button->accessibleName() == caption)
             return button;
     }
     return nullptr;

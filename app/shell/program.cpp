@@ -1,5 +1,6 @@
 #include "shell/program.h"
 
+#include "admin/password.h"
 #include "platform/file_association.h"
 #include "platform/machine_paths.h"
 #include "platform/user_identity.h"
@@ -27,15 +28,19 @@ Program::Program(QStringList arguments, const Clock &clock, ProgramHooks hooks)
     // Every window once, in the order the program has always made them.
     m_startup = new TForm1;
     m_main = new TForm3;
+    m_passwordPrompt = new TForm5;
     m_progress = new TContor;
     m_messageBox = new TErori;
+    m_history = new TLogView;
     m_feedback = std::make_unique<WidgetFeedback>(*m_messageBox, *m_progress, m_startup);
 }
 
 Program::~Program()
 {
+    delete m_history;
     delete m_messageBox;
     delete m_progress;
+    delete m_passwordPrompt;
     delete m_main;
     delete m_startup;
 }
@@ -123,18 +128,39 @@ void Program::runStartupSteps()
     runMainWindow();
 }
 
-void Program::enterAdministratorMode()
+void Program::administration()
 {
-    m_state.administratorMode = true;
-    m_main->ShowMainCommands();
+    try {
+        const AdminEntry entry = EnterAdministratorMode(m_state, *m_passwordPrompt, *m_feedback, [this] {
+            if (m_hooks.showAdministration)
+                m_hooks.showAdministration();
+        });
+        if (AdministratorModeBegan(entry))
+            m_main->ShowMainCommands();
+    } catch (const StorageError &error) {
+        m_feedback->mesaj(QStringLiteral("Eroare"), error.message(), Feedback::OkButton, Feedback::Error);
+    }
+}
+
+void Program::showHistory()
+{
+    try {
+        m_history->ShowHistory(m_state.places.dataDir);
+    } catch (const StorageError &error) {
+        m_feedback->mesaj(QStringLiteral("Eroare"), error.message(), Feedback::OkButton, Feedback::Error);
+    }
 }
 
 void Program::runMainWindow()
 {
     m_startup->unsetCursor();
     m_startup->hide();
+    MainWindowCommands commands;
     if (m_hooks.commands)
-        m_main->setCommands(m_hooks.commands(*this));
+        commands = m_hooks.commands(*this);
+    commands.administration = [this] { administration(); };
+    commands.showHistory = [this] { showHistory(); };
+    m_main->setCommands(commands);
     try {
         WriteLogEntry(m_state, kLogStartText);
         const bool save = m_main->runModal();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "admin/password_prompt.h"
+#include "shell/history_window.h"
 #include "shell/main_window.h"
 #include "shell/message_box.h"
 #include "shell/progress_window.h"
@@ -21,6 +23,8 @@ struct ProgramHooks
     // it could not be opened (the program then ends without touching the local data).
     std::function<bool(ProgramState &, Feedback &)> openArchive;
     std::function<void(const ProgramState &)> loadAdministration;
+    // The administration window, opened by "Administrare" once in administrator mode.
+    std::function<void()> showAdministration;
     // The main window's commands, given the program so that they can reach its state.
     std::function<MainWindowCommands(class Program &)> commands;
     // The backup chosen at exit, after the closing log entry.
@@ -47,8 +51,10 @@ public:
     TForm3 &mainWindow() { return *m_main; }
     TErori &messageBox() { return *m_messageBox; }
 
-    // Enters administrator mode: shows the working commands of the main window.
-    void enterAdministratorMode();
+    // "Administrare": the password check, or the administration window once passed.
+    void administration();
+    // "Istoricul modificarii datelor".
+    void showHistory();
 
     // Where the program's directories are; tests point them into temporary folders.
     QString programDirectory;
@@ -71,5 +77,7 @@ private:
     TForm3 *m_main = nullptr;
     TErori *m_messageBox = nullptr;
     TContor *m_progress = nullptr;
+    TForm5 *m_passwordPrompt = nullptr;
+    TLogView *m_history = nullptr;
     std::unique_ptr<WidgetFeedback> m_feedback;
 };
