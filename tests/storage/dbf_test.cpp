@@ -1,4 +1,5 @@
 #include "platform/file_lock.h"
+#include "file_helpers.h"
 #include "storage/dbf_table.h"
 #include "storage/storage_error.h"
 #include "storage/tables.h"
@@ -10,19 +11,6 @@
 #include <memory>
 
 namespace {
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
 
 // A table as another dBase program writes it: `level7` selects the 48-byte descriptors.
 QByteArray foreignTable(bool level7, const QList<QByteArray> &records)

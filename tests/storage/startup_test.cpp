@@ -1,4 +1,5 @@
 #include "platform/file_lock.h"
+#include "file_helpers.h"
 #include "storage/change_log.h"
 #include "storage/default_rates.h"
 #include "storage/settings.h"
@@ -12,19 +13,6 @@
 #include <memory>
 
 namespace {
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 class RecordingObserver final : public StartupObserver
 {
