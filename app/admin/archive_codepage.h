@@ -6,9 +6,7 @@
 #include <optional>
 
 // Member names travel in the 8-bit Windows code page of the machine that wrote the archive;
-// the offices all use Central European Windows, so this is Windows-1250. This file is the
-// one place that knows the table: when the storage layer gains its own codec, only these two
-// functions change.
+// the offices all use Central European Windows, so this is Windows-1250 (the storage codec).
 
 // Null when the name holds a character Windows-1250 cannot carry. The Romanian letters with
 // comma below (ș ț Ș Ț) become their cedilla forms, as Windows itself writes them.
