@@ -1,0 +1,196 @@
+#include "reports/template_filler.h"
+
+#include "platform/file_lock.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace {
+
+QString normalised(const QString &text)
+{
+    return text.trimmed().toUpper();
+}
+
+// LibreOffice keeps a file it has open marked by a lock file beside it rather than by an OS
+// lock, and on this system an open file can still be deleted: both would let a report
+// replace one the user is looking at.
+bool heldByAnotherProgram(const QString &path)
+{
+    const QFileInfo info(path);
+    const QString officeLock =
+        info.dir().filePath(QStringLiteral(".~lock.") + info.fileName() + QLatin1Char('#'));
+    return QFileInfo::exists(officeLock) || IsFileLockedElsewhere(path);
+}
+
+} // namespace
+
+int ReportTable::columnIndex(const QString &name) const
+{
+    for (int i = 0; i < columns.size(); ++i)
+        if (columns[i].name.compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+TExportXLSModel::TExportXLSModel(QString reportsFolder, Opener opener)
+    : m_reportsFolder(std::move(reportsFolder)), m_opener(std::move(opener))
+{
+}
+
+void TExportXLSModel::close()
+{
+    m_book.reset();
+}
+
+bool TExportXLSModel::OpenTemplate(const QString &path)
+{
+    m_error.clear();
+    if (!QFileInfo(path).isFile()) {
+        m_error = QStringLiteral("Sablonul %1 nu exista.").arg(QDir::toNativeSeparators(path));
+        return false;
+    }
+    close();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        m_error = QStringLiteral("Nu pot citi sablonul %1: %2")
+                      .arg(QDir::toNativeSeparators(path), file.errorString());
+        return false;
+    }
+    QString why;
+    std::optional<XlsWorkbook> book = XlsWorkbook::fromBytes(file.readAll(), &why);
+    if (!book || !book->setActiveSheet(0)) {
+        m_error = QStringLiteral("Sablonul %1 nu este un fisier Excel valid: %2")
+                      .arg(QDir::toNativeSeparators(path), book ? book->lastError() : why);
+        return false;
+    }
+    m_book = std::move(book);
+    m_blankZeros = false;
+    return true;
+}
+
+void TExportXLSModel::SetSingleValue(const QString &placeholder, const QString &text)
+{
+    if (!m_book)
+        return;
+    const QString wanted = normalised(placeholder);
+    const int rows = m_book->usedRowCount();
+    const int cols = m_book->usedColumnCount();
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < cols; ++c)
+            if (normalised(m_book->cellText(r, c)) == wanted)
+                m_book->setCellText(r, c, text);
+}
+
+bool TExportXLSModel::FillRows(const ReportTable &table)
+{
+    if (!m_book)
+        return false;
+    XlsWorkbook &book = *m_book;
+    const QString marker = QStringLiteral("#DBF");
+    const int cols = book.usedColumnCount();
+    int templateRow = -1;
+    for (int r = 0; r < book.usedRowCount(); ++r)
+        for (int c = 0; c < cols; ++c)
+            if (normalised(book.cellText(r, c)) == marker) {
+                book.clearCellText(r, c);
+                templateRow = r;
+                break;
+            }
+    if (templateRow < 0)
+        return true;
+
+    // Every copy starts as the template row, so what each of its cells asks for is read
+    // once; -1 stands for the counter.
+    struct Slot
+    {
+        int col;
+        int field;
+    };
+    QList<Slot> slots;
+    for (int c = 0; c < cols; ++c) {
+        const QString text = normalised(book.cellText(templateRow, c));
+        if (text == QStringLiteral("%NRCRT")) {
+            slots.append({c, -1});
+        } else if (text.startsWith(QLatin1Char('#'))) {
+            const int field = table.columnIndex(text.mid(1));
+            if (field >= 0)
+                slots.append({c, field});
+        }
+    }
+
+    // All copies go in at once at the template row's place, which leaves the template row
+    // directly below the last of them, as a copy per record would.
+    const int count = int(table.rows.size());
+    if (count > 0 && !book.insertRowCopies(templateRow, templateRow, templateRow, count)) {
+        m_error = book.lastError();
+        return false;
+    }
+    for (int i = 0; i < count; ++i) {
+        const int row = templateRow + i;
+        const QList<QVariant> &record = table.rows[i];
+        for (const Slot &slot : slots) {
+            if (slot.field < 0) {
+                book.setCellNumber(row, slot.col, i + 1);
+                continue;
+            }
+            const QVariant value = slot.field < record.size() ? record[slot.field] : QVariant();
+            if (table.columns[slot.field].text) {
+                book.setCellText(row, slot.col, value.toString());
+                continue;
+            }
+            const double number = value.isValid() ? value.toDouble() : 0.0;
+            if (m_blankZeros && number == 0)
+                book.setCellText(row, slot.col, QString());
+            else
+                book.setCellNumber(row, slot.col, number);
+        }
+    }
+    if (!book.deleteRows(templateRow + count, 1)) {
+        m_error = book.lastError();
+        return false;
+    }
+    return true;
+}
+
+QString TExportXLSModel::NextReportName(const QString &folder)
+{
+    for (int n = 0; n <= 100; ++n) {
+        const QString name = QDir(folder).filePath(QStringLiteral("Rap%1.xls").arg(n));
+        if (!QFileInfo::exists(name))
+            return name;
+        if (QFileInfo(name).isFile() && !heldByAnotherProgram(name) && QFile::remove(name))
+            return name;
+    }
+    return {};
+}
+
+QString TExportXLSModel::SaveAndOpen()
+{
+    m_error.clear();
+    if (!m_book)
+        return {};
+    QDir().mkpath(m_reportsFolder);
+    const QString name = NextReportName(m_reportsFolder);
+    if (name.isEmpty()) {
+        close();
+        return {};
+    }
+    QString why;
+    const QByteArray bytes = m_book->toBytes(&why);
+    close();
+    QSaveFile out(name);
+    if (bytes.isEmpty() || !out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() ||
+        !out.commit()) {
+        m_error =
+            QStringLiteral("Nu pot scrie raportul %1: %2")
+                .arg(QDir::toNativeSeparators(name), bytes.isEmpty() ? why : out.errorString());
+        return {};
+    }
+    m_lastReport = name;
+    if (m_opener)
+        m_opener(name);
+    return name;
+}

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "reports/xls/xls_workbook.h"
+
+#include <QList>
+#include <QString>
+#include <QVariant>
+#include <functional>
+#include <optional>
+
+// The records a report repeats its template row for: named columns, each kept as text or
+// as a number, and one value per column in every record.
+struct ReportColumn
+{
+    QString name;
+    bool text = false;
+};
+
+struct ReportTable
+{
+    QList<ReportColumn> columns;
+    // A number column takes any numeric QVariant; an invalid QVariant is an empty number.
+    QList<QList<QVariant>> rows;
+
+    int columnIndex(const QString &name) const; // -1 when there is none (case ignored)
+};
+
+// Fills an XLS template the way every report does: single-value placeholders ("#LADATA"),
+// one copy of the template row (the row marked "#DBF") per record with its field
+// placeholders ("#NUME") and counter ("%NRCRT") filled, then saves the result as a new
+// report file and has it opened. The template file is only ever read.
+class TExportXLSModel
+{
+public:
+    // `opener` shows a saved report to the user (the desktop's program for .xls files).
+    using Opener = std::function<void(const QString &path)>;
+
+    TExportXLSModel(QString reportsFolder, Opener opener);
+
+    // False when the file is missing or is no workbook we can read (lastError() says why).
+    bool OpenTemplate(const QString &path);
+    // Whether zeros and empty numbers of number columns leave empty cells; false after
+    // every opening.
+    void BlankZeros(bool on) { m_blankZeros = on; }
+    void SetSingleValue(const QString &placeholder, const QString &text);
+    // False only when the workbook refused a row operation (lastError()).
+    bool FillRows(const ReportTable &table);
+    // Saves under NextReportName in the reports folder, closes the workbook and opens the
+    // file. Returns the file written; empty when nothing was open, when no free name was
+    // left (the workbook is then closed unsaved) or when writing failed (lastError()).
+    QString SaveAndOpen();
+
+    // The first of <folder>/Rap0.xls .. Rap100.xls that is free or can be freed; a file
+    // another program holds open is left alone. Empty when all are in use.
+    static QString NextReportName(const QString &folder);
+
+    bool isOpen() const { return m_book.has_value(); }
+    const QString &lastReport() const { return m_lastReport; }
+    const QString &lastError() const { return m_error; }
+    void close();
+
+private:
+    std::optional<XlsWorkbook> m_book;
+    QString m_reportsFolder;
+    Opener m_opener;
+    bool m_blankZeros = false;
+    QString m_lastReport;
+    QString m_error;
+};

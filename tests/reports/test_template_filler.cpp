@@ -1,0 +1,283 @@
+#include "reports/template_filler.h"
+#include "xls_test_support.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace xlstest;
+
+namespace {
+
+// Rows of a SUM over one area: ptgArea then the SUM function token or the sum attribute.
+std::pair<int, int> sumRows(const QByteArray &tokens)
+{
+    if (tokens.size() != 13 || (xls::u8(tokens, 0) & 0x1F) != 0x05 ||
+        (xls::u8(tokens, 9) != 0x42 && xls::u8(tokens, 9) != 0x19))
+        return {-1, -1};
+    return {xls::u16(tokens, 1), xls::u16(tokens, 3)};
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+XlsWorkbook openReport(const QString &path)
+{
+    QString error;
+    auto book = XlsWorkbook::fromBytes(readAll(path), &error);
+    if (!book)
+        qFatal("report %s: %s", qPrintable(path), qPrintable(error));
+    return *book;
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// The payments register layout with a few awkward placeholders added: a single value in mixed
+// case among blanks, a field placeholder in lower case and one naming no column.
+QByteArray awkwardTemplate()
+{
+    XlsBuilder b = registerTemplate();
+    b.setText(0, 2, 4, QStringLiteral("  #PerioadA  "));
+    b.setText(0, 6, 3, QStringLiteral(" #rol "));
+    b.setText(0, 6, 4, QStringLiteral("#NUEXISTA"));
+    return b.toBytes(nullptr);
+}
+
+ReportTable payments(int count)
+{
+    ReportTable table;
+    table.columns = {{QStringLiteral("NUME"), true},  {QStringLiteral("CNP"), true},
+                     {QStringLiteral("ROL"), true},   {QStringLiteral("DATACHIT"), false},
+                     {QStringLiteral("SUMA"), false}, {QStringLiteral("PENAL"), false}};
+    for (int i = 0; i < count; ++i)
+        table.rows.append({QStringLiteral("Titular %1").arg(i + 1),
+                           QStringLiteral("18001011234%1").arg(i, 2, 10, QLatin1Char('0')),
+                           QString::number(700 + i), 45352 + i, 100 * (i + 1), i});
+    return table;
+}
+
+} // namespace
+
+class TemplateFillerTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void fillsOneRowPerRecord_data();
+    void fillsOneRowPerRecord();
+    void blankZeros_data();
+    void blankZeros();
+    void withoutMarkerOnlySingleValues();
+    void lastMarkerIsTheTemplateRow();
+    void missingOrDamagedTemplate();
+    void reportNamesRotate();
+    void noFreeNameClosesUnsaved();
+
+private:
+    QString templatePath() const { return m_dir->filePath(QStringLiteral("Incas.xls")); }
+    QString reportsFolder() const { return m_dir->filePath(QStringLiteral("TEMP")); }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QStringList m_opened;
+};
+
+void TemplateFillerTest::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    QVERIFY(writeFile(templatePath(), awkwardTemplate()));
+    m_opened.clear();
+}
+
+void TemplateFillerTest::fillsOneRowPerRecord_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::newRow("no records") << 0;
+    QTest::newRow("one record") << 1;
+    QTest::newRow("three records") << 3;
+    QTest::newRow("many records") << 250;
+}
+
+void TemplateFillerTest::fillsOneRowPerRecord()
+{
+    QFETCH(int, count);
+    const QByteArray before = readAll(templatePath());
+    TExportXLSModel filler(reportsFolder(), [&](const QString &path) { m_opened << path; });
+    QVERIFY(filler.OpenTemplate(templatePath()));
+    filler.SetSingleValue(QStringLiteral("#PERIOADA"), QStringLiteral("in perioada 01.03.2024"));
+    QVERIFY(filler.FillRows(payments(count)));
+    const QString report = filler.SaveAndOpen();
+    QCOMPARE(report, QDir(reportsFolder()).filePath(QStringLiteral("Rap0.xls")));
+    QCOMPARE(m_opened, QStringList{report});
+    QVERIFY(!filler.isOpen());
+    QCOMPARE(readAll(templatePath()), before);
+
+    const XlsWorkbook book = openReport(report);
+    QCOMPARE(book.cellText(2, 4), QStringLiteral("in perioada 01.03.2024"));
+    const int first = 6; // the template row's place
+    for (int i = 0; i < count; ++i) {
+        const int row = first + i;
+        QCOMPARE(book.cellNumber(row, 0), std::optional<double>(i + 1));
+        QCOMPARE(book.cellText(row, 1), QStringLiteral("Titular %1").arg(i + 1));
+        // A personal code is text, never a number.
+        QVERIFY(!book.cellNumber(row, 2));
+        QCOMPARE(book.cellText(row, 2),
+                 QStringLiteral("18001011234%1").arg(i, 2, 10, QLatin1Char('0')));
+        QCOMPARE(book.cellText(row, 3), QString::number(700 + i));
+        QCOMPARE(book.cellText(row, 4), QStringLiteral("#NUEXISTA"));
+        QCOMPARE(book.cellNumber(row, 6), std::optional<double>(45352 + i));
+        QCOMPARE(book.cellNumber(row, 7), std::optional<double>(100 * (i + 1)));
+        QCOMPARE(book.cellNumber(row, 8), std::optional<double>(i));
+        QVERIFY(book.isFormula(row, 9));
+        QCOMPARE(book.cellText(row, 10), QString());
+    }
+    // The template row is gone: the totals follow the data rows directly and sum exactly
+    // them (from the heading row above, which holds no numbers).
+    const int totals = first + count;
+    QCOMPARE(book.cellText(totals, 5), QStringLiteral("TOTAL"));
+    for (int col = 7; col <= 9; ++col)
+        QCOMPARE(sumRows(book.formulaTokens(totals, col)), std::pair(first - 1, totals - 1));
+    QCOMPARE(book.usedRowCount(), totals + 1);
+}
+
+void TemplateFillerTest::blankZeros_data()
+{
+    QTest::addColumn<bool>("blank");
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("zero blanked") << true << QVariant(0) << QString();
+    QTest::newRow("empty blanked") << true << QVariant() << QString();
+    QTest::newRow("other kept") << true << QVariant(12) << QStringLiteral("12");
+    QTest::newRow("zero shown") << false << QVariant(0) << QStringLiteral("0");
+    QTest::newRow("empty shown as zero") << false << QVariant() << QStringLiteral("0");
+}
+
+void TemplateFillerTest::blankZeros()
+{
+    QFETCH(bool, blank);
+    QFETCH(QVariant, value);
+    QFETCH(QString, shown);
+    TExportXLSModel filler(reportsFolder(), {});
+    QVERIFY(filler.OpenTemplate(templatePath()));
+    filler.BlankZeros(blank);
+    ReportTable table;
+    table.columns = {{QStringLiteral("SUMA"), false}, {QStringLiteral("NUME"), true}};
+    table.rows = {{value, QStringLiteral("0")}};
+    QVERIFY(filler.FillRows(table));
+    const XlsWorkbook book = openReport(filler.SaveAndOpen());
+    QCOMPARE(book.cellText(6, 7), shown);
+    QCOMPARE(book.cellNumber(6, 7).has_value(), !shown.isEmpty());
+    QCOMPARE(book.cellText(6, 1), QStringLiteral("0")); // text columns are never blanked
+
+    // Every opening starts without blanking.
+    QVERIFY(filler.OpenTemplate(templatePath()));
+    table.rows = {{0, QString()}};
+    QVERIFY(filler.FillRows(table));
+    QCOMPARE(openReport(filler.SaveAndOpen()).cellText(6, 7), QStringLiteral("0"));
+}
+
+void TemplateFillerTest::withoutMarkerOnlySingleValues()
+{
+    XlsBuilder b;
+    const int s = b.addSheet(QStringLiteral("Foaie"));
+    b.setText(s, 0, 0, QStringLiteral("#LADATA"));
+    b.setText(s, 1, 0, QStringLiteral("#NUME"));
+    b.setText(s, 2, 0, QStringLiteral("#ladata"));
+    QVERIFY(writeFile(templatePath(), b.toBytes(nullptr)));
+    TExportXLSModel filler(reportsFolder(), {});
+    QVERIFY(filler.OpenTemplate(templatePath()));
+    filler.SetSingleValue(QStringLiteral("#LaData"), QStringLiteral("La data de 15.05.2021"));
+    QVERIFY(filler.FillRows(payments(2)));
+    const XlsWorkbook book = openReport(filler.SaveAndOpen());
+    QCOMPARE(book.usedRowCount(), 3);
+    QCOMPARE(book.cellText(0, 0), QStringLiteral("La data de 15.05.2021"));
+    QCOMPARE(book.cellText(1, 0), QStringLiteral("#NUME"));
+    QCOMPARE(book.cellText(2, 0), QStringLiteral("La data de 15.05.2021"));
+}
+
+void TemplateFillerTest::lastMarkerIsTheTemplateRow()
+{
+    XlsBuilder b;
+    const int s = b.addSheet(QStringLiteral("Foaie"));
+    b.setText(s, 0, 0, QStringLiteral("#NUME"));
+    b.setText(s, 0, 3, QStringLiteral("#dbf"));
+    b.setText(s, 2, 0, QStringLiteral("#NUME"));
+    b.setText(s, 2, 1, QStringLiteral("%nrcrt"));
+    b.setText(s, 2, 2, QStringLiteral(" #DBF "));
+    QVERIFY(writeFile(templatePath(), b.toBytes(nullptr)));
+    TExportXLSModel filler(reportsFolder(), {});
+    QVERIFY(filler.OpenTemplate(templatePath()));
+    QVERIFY(filler.FillRows(payments(2)));
+    const XlsWorkbook book = openReport(filler.SaveAndOpen());
+    QCOMPARE(book.cellText(0, 0), QStringLiteral("#NUME"));
+    QCOMPARE(book.cellText(0, 3), QString());
+    QCOMPARE(book.cellText(2, 0), QStringLiteral("Titular 1"));
+    QCOMPARE(book.cellText(3, 0), QStringLiteral("Titular 2"));
+    QCOMPARE(book.cellNumber(3, 1), std::optional<double>(2));
+    QCOMPARE(book.cellText(4, 0), QString());
+}
+
+void TemplateFillerTest::missingOrDamagedTemplate()
+{
+    TExportXLSModel filler(reportsFolder(), [&](const QString &path) { m_opened << path; });
+    QVERIFY(!filler.OpenTemplate(m_dir->filePath(QStringLiteral("Lipsa.xls"))));
+    QVERIFY(!filler.isOpen());
+    QVERIFY(!filler.lastError().isEmpty());
+
+    const QString garbage = m_dir->filePath(QStringLiteral("Stricat.xls"));
+    QVERIFY(writeFile(garbage, QByteArray("\xD0\xCF\x11\xE0 not really a workbook", 30)));
+    QVERIFY(!filler.OpenTemplate(garbage));
+    QVERIFY(filler.lastError().contains(QStringLiteral("Stricat.xls")));
+
+    // Nothing open: nothing is saved or shown.
+    filler.SetSingleValue(QStringLiteral("#PERIOADA"), QStringLiteral("x"));
+    QVERIFY(!filler.FillRows(payments(1)));
+    QVERIFY(filler.SaveAndOpen().isEmpty());
+    QVERIFY(m_opened.isEmpty());
+    QVERIFY(!QFileInfo::exists(reportsFolder() + QStringLiteral("/Rap0.xls")));
+}
+
+void TemplateFillerTest::reportNamesRotate()
+{
+    const QDir folder(reportsFolder());
+    QVERIFY(QDir().mkpath(reportsFolder()));
+    QCOMPARE(TExportXLSModel::NextReportName(reportsFolder()), folder.filePath("Rap0.xls"));
+    // An old report nobody holds is replaced.
+    QVERIFY(writeFile(folder.filePath("Rap0.xls"), "old"));
+    QCOMPARE(TExportXLSModel::NextReportName(reportsFolder()), folder.filePath("Rap0.xls"));
+    QVERIFY(!QFileInfo::exists(folder.filePath("Rap0.xls")));
+    // One open in a spreadsheet program is kept, and the next number is taken.
+    QVERIFY(writeFile(folder.filePath("Rap0.xls"), "shown"));
+    QVERIFY(writeFile(folder.filePath(".~lock.Rap0.xls#"), "lock"));
+    QCOMPARE(TExportXLSModel::NextReportName(reportsFolder()), folder.filePath("Rap1.xls"));
+    QCOMPARE(readAll(folder.filePath("Rap0.xls")), QByteArray("shown"));
+    // Something that is no file cannot be removed either.
+    QVERIFY(folder.mkpath("Rap1.xls/x"));
+    QCOMPARE(TExportXLSModel::NextReportName(reportsFolder()), folder.filePath("Rap2.xls"));
+}
+
+void TemplateFillerTest::noFreeNameClosesUnsaved()
+{
+    const QDir folder(reportsFolder());
+    for (int n = 0; n <= 100; ++n)
+        QVERIFY(folder.mkpath(QStringLiteral("Rap%1.xls").arg(n)));
+    QVERIFY(TExportXLSModel::NextReportName(reportsFolder()).isEmpty());
+    TExportXLSModel filler(reportsFolder(), [&](const QString &path) { m_opened << path; });
+    QVERIFY(filler.OpenTemplate(templatePath()));
+    QVERIFY(filler.SaveAndOpen().isEmpty());
+    QVERIFY(!filler.isOpen());
+    QVERIFY(filler.lastError().isEmpty());
+    QVERIFY(m_opened.isEmpty());
+}
+
+QTEST_APPLESS_MAIN(TemplateFillerTest)
+#include "test_template_filler.moc"
