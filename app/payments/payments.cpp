@@ -1,0 +1,285 @@
+#include "payments/payments.h"
+
+#include "rates/indexation.h"
+#include "shell/feedback.h"
+#include "storage/change_log.h"
+#include "storage/program_state.h"
+#include "storage/settings.h"
+
+#include <QHash>
+#include <QMap>
+
+#include <algorithm>
+#include <tuple>
+
+namespace {
+
+const QString kPaymentIdCounter = QStringLiteral("IDCHIT");
+const QString kDocumentNumberCounter = QStringLiteral("NRCHIT");
+
+bool byNumber(const Installment &a, const Installment &b)
+{
+    return a.NRRATA < b.NRRATA;
+}
+
+RateSnapshot snapshotOf(const Installment &row, qint64 paymentId)
+{
+    RateSnapshot copy;
+    copy.IDCHIT = paymentId;
+    copy.IDCON = row.IDCON;
+    copy.IDRATA = row.IDRATA;
+    copy.NRRATA = row.NRRATA;
+    copy.DATARATA = row.DATARATA;
+    copy.DATAPEN = row.DATAPEN;
+    copy.ULTIMA = row.ULTIMA;
+    copy.RATAINI = row.RATAINI;
+    copy.RATACALC = row.RATACALC;
+    copy.ACHITAT = row.ACHITAT;
+    copy.PENALREST = row.PENALREST;
+    return copy;
+}
+
+Installment installmentOf(const RateSnapshot &copy)
+{
+    Installment row;
+    row.IDCON = copy.IDCON;
+    row.IDRATA = copy.IDRATA;
+    row.NRRATA = copy.NRRATA;
+    row.DATARATA = copy.DATARATA;
+    row.DATAPEN = copy.DATAPEN;
+    row.ULTIMA = copy.ULTIMA;
+    row.RATAINI = copy.RATAINI;
+    row.RATACALC = copy.RATACALC;
+    row.ACHITAT = copy.ACHITAT;
+    row.PENALREST = copy.PENALREST;
+    return row;
+}
+
+} // namespace
+
+QList<InstallmentLine> LoadInstallmentLines(const QString &dataDir, qint64 contractId,
+                                            const PenaltyRateTable &rates, DayNumber asOf,
+                                            DayNumber stopPen, std::optional<DayNumber> upTo)
+{
+    const QList<Installment> rows = Table<Installment>(dataDir).select(
+        [&](const Installment &row) {
+            return row.IDCON == contractId && (!upTo || row.DATARATA <= *upTo);
+        },
+        byNumber);
+    QList<InstallmentLine> lines;
+    lines.reserve(rows.size());
+    for (const Installment &row : rows)
+        lines.append({row, InstallmentFigures(rates, row, asOf, stopPen)});
+    return lines;
+}
+
+InstallmentTotals TotalsOf(const QList<InstallmentLine> &lines)
+{
+    InstallmentTotals totals;
+    for (const InstallmentLine &line : lines)
+        totals.add(line.figures);
+    return totals;
+}
+
+QList<PaymentSummary> LoadPayments(const QString &dataDir, qint64 contractId)
+{
+    using Key = std::tuple<qint64, QString, qint64, qint64>; // IDCHIT, DOCJUS, DATACHIT, NRCHIT
+    QMap<Key, PaymentSummary> groups;
+    Table<PaymentLine>(dataDir).forEach([&](const PaymentLine &line) {
+        if (line.IDCON != contractId || line.DOCJUS < QStringLiteral("A"))
+            return;
+        const Key key{line.IDCHIT, line.DOCJUS, line.DATACHIT.value(), line.NRCHIT};
+        auto found = groups.find(key);
+        if (found == groups.end()) {
+            PaymentSummary payment;
+            payment.IDCHIT = line.IDCHIT;
+            payment.IDCON = line.IDCON;
+            payment.DOCJUS = line.DOCJUS;
+            payment.DATACHIT = line.DATACHIT;
+            payment.NRCHIT = line.NRCHIT;
+            found = groups.insert(key, payment);
+        }
+        found->SUMA += line.SUMA;
+        found->PENAL += line.PENAL;
+    });
+    return groups.values();
+}
+
+QString PaymentAmountProblem(Amount amount, Amount maximum)
+{
+    if (amount <= 1)
+        return kOddAmountText;
+    if (amount > maximum)
+        return QStringLiteral("Suma incasata nu poate fi mai mare de ") + QString::number(maximum) +
+               QStringLiteral("!");
+    return {};
+}
+
+QList<Allocation> AllocatePayment(const QList<InstallmentLine> &installments, Amount amount)
+{
+    QList<Allocation> result;
+    Amount left = amount;
+    for (const InstallmentLine &line : installments) {
+        if (left <= 0)
+            break;
+        const InstallmentFigures &owed = line.figures;
+        if (owed.DEACHITAT <= 0)
+            continue;
+        Allocation part;
+        part.IDRATA = line.row.IDRATA;
+        if (left >= owed.PENALTOT) {
+            part.PENAL = owed.PENALTOT;
+            part.newPENALREST = 0;
+            left -= owed.PENALTOT;
+        } else {
+            part.PENAL = left;
+            part.newPENALREST = owed.PENALTOT - left;
+            left = 0;
+        }
+        // An installment paid beyond its value (indexed down after the payment) owes nothing
+        // itself; taking its negative remainder would hand money back into the walk.
+        const Amount remainder = std::max<Amount>(owed.RESTANTA, 0);
+        if (left > 0) {
+            part.SUMA = std::min(left, remainder);
+            left -= part.SUMA;
+        }
+        result.append(part);
+    }
+    return result;
+}
+
+QString PaymentLogText(const QString &holder, const PaymentInput &input, DayNumber date)
+{
+    return QStringLiteral("Incasare ") + holder + QStringLiteral(" : ") + input.documentType +
+           QStringLiteral(" nr.") + QString::number(input.documentNumber) + QStringLiteral("/") +
+           DayText(date) + QStringLiteral(" = ") + QString::number(input.amount) +
+           QStringLiteral(" lei.");
+}
+
+QString DeletedPaymentLogText(const PaymentSummary &payment, const Contract &contract)
+{
+    return QStringLiteral("Stergere ") + payment.DOCJUS + QStringLiteral(" nr.") +
+           QString::number(payment.NRCHIT) + QStringLiteral("=") +
+           QString::number(payment.TOTAL()) + QStringLiteral(" lei, ") + contract.NUME +
+           QStringLiteral(" Contr.") + QString::number(contract.NRCON) + QStringLiteral("/") +
+           DayText(contract.DATACON) + QStringLiteral(".");
+}
+
+qint64 RecordPayment(const ProgramState &state, const Contract &contract,
+                     const PenaltyRateTable &rates, DayNumber asOf, const PaymentDialog &dialog,
+                     Feedback &feedback)
+{
+    const QString &dataDir = state.places.dataDir;
+    const qint64 contractId = contract.IDCON;
+    // The whole schedule, installments not yet imposed included, so that a payment can go
+    // ahead of the due dates.
+    const QList<InstallmentLine> schedule =
+        LoadInstallmentLines(dataDir, contractId, rates, asOf, contract.StopPen);
+    const Amount maximum = TotalsOf(schedule).toPay();
+    if (maximum <= 0) {
+        feedback.mesaj(kPaymentHeading, kContractFinishedText, Feedback::OkButton, Feedback::Error);
+        return 0;
+    }
+
+    const DataSettings settings(dataDir);
+    const qint64 proposed = settings.PeekCounter(kDocumentNumberCounter).toLongLong();
+    const std::optional<PaymentInput> input = dialog(asOf, maximum, proposed);
+    if (!input)
+        return 0;
+    // The dialog refuses these already; a payment that got past it anyway is not written.
+    if (!PaymentAmountProblem(input->amount, maximum).isEmpty() ||
+        !kDocumentTypes.contains(input->documentType))
+        return 0;
+    settings.SetCounter(kDocumentNumberCounter, QString::number(input->documentNumber + 1));
+
+    const qint64 paymentId = settings.NextId(kPaymentIdCounter);
+
+    QList<RateSnapshot> snapshot;
+    snapshot.reserve(schedule.size());
+    for (const InstallmentLine &line : schedule)
+        snapshot.append(snapshotOf(line.row, paymentId));
+    Table<RateSnapshot>(dataDir).insert(snapshot);
+
+    WriteLogEntry(state, PaymentLogText(contract.NUME, *input, asOf));
+
+    const QList<Allocation> allocations = AllocatePayment(schedule, input->amount);
+    QHash<qint64, Allocation> byInstallment;
+    QList<PaymentLine> lines;
+    for (const Allocation &part : allocations) {
+        byInstallment.insert(part.IDRATA, part);
+        PaymentLine line;
+        line.IDCHIT = paymentId;
+        line.IDRATA = part.IDRATA;
+        line.IDCON = contractId;
+        line.DOCJUS = input->documentType;
+        line.DATACHIT = asOf;
+        line.NRCHIT = input->documentNumber;
+        line.SUMA = part.SUMA;
+        line.PENAL = part.PENAL;
+        lines.append(line);
+    }
+    // One pass over Rate for every installment the payment reached.
+    Table<Installment>(dataDir).update(
+        [&](const Installment &row) {
+            return row.IDCON == contractId && byInstallment.contains(row.IDRATA);
+        },
+        [&](Installment &row) {
+            const Allocation &part = byInstallment[row.IDRATA];
+            row.ULTIMA = asOf;
+            row.ACHITAT += part.SUMA;
+            row.PENALREST = part.newPENALREST;
+        });
+    Table<PaymentLine>(dataDir).insert(lines);
+    return paymentId;
+}
+
+bool DeleteLastPayment(const ProgramState &state, const Contract &contract, qint64 selectedPayment,
+                       QObject *button, Feedback &feedback)
+{
+    const QString &dataDir = state.places.dataDir;
+    const qint64 contractId = contract.IDCON;
+    // Read afresh: another workstation may have recorded a later payment meanwhile.
+    const QList<PaymentSummary> payments = LoadPayments(dataDir, contractId);
+    if (payments.isEmpty()) {
+        feedback.showProblem(button, kNothingToDeletePaymentText);
+        return false;
+    }
+    const PaymentSummary &last = payments.last();
+    if (selectedPayment != last.IDCHIT) {
+        feedback.mesaj(kDeletePaymentHeading, kOnlyLastPaymentText, Feedback::OkButton,
+                       Feedback::Error);
+        return false;
+    }
+    if (feedback.mesaj(kDeletePaymentHeading,
+                       QStringLiteral("Stergem ") + last.DOCJUS + QStringLiteral(" nr.") +
+                           QString::number(last.NRCHIT) + QStringLiteral(" ?"),
+                       Feedback::YesButton | Feedback::NoButton,
+                       Feedback::Confirmation) != Feedback::Yes)
+        return false;
+
+    const qint64 paymentId = last.IDCHIT;
+    const auto ofPayment = [paymentId](const auto &row) { return row.IDCHIT == paymentId; };
+    QList<RateSnapshot> snapshot = Table<RateSnapshot>(dataDir).select(ofPayment);
+    // Without its snapshot the schedule cannot be put back; deleting the installments then
+    // would lose the contract's schedule for good.
+    if (snapshot.isEmpty())
+        throw StorageError(QStringLiteral("Nu gasesc ratele de dinaintea incasarii %1 in tabela "
+                                          "%2; incasarea nu a fost stearsa.")
+                               .arg(paymentId)
+                               .arg(Table<RateSnapshot>(dataDir).path()));
+
+    WriteLogEntry(state, DeletedPaymentLogText(last, contract));
+
+    Table<PaymentLine>(dataDir).remove(ofPayment);
+    Table<Installment>(dataDir).remove(
+        [contractId](const Installment &row) { return row.IDCON == contractId; });
+    QList<Installment> restored;
+    restored.reserve(snapshot.size());
+    for (const RateSnapshot &copy : snapshot)
+        restored.append(installmentOf(copy));
+    Table<Installment>(dataDir).insert(restored);
+    Table<RateSnapshot>(dataDir).remove(ofPayment);
+
+    IndexInstallments(state, contractId, feedback);
+    return true;
+}

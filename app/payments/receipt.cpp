@@ -1,0 +1,155 @@
+#include "payments/receipt.h"
+
+#include "contracts/contract_rules.h"
+#include "payments/receipt_rtf.h"
+#include "platform/machine_paths.h"
+#include "shell/feedback.h"
+#include "storage/program_state.h"
+#include "storage/settings.h"
+
+#include <QFile>
+#include <QHash>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kTemplateLines = 7;
+
+QString amountText(Amount amount)
+{
+    return QString::number(amount);
+}
+
+} // namespace
+
+QList<ReceiptLine> LoadReceiptLines(const QString &dataDir, qint64 paymentId)
+{
+    const QList<PaymentLine> paid = Table<PaymentLine>(dataDir).select(
+        [paymentId](const PaymentLine &line) { return line.IDCHIT == paymentId; });
+    QHash<qint64, const PaymentLine *> byInstallment;
+    for (const PaymentLine &line : paid)
+        byInstallment.insert(line.IDRATA, &line);
+
+    QList<ReceiptLine> lines;
+    Table<Installment>(dataDir).forEach([&](const Installment &row) {
+        const auto found = byInstallment.constFind(row.IDRATA);
+        if (found == byInstallment.constEnd() || (*found)->IDCON != row.IDCON)
+            return;
+        lines.append({(*found)->SUMA, (*found)->PENAL, row.NRRATA, row.DATARATA, row.DATAPEN});
+    });
+    std::stable_sort(lines.begin(), lines.end(), [](const ReceiptLine &a, const ReceiptLine &b) {
+        return a.NRRATA < b.NRRATA;
+    });
+    return lines;
+}
+
+QList<QPair<QString, QString>> ReceiptReplacements(const ReceiptData &data)
+{
+    const Contract &contract = data.contract;
+    const PaymentSummary &payment = data.payment;
+    QList<QPair<QString, QString>> values = {
+        {QStringLiteral("[JUDET]"), data.county},
+        {QStringLiteral("[COMUNA]"), data.locality},
+        {QStringLiteral("[NRC]"), QString::number(payment.NRCHIT)},
+        {QStringLiteral("[DATA]"), DayText(payment.DATACHIT)},
+        {QStringLiteral("[TOTAL]"), amountText(payment.TOTAL())},
+        {QStringLiteral("[NUME]"), contract.NUME},
+        {QStringLiteral("[ADRESA]"), contract.ADRESA + QStringLiteral(", ") + contract.LOC +
+                                         QStringLiteral(", jud.") + contract.JUD},
+        {QStringLiteral("[ROL]"), contract.ROL},
+        {QStringLiteral("[CNP]"), contract.CNP},
+    };
+    const auto key = [](const char *name, qsizetype n) {
+        return u'[' + QLatin1StringView(name) + QString::number(n) + u']';
+    };
+    qsizetype n = 0;
+    for (const ReceiptLine &line : data.lines) {
+        ++n;
+        values.append(
+            {key("LINIA", n), QStringLiteral("CvC.nr.") + QString::number(contract.NRCON) +
+                                  QStringLiteral("-Rata ") + QString::number(line.NRRATA) + u'/' +
+                                  DayText(line.DATARATA)});
+        // Overdue on the payment date means its DATAPEN has passed; paid on that very day it
+        // still counts as current.
+        const bool overdue = line.DATAPEN < payment.DATACHIT;
+        values.append({key("CURENT", n), overdue ? QStringLiteral("-") : amountText(line.SUMA)});
+        values.append({key("REST", n), overdue ? amountText(line.SUMA) : QStringLiteral("-")});
+        values.append({key("MAJ", n), amountText(line.PENAL)});
+        values.append({key("TOTAL", n), amountText(line.SUMA + line.PENAL)});
+    }
+    for (++n; n <= kTemplateLines; ++n) {
+        for (const char *name : {"LINIA", "CURENT", "REST", "MAJ", "TOTAL"})
+            values.append({key(name, n), QStringLiteral("-")});
+    }
+    return values;
+}
+
+QString FillReceipt(const QString &templatePath, const QString &destination,
+                    const QList<QPair<QString, QString>> &replacements)
+{
+    TRTFReplace filler;
+    filler.setRTFSursa(templatePath);
+    filler.setRTFDest(destination);
+    bool done = filler.BeginDocument();
+    if (done) {
+        for (const auto &[key, value] : replacements)
+            filler.AddReplacement(key, value);
+        done = filler.WriteBody(1) && filler.EndDocument();
+    }
+    if (done)
+        return {};
+    // A half-written receipt must not be mistaken for a good one.
+    QFile::remove(destination);
+    return filler.errorString();
+}
+
+QString PrintReceipt(const ProgramState &state, const Contract &contract,
+                     const PaymentSummary *payment, QObject *button, Feedback &feedback)
+{
+    if (!payment) {
+        feedback.showProblem(button, kNothingToPrintText);
+        return {};
+    }
+    if (payment->DOCJUS != QStringLiteral("Chitanta") &&
+        feedback.mesaj(kReceiptHeading,
+                       QStringLiteral("Incasarea selectata este ") + payment->DOCJUS.toUpper() +
+                           QStringLiteral("!\nDoriti sa o afisez sub forma de Chitanta?"),
+                       Feedback::YesButton | Feedback::NoButton,
+                       Feedback::Warning) != Feedback::Yes)
+        return {};
+
+    const QString &dataDir = state.places.dataDir;
+    const DataSettings settings(dataDir);
+    if (settings.ReadDataSetting(kConstSection, QStringLiteral("EDITAT_CHITANTA")) !=
+        QStringLiteral("DA"))
+        feedback.mesaj(kReceiptNoticeHeading,
+                       QStringLiteral("Datele lipsa de pe chitanta le puteti completa\n"
+                                      "de la butonul Administrare > Modele formulare pentru "
+                                      "listare!"),
+                       Feedback::OkButton, Feedback::Warning);
+
+    ReceiptData data;
+    const qint64 countyPosition =
+        settings.ReadDataNumber(kConstSection, QStringLiteral("JUDET")).wholePart();
+    data.county = ContractCounties().value(countyPosition);
+    data.locality = settings.ReadDataSetting(kConstSection, QStringLiteral("COMUNA"));
+    data.contract = contract;
+    data.payment = *payment;
+    data.lines = LoadReceiptLines(dataDir, payment->IDCHIT);
+
+    const QString destination =
+        UniqueTempFile(state.places, QStringLiteral("Chitanta"), QStringLiteral(".rtf"));
+    QString error;
+    if (destination.isEmpty())
+        error = QStringLiteral("Nu gasesc un nume liber pentru chitanta in ") +
+                state.places.tempFolder() + u'!';
+    else
+        error = FillReceipt(ResolveNoCase(dataDir, kReceiptTemplateFile), destination,
+                            ReceiptReplacements(data));
+    if (!error.isEmpty()) {
+        feedback.mesaj(kReceiptHeading, error, Feedback::OkButton, Feedback::Error);
+        return {};
+    }
+    return destination;
+}
