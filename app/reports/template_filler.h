@@ -54,6 +54,9 @@ public:
     // another program holds open is left alone. Empty when all are in use.
     static QString NextReportName(const QString &folder);
 
+    // Where SaveAndOpen writes; the program's temporary folder.
+    void setReportsFolder(const QString &folder) { m_reportsFolder = folder; }
+
     bool isOpen() const { return m_book.has_value(); }
     const QString &lastReport() const { return m_lastReport; }
     const QString &lastError() const { return m_error; }

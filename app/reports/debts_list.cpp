@@ -1,0 +1,86 @@
+#include "reports/debts_list.h"
+
+#include "payments/penalty.h"
+#include "reports/report_output.h"
+#include "shell/feedback.h"
+#include "storage/program_state.h"
+#include "storage/tables.h"
+
+#include <QHash>
+#include <algorithm>
+#include <climits>
+
+QList<DebtLine> DebtLines(const QString &dataDir, DayNumber today, Feedback &feedback)
+{
+    ProgressScope progress(feedback, QStringLiteral("Calculez restantele..."));
+    QHash<qint64, Contract> contracts;
+    Table<Contract>(dataDir).forEach([&](const Contract &c) { contracts.insert(c.IDCON, c); });
+
+    QList<DebtLine> lines;
+    Table<Installment>(dataDir).forEach([&](const Installment &rate) {
+        if (rate.RATACALC == rate.ACHITAT)
+            return;
+        const bool inArrears = rate.DATAPEN <= today;
+        if (!inArrears && rate.DATARATA > today)
+            return;
+        const auto contract = contracts.constFind(rate.IDCON);
+        if (contract == contracts.cend())
+            return;
+        DebtLine line;
+        line.DATAPEN = rate.DATAPEN;
+        line.StopPen = contract->StopPen;
+        line.ULTIMA = rate.ULTIMA;
+        (inArrears ? line.RESTANTA : line.CURENT) = rate.RATACALC - rate.ACHITAT;
+        line.PENALREST = rate.PENALREST;
+        line.NUME = contract->NUME;
+        line.ROL = contract->ROL;
+        line.CNP = contract->CNP;
+        lines.append(line);
+    });
+
+    feedback.setProgressMaximum(int(std::min<qsizetype>(lines.size(), INT_MAX)));
+    const PenaltyRateTable rates = LoadPenaltyRates(dataDir);
+    for (DebtLine &line : lines) {
+        // The penalty runs from the day after ULTIMA, one day shorter than in the details
+        // window for the same date.
+        line.PENTOTAL =
+            PenaltyAmount(rates, line.RESTANTA, today, line.ULTIMA, line.StopPen) + line.PENALREST;
+        feedback.stepProgress();
+    }
+    std::stable_sort(lines.begin(), lines.end(), [](const DebtLine &a, const DebtLine &b) {
+        if (a.NUME != b.NUME)
+            return a.NUME < b.NUME;
+        if (a.CNP != b.CNP)
+            return a.CNP < b.CNP;
+        return a.DATAPEN < b.DATAPEN;
+    });
+    return lines;
+}
+
+ReportTable DebtsTable(const QList<DebtLine> &lines)
+{
+    ReportTable table;
+    table.columns = {{QStringLiteral("DATAPEN"), false},  {QStringLiteral("CURENT"), false},
+                     {QStringLiteral("RESTANTA"), false}, {QStringLiteral("PENTOTAL"), false},
+                     {QStringLiteral("NUME"), true},      {QStringLiteral("ROL"), true},
+                     {QStringLiteral("CNP"), true}};
+    table.rows.reserve(lines.size());
+    for (const DebtLine &l : lines)
+        table.rows.append(
+            {l.DATAPEN.value(), l.CURENT, l.RESTANTA, l.PENTOTAL, l.NUME, l.ROL, l.CNP});
+    return table;
+}
+
+void MakeDebtsList(const ProgramState &state, TExportXLSModel &filler, Feedback &feedback)
+{
+    const DayNumber today = state.clock->todayNumber();
+    // The progress window is down again before the template is opened.
+    const QList<DebtLine> lines = DebtLines(state.places.dataDir, today, feedback);
+    filler.setReportsFolder(state.places.tempFolder());
+    const QString why =
+        FillReport(filler, state.places.dataDir, QStringLiteral("Datorii.xls"),
+                   {{QStringLiteral("#LADATA"), QStringLiteral("La data de ") + DayText(today)}},
+                   DebtsTable(lines));
+    if (!why.isEmpty())
+        TellReportFailed(feedback, why);
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "reports/template_filler.h"
+#include "storage/amount.h"
+#include "storage/day_number.h"
+
+#include <QList>
+#include <QString>
+
+struct ProgramState;
+class Feedback;
+
+// One installment imposed and not fully paid, as of a day.
+struct DebtLine
+{
+    DayNumber DATAPEN;
+    DayNumber StopPen = kNoStopDate;
+    DayNumber ULTIMA;
+    Amount CURENT = 0;   // still to pay on an installment not yet in arrears
+    Amount RESTANTA = 0; // still to pay on an installment in arrears
+    Amount PENALREST = 0;
+    QString NUME;
+    QString ROL;
+    QString CNP;
+    Amount PENTOTAL = 0; // PENALREST plus the penalty on RESTANTA after ULTIMA up to the day
+};
+
+// Every installment of an existing contract with RATACALC different from ACHITAT that is
+// imposed by `today` (current while its DATAPEN is later, in arrears from DATAPEN on),
+// ordered by NUME, CNP, DATAPEN. Shows "Calculez restantele..." with a step per line.
+// Raises StorageError.
+QList<DebtLine> DebtLines(const QString &dataDir, DayNumber today, Feedback &feedback);
+
+ReportTable DebtsTable(const QList<DebtLine> &lines);
+
+// Builds today's debts list from Datorii.xls and opens it; tells the user when the report
+// cannot be made. Raises StorageError.
+void MakeDebtsList(const ProgramState &state, TExportXLSModel &filler, Feedback &feedback);

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "reports/template_filler.h"
+#include "storage/amount.h"
+#include "storage/day_number.h"
+
+#include <QList>
+#include <QString>
+
+struct ProgramState;
+class Feedback;
+
+// The document type that stands for any type in the period dialog.
+inline const QString kAnyDocumentType = QStringLiteral("* indiferent *");
+
+// One payment row of the register: the part of a payment that reached one installment,
+// with the holder of its contract.
+struct RegisterLine
+{
+    QString DOCJUS;
+    DayNumber DATACHIT;
+    qint64 NRCHIT = 0;
+    Amount SUMA = 0;
+    Amount PENAL = 0;
+    QString ROL;
+    QString CNP;
+    QString NUME;
+};
+
+// Payment rows dated from `first` through `last` (both included) whose contract exists, of
+// the document type `documentType` unless it is kAnyDocumentType, ordered by date, then by
+// receipt number. Raises StorageError.
+QList<RegisterLine> RegisterLines(const QString &dataDir, DayNumber first, DayNumber last,
+                                  const QString &documentType);
+
+ReportTable RegisterTable(const QList<RegisterLine> &lines);
+
+// "in perioada dd.MM.yyyy - dd.MM.yyyy"
+QString RegisterPeriodText(DayNumber first, DayNumber last);
+
+// Builds the register of the period from Incas.xls and opens it; tells the user when the
+// report cannot be made. Raises StorageError.
+void MakePaymentsRegister(const ProgramState &state, TExportXLSModel &filler, Feedback &feedback,
+                          DayNumber first, DayNumber last, const QString &documentType);

@@ -1,0 +1,28 @@
+#include "reports/report_output.h"
+
+#include "platform/machine_paths.h"
+#include "shell/feedback.h"
+
+QString FillReport(TExportXLSModel &filler, const QString &dataDir, const QString &templateName,
+                   const SingleValues &singleValues, const ReportTable &rows, bool blankZeros)
+{
+    if (!filler.OpenTemplate(ResolveNoCase(dataDir, templateName)))
+        return filler.lastError();
+    filler.BlankZeros(blankZeros);
+    for (const auto &[placeholder, text] : singleValues)
+        filler.SetSingleValue(placeholder, text);
+    if (!filler.FillRows(rows)) {
+        const QString why = filler.lastError();
+        filler.close();
+        return why;
+    }
+    filler.SaveAndOpen();
+    return filler.lastError();
+}
+
+void TellReportFailed(Feedback &feedback, const QString &why)
+{
+    feedback.mesaj(QStringLiteral("Raport"),
+                   QStringLiteral("Raportul nu poate fi realizat!\n") + why, Feedback::OkButton,
+                   Feedback::Error);
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "reports/template_filler.h"
+
+#include <QList>
+#include <QString>
+#include <utility>
+
+class Feedback;
+
+using SingleValues = QList<std::pair<QString, QString>>;
+
+// Fills the data directory's template `templateName` with the single values and the rows,
+// saves the report and has it opened. Returns why the report could not be made, or an empty
+// text when it was made (or, with no free report name left, silently not made).
+QString FillReport(TExportXLSModel &filler, const QString &dataDir, const QString &templateName,
+                   const SingleValues &singleValues, const ReportTable &rows,
+                   bool blankZeros = false);
+
+// Tells the user that a report could not be made and why.
+void TellReportFailed(Feedback &feedback, const QString &why);

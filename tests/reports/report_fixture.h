@@ -1,0 +1,26 @@
+#pragma once
+
+#include "storage/clock.h"
+#include "storage/program_state.h"
+#include "storage/tables.h"
+
+#include <QTemporaryDir>
+#include <memory>
+
+// A data directory of empty tables, with the shipped templates and a fixed clock, for the
+// report tests. Rows are added by each test.
+struct ReportFixture
+{
+    ReportFixture();
+
+    static DayNumber day(int d, int m, int y) { return DayNumber::fromDate(QDate(y, m, d)); }
+    void setToday(int d, int m, int y);
+
+    void addContract(qint64 id, const QString &name, const QString &cnp, const QString &rol,
+                     DayNumber stopPen = kNoStopDate);
+    void addPenaltyRate(DayNumber from, double perDay, double perMonth = 0);
+
+    QTemporaryDir dir;
+    FixedClock clock{QDateTime(QDate(2024, 5, 15), QTime(10, 0))};
+    ProgramState state;
+};

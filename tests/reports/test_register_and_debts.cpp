@@ -1,0 +1,290 @@
+#include "report_fixture.h"
+#include "reports/debts_list.h"
+#include "reports/payments_register.h"
+#include "scripted_feedback.h"
+
+#include <QFile>
+#include <QTest>
+
+namespace {
+
+using F = ReportFixture;
+
+XlsWorkbook openReport(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("no report %s", qPrintable(path));
+    QString error;
+    auto book = XlsWorkbook::fromBytes(file.readAll(), &error);
+    if (!book)
+        qFatal("report %s: %s", qPrintable(path), qPrintable(error));
+    return *book;
+}
+
+void addPayment(const ReportFixture &f, qint64 idchit, qint64 idcon, const QString &doc,
+                DayNumber day, qint64 number, Amount sum, Amount penalty)
+{
+    PaymentLine p;
+    p.IDCHIT = idchit;
+    p.IDCON = idcon;
+    p.IDRATA = idchit * 10;
+    p.DOCJUS = doc;
+    p.DATACHIT = day;
+    p.NRCHIT = number;
+    p.SUMA = sum;
+    p.PENAL = penalty;
+    Table<PaymentLine>(f.state.places.dataDir).insert(p);
+}
+
+void addInstallment(const ReportFixture &f, qint64 idcon, DayNumber imposed, DayNumber penaltyFrom,
+                    DayNumber last, Amount amount, Amount paid, Amount penaltyLeft)
+{
+    static qint64 id = 0;
+    Installment r;
+    r.IDCON = idcon;
+    r.IDRATA = ++id;
+    r.NRRATA = 1;
+    r.DATARATA = imposed;
+    r.DATAPEN = penaltyFrom;
+    r.ULTIMA = last;
+    r.RATAINI = amount;
+    r.RATACALC = amount;
+    r.ACHITAT = paid;
+    r.PENALREST = penaltyLeft;
+    Table<Installment>(f.state.places.dataDir).insert(r);
+}
+
+// Payments of March 2024 and around it, stored out of order.
+void addPayments(const ReportFixture &f)
+{
+    const QString receipt = QStringLiteral("Chitanta");
+    addPayment(f, 6, 2, receipt, F::day(15, 3, 2024), 3, 90, 0);
+    addPayment(f, 1, 1, receipt, F::day(1, 3, 2024), 5, 500, 10);
+    addPayment(f, 1, 1, receipt, F::day(1, 3, 2024), 5, 300, 0);
+    addPayment(f, 1, 1, receipt, F::day(1, 3, 2024), 5, 200, 0);
+    addPayment(f, 2, 2, QStringLiteral("Ordin de plata"), F::day(15, 3, 2024), 2, 700, 4);
+    addPayment(f, 3, 2, receipt, F::day(29, 2, 2024), 9, 100, 0);
+    addPayment(f, 4, 99, receipt, F::day(10, 3, 2024), 7, 100, 0); // its contract is gone
+    addPayment(f, 5, 1, QStringLiteral("Nota contabila"), F::day(31, 3, 2024), 1, 50, 0);
+}
+
+} // namespace
+
+class RegisterAndDebtsTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void registerLines_data();
+    void registerLines();
+    void registerReport();
+    void missingTemplateIsReported();
+    void installmentOnDay_data();
+    void installmentOnDay();
+    void debtsOrderedWithPenalties();
+};
+
+void RegisterAndDebtsTest::registerLines_data()
+{
+    QTest::addColumn<DayNumber>("first");
+    QTest::addColumn<DayNumber>("last");
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QList<qint64>>("numbers");
+    QTest::addColumn<QList<Amount>>("sums");
+    QTest::newRow("month, any type")
+        << F::day(1, 3, 2024) << F::day(31, 3, 2024) << kAnyDocumentType
+        << QList<qint64>{5, 5, 5, 2, 3, 1} << QList<Amount>{500, 300, 200, 700, 90, 50};
+    QTest::newRow("one type only")
+        << F::day(1, 3, 2024) << F::day(31, 3, 2024) << QStringLiteral("Ordin de plata")
+        << QList<qint64>{2} << QList<Amount>{700};
+    QTest::newRow("a single day") << F::day(15, 3, 2024) << F::day(15, 3, 2024) << kAnyDocumentType
+                                  << QList<qint64>{2, 3} << QList<Amount>{700, 90};
+    QTest::newRow("last day of February")
+        << F::day(29, 2, 2024) << F::day(29, 2, 2024) << kAnyDocumentType << QList<qint64>{9}
+        << QList<Amount>{100};
+    QTest::newRow("nothing paid") << F::day(1, 1, 2024) << F::day(31, 1, 2024) << kAnyDocumentType
+                                  << QList<qint64>{} << QList<Amount>{};
+    // A type is a value compared whole, never part of an expression.
+    QTest::newRow("odd type text")
+        << F::day(1, 1, 2000) << F::day(1, 1, 2100) << QStringLiteral("' OR 1=1 --")
+        << QList<qint64>{} << QList<Amount>{};
+}
+
+void RegisterAndDebtsTest::registerLines()
+{
+    QFETCH(DayNumber, first);
+    QFETCH(DayNumber, last);
+    QFETCH(QString, type);
+    QFETCH(QList<qint64>, numbers);
+    QFETCH(QList<Amount>, sums);
+    ReportFixture f;
+    f.addContract(1, QStringLiteral("Popescu Ion"), QStringLiteral("1800101123456"), "R1");
+    f.addContract(2, QStringLiteral("Ionescu Ana"), QStringLiteral("2800202123456"), "R2");
+    addPayments(f);
+    const QList<RegisterLine> lines = RegisterLines(f.state.places.dataDir, first, last, type);
+    QList<qint64> gotNumbers;
+    QList<Amount> gotSums;
+    for (const RegisterLine &l : lines) {
+        gotNumbers << l.NRCHIT;
+        gotSums << l.SUMA;
+        QCOMPARE(l.NUME, l.CNP.startsWith('1') ? QStringLiteral("Popescu Ion")
+                                               : QStringLiteral("Ionescu Ana"));
+    }
+    QCOMPARE(gotNumbers, numbers);
+    QCOMPARE(gotSums, sums);
+}
+
+void RegisterAndDebtsTest::registerReport()
+{
+    ReportFixture f;
+    f.addContract(1, QStringLiteral("Popescu Ion"), QStringLiteral("0800101123456"), "R1");
+    f.addContract(2, QStringLiteral("Ionescu Ana"), QStringLiteral("2800202123456"), "R2");
+    addPayments(f);
+    QStringList opened;
+    TExportXLSModel filler(QString(), [&](const QString &path) { opened << path; });
+    ScriptedFeedback feedback;
+    MakePaymentsRegister(f.state, filler, feedback, F::day(1, 3, 2024), F::day(31, 3, 2024),
+                         kAnyDocumentType);
+    QVERIFY(feedback.questions().isEmpty());
+    QCOMPARE(opened.size(), 1);
+    QCOMPARE(opened[0], f.state.places.tempFolder() + QStringLiteral("/Rap0.xls"));
+    const XlsWorkbook book = openReport(opened[0]);
+    QCOMPARE(book.cellText(2, 4), QStringLiteral("in perioada 01.03.2024 - 31.03.2024"));
+    // Rows 7..12: one per payment row; the receipt spread over three installments gives three.
+    for (int row = 6; row < 9; ++row) {
+        QCOMPARE(book.cellText(row, 1), QStringLiteral("Popescu Ion"));
+        QCOMPARE(book.cellText(row, 2), QStringLiteral("0800101123456"));
+        QCOMPARE(book.cellText(row, 4), QStringLiteral("Chitanta"));
+        QCOMPARE(book.cellNumber(row, 5), std::optional<double>(5));
+        QCOMPARE(book.cellNumber(row, 6), std::optional<double>(F::day(1, 3, 2024).value()));
+    }
+    QCOMPARE(book.cellText(9, 4), QStringLiteral("Ordin de plata"));
+    QCOMPARE(book.cellNumber(11, 0), std::optional<double>(6));
+    QCOMPARE(book.cellText(12, 5), QStringLiteral("TOTAL"));
+}
+
+void RegisterAndDebtsTest::missingTemplateIsReported()
+{
+    ReportFixture f;
+    QVERIFY(QFile::remove(f.state.places.dataDir + QStringLiteral("/Datorii.xls")));
+    QStringList opened;
+    TExportXLSModel filler(QString(), [&](const QString &path) { opened << path; });
+    ScriptedFeedback feedback;
+    MakeDebtsList(f.state, filler, feedback);
+    QVERIFY(opened.isEmpty());
+    QCOMPARE(feedback.questions().size(), 1);
+    QCOMPARE(feedback.questions()[0].kind, int(Feedback::Error));
+    QVERIFY(
+        feedback.questions()[0].text.startsWith(QStringLiteral("Raportul nu poate fi realizat!")));
+    QVERIFY(!feedback.progressShown());
+    QVERIFY(!QFileInfo::exists(f.state.places.tempFolder() + QStringLiteral("/Rap0.xls")));
+}
+
+void RegisterAndDebtsTest::installmentOnDay_data()
+{
+    // An installment imposed 01.03.2024, penalised from 16.05.2024, 1000 lei of which 400 paid,
+    // 7 lei of penalties left from the payment of 05.05.2024; 0.1 % a day.
+    QTest::addColumn<DayNumber>("today");
+    QTest::addColumn<bool>("listed");
+    QTest::addColumn<Amount>("current");
+    QTest::addColumn<Amount>("arrears");
+    QTest::addColumn<Amount>("penalties");
+    QTest::newRow("not yet imposed")
+        << F::day(29, 2, 2024) << false << Amount(0) << Amount(0) << Amount(0);
+    QTest::newRow("imposed that day")
+        << F::day(1, 3, 2024) << true << Amount(600) << Amount(0) << Amount(7);
+    QTest::newRow("day before it is due")
+        << F::day(15, 5, 2024) << true << Amount(600) << Amount(0) << Amount(7);
+    // In arrears from DATAPEN on: 11 days after ULTIMA (05.05) on 600 give 6.6.
+    QTest::newRow("first penalised day")
+        << F::day(16, 5, 2024) << true << Amount(0) << Amount(600) << Amount(7 + 7);
+    QTest::newRow("a month later") << F::day(5, 6, 2024) << true << Amount(0) << Amount(600)
+                                   << Amount(19 + 7); // 31 days give 18.6
+}
+
+void RegisterAndDebtsTest::installmentOnDay()
+{
+    QFETCH(DayNumber, today);
+    QFETCH(bool, listed);
+    QFETCH(Amount, current);
+    QFETCH(Amount, arrears);
+    QFETCH(Amount, penalties);
+    ReportFixture f;
+    f.addPenaltyRate(F::day(1, 1, 2010), 0.1);
+    f.addContract(1, QStringLiteral("Popescu Ion"), "1", "R1");
+    addInstallment(f, 1, F::day(1, 3, 2024), F::day(16, 5, 2024), F::day(5, 5, 2024), 1000, 400, 7);
+    // Fully paid: never listed, whatever penalty it still carries.
+    addInstallment(f, 1, F::day(1, 3, 2023), F::day(1, 4, 2023), F::day(1, 4, 2023), 1000, 1000,
+                   50);
+    ScriptedFeedback feedback;
+    const QList<DebtLine> lines = DebtLines(f.state.places.dataDir, today, feedback);
+    QCOMPARE(lines.size(), listed ? 1 : 0);
+    if (!listed)
+        return;
+    QCOMPARE(lines[0].CURENT, current);
+    QCOMPARE(lines[0].RESTANTA, arrears);
+    QCOMPARE(lines[0].PENTOTAL, penalties);
+}
+
+void RegisterAndDebtsTest::debtsOrderedWithPenalties()
+{
+    ReportFixture f;
+    f.setToday(15, 5, 2024);
+    f.addPenaltyRate(F::day(1, 1, 2010), 0.1);
+    f.addContract(1, QStringLiteral("Beta"), "2", "R1");
+    f.addContract(2, QStringLiteral("Alfa"), "1", "R2");
+    f.addContract(3, QStringLiteral("Gama"), "3", "R3", F::day(10, 5, 2024));
+    addInstallment(f, 1, F::day(1, 3, 2024), F::day(15, 5, 2024), F::day(14, 5, 2024), 1000, 0, 0);
+    addInstallment(f, 2, F::day(1, 3, 2024), F::day(16, 5, 2024), F::day(1, 3, 2024), 1000, 0, 7);
+    addInstallment(f, 2, F::day(1, 3, 2023), F::day(1, 4, 2023), F::day(5, 5, 2024), 1000, 400, 5);
+    addInstallment(f, 3, F::day(1, 3, 2024), F::day(1, 4, 2024), F::day(30, 4, 2024), 1000, 0, 0);
+    addInstallment(f, 1, F::day(1, 3, 2025), F::day(1, 4, 2025), F::day(1, 4, 2025), 1000, 0, 0);
+    addInstallment(f, 42, F::day(1, 3, 2024), F::day(1, 4, 2024), F::day(1, 4, 2024), 1000, 0, 0);
+    ScriptedFeedback feedback;
+    const QList<DebtLine> lines =
+        DebtLines(f.state.places.dataDir, f.clock.todayNumber(), feedback);
+    QCOMPARE(lines.size(), 4);
+    struct Expected
+    {
+        QString name;
+        DayNumber due;
+        Amount current, arrears, penalties;
+    };
+    const Expected expected[] = {
+        {"Alfa", F::day(1, 4, 2023), 0, 600, 6 + 5}, // 10 days on 600
+        {"Alfa", F::day(16, 5, 2024), 1000, 0, 7},   // current: only what is left
+        {"Beta", F::day(15, 5, 2024), 0, 1000, 1},   // due today: one day
+        {"Gama", F::day(1, 4, 2024), 0, 1000, 10},   // stopped on 10.05
+    };
+    for (int i = 0; i < 4; ++i) {
+        QCOMPARE(lines[i].NUME, expected[i].name);
+        QCOMPARE(lines[i].DATAPEN, expected[i].due);
+        QCOMPARE(lines[i].CURENT, expected[i].current);
+        QCOMPARE(lines[i].RESTANTA, expected[i].arrears);
+        QCOMPARE(lines[i].PENTOTAL, expected[i].penalties);
+    }
+    const auto &calls = feedback.progressCalls();
+    QVERIFY(!calls.isEmpty());
+    QCOMPARE(calls.first().op, ScriptedFeedback::ProgressOp::Show);
+    QCOMPARE(calls.first().text, QStringLiteral("Calculez restantele..."));
+    QCOMPARE(
+        std::count_if(calls.begin(), calls.end(),
+                      [](const auto &c) { return c.op == ScriptedFeedback::ProgressOp::Step; }),
+        4);
+    QCOMPARE(calls.last().op, ScriptedFeedback::ProgressOp::Hide);
+
+    QStringList opened;
+    TExportXLSModel filler(QString(), [&](const QString &path) { opened << path; });
+    MakeDebtsList(f.state, filler, feedback);
+    QCOMPARE(opened.size(), 1);
+    const XlsWorkbook book = openReport(opened[0]);
+    QCOMPARE(book.cellText(2, 3), QStringLiteral("La data de 15.05.2024"));
+    QCOMPARE(book.cellText(6, 1), QStringLiteral("Alfa"));
+    QCOMPARE(book.cellNumber(6, 4), std::optional<double>(F::day(1, 4, 2023).value()));
+    QCOMPARE(book.cellNumber(9, 7), std::optional<double>(10));
+    QCOMPARE(book.cellText(10, 4), QStringLiteral("TOTAL"));
+}
+
+QTEST_GUILESS_MAIN(RegisterAndDebtsTest)
+#include "test_register_and_debts.moc"
