@@ -1,0 +1,257 @@
+#include "reports/calculation_sheet.h"
+
+#include "payments/penalty.h"
+#include "platform/machine_paths.h"
+#include "reports/report_output.h"
+#include "shell/feedback.h"
+#include "storage/program_state.h"
+#include "storage/tables.h"
+
+#include <algorithm>
+
+namespace {
+
+// A rate as plain decimals with "." and no trailing zeros: 0.10 is "0.1", 2.00 is "2".
+QString rateText(double value)
+{
+    QString text = QString::number(value, 'f', 2);
+    while (text.endsWith(QLatin1Char('0')))
+        text.chop(1);
+    if (text.endsWith(QLatin1Char('.')))
+        text.chop(1);
+    return text;
+}
+
+QString penaltyRateText(double perDay, double perMonth)
+{
+    return QStringLiteral("Stabilire Penalitati: ") + rateText(perDay) +
+           QStringLiteral("% pe zi, ") + rateText(perMonth) + QStringLiteral("% pe luna");
+}
+
+} // namespace
+
+ContractHistory LoadContractHistory(const QString &dataDir, qint64 idcon)
+{
+    ContractHistory history;
+    history.installments = Table<Installment>(dataDir).select(
+        [&](const Installment &r) { return r.IDCON == idcon; },
+        [](const Installment &a, const Installment &b) { return a.NRRATA < b.NRRATA; });
+    history.payments =
+        Table<PaymentLine>(dataDir).select([&](const PaymentLine &p) { return p.IDCON == idcon; });
+    history.penaltyRates = Table<PenaltyRate>(dataDir).select();
+    history.inflationRates = Table<InflationRate>(dataDir).select();
+    return history;
+}
+
+QList<SheetEvent> CalculationEvents(const Contract &contract, const ContractHistory &history,
+                                    DayNumber today)
+{
+    const DayNumber first = contract.DATAPEN1;
+    const DayNumber last =
+        AddCalendarMonths(first, 12 * int(std::max<qint64>(contract.NRRATE - 1, 0)));
+    QList<SheetEvent> events;
+
+    for (const InflationRate &r : history.inflationRates)
+        if (r.DATASTAB > first && r.DATASTAB < last)
+            events.append({SheetEventKind::InflationRate, r.DATASTAB,
+                           QStringLiteral("Stabilire Rata Inflatie: ") + rateText(r.VALOARE) +
+                               QLatin1Char('%')});
+
+    // The rate in force when penalties start, dated by its own day.
+    const PenaltyRate *opening = nullptr;
+    for (const PenaltyRate &r : history.penaltyRates)
+        if (r.DATASTAB < first && (!opening || r.DATASTAB >= opening->DATASTAB))
+            opening = &r;
+    if (opening)
+        events.append({SheetEventKind::PenaltyRate, opening->DATASTAB,
+                       penaltyRateText(opening->PEZI, opening->PELUNA)});
+    else
+        events.append({SheetEventKind::PenaltyRate, first, penaltyRateText(0, 0)});
+    for (const PenaltyRate &r : history.penaltyRates)
+        if (r.DATASTAB > first && r.DATASTAB < last)
+            events.append(
+                {SheetEventKind::PenaltyRate, r.DATASTAB, penaltyRateText(r.PEZI, r.PELUNA)});
+
+    for (const Installment &r : history.installments) {
+        if (r.DATARATA > today)
+            continue;
+        const QString number = QString::number(r.NRRATA);
+        events.append({SheetEventKind::Imposed, r.DATARATA,
+                       QStringLiteral("Impunere Rata ") + number, r.RATACALC});
+        const DayNumber due = r.DATAPEN.plusDays(-1);
+        if (due <= today)
+            events.append(
+                {SheetEventKind::Due, due, QStringLiteral("Scadenta Rata ") + number, r.RATACALC});
+    }
+    for (const PaymentLine &p : history.payments)
+        events.append({SheetEventKind::Payment, p.DATACHIT,
+                       p.DOCJUS + QStringLiteral(" nr.") + QString::number(p.NRCHIT), 0, p.SUMA,
+                       p.PENAL});
+
+    QList<SheetEvent> merged;
+    for (const SheetEvent &e : events) {
+        const auto same = std::find_if(merged.begin(), merged.end(), [&](const SheetEvent &m) {
+            return m.TIP == e.TIP && m.DATASTAB == e.DATASTAB && m.EXPLIC == e.EXPLIC;
+        });
+        if (same == merged.end()) {
+            merged.append(e);
+            continue;
+        }
+        same->ADDCUR += e.ADDCUR;
+        same->PLATACUR += e.PLATACUR;
+        same->PLATAPEN += e.PLATAPEN;
+    }
+    std::stable_sort(merged.begin(), merged.end(), [](const SheetEvent &a, const SheetEvent &b) {
+        return a.DATASTAB != b.DATASTAB ? a.DATASTAB < b.DATASTAB : a.TIP < b.TIP;
+    });
+    return merged;
+}
+
+QList<SheetRow> CalculationRows(const QList<SheetEvent> &events, const PenaltyRateTable &rates,
+                                DayNumber stopPen, DayNumber today,
+                                const std::function<void()> &step)
+{
+    QList<SheetRow> rows;
+    Amount balance = 0;
+    Amount penalties = 0;
+    DayNumber previous = today;
+    qsizetype start = 0;
+    if (!events.isEmpty()) {
+        const SheetEvent &opening = events.first();
+        const bool rateOpening = opening.TIP == SheetEventKind::PenaltyRate ||
+                                 opening.TIP == SheetEventKind::InflationRate;
+        if (rateOpening) {
+            // The rate in force opens the sheet; penalties count from the first imposition.
+            rows.append({opening.DATASTAB, opening.EXPLIC});
+            start = 1;
+            const auto imposed =
+                std::find_if(events.begin(), events.end(),
+                             [](const SheetEvent &e) { return e.TIP == SheetEventKind::Imposed; });
+            previous = imposed != events.end() ? imposed->DATASTAB : opening.DATASTAB;
+        } else {
+            // Anything else is walked like every later event, so an installment imposed
+            // before any rate still counts in the balance.
+            previous = opening.DATASTAB;
+        }
+    }
+
+    for (qsizetype i = start; i < events.size(); ++i) {
+        const SheetEvent &e = events[i];
+        const DayNumber day = e.DATASTAB;
+        SheetRow row{day, e.EXPLIC};
+        Amount penalty = 0;
+        switch (e.TIP) {
+        case SheetEventKind::PenaltyRate:
+            penalty = PenaltyAmount(rates, balance, day, previous, stopPen);
+            break;
+        case SheetEventKind::InflationRate:
+            break;
+        case SheetEventKind::Imposed:
+            penalty = PenaltyAmount(rates, balance, day, previous, stopPen);
+            balance += e.ADDCUR;
+            row.ADDCUR = e.ADDCUR;
+            break;
+        case SheetEventKind::Due:
+            // The installment that falls due that day is not late yet.
+            penalty = PenaltyAmount(rates, balance - e.ADDCUR, day, previous, stopPen);
+            break;
+        case SheetEventKind::Payment:
+            penalty = PenaltyAmount(rates, balance, day, previous, stopPen);
+            balance -= e.PLATACUR;
+            row.PLATACUR = e.PLATACUR;
+            row.PLATAPEN = e.PLATAPEN;
+            break;
+        }
+        penalties += penalty - e.PLATAPEN;
+        row.ADDPEN = penalty;
+        if (e.TIP != SheetEventKind::InflationRate) {
+            // An inflation change only marks the day; its stretch runs on to the next event.
+            row.SOLDCUR = balance;
+            row.SOLDPEN = penalties;
+            if (e.EXPLIC != QStringLiteral("Scadenta Rata 1"))
+                row.NRZILE = day.daysSince(previous);
+            row.NRLUNI = MonthsBetween(day, previous);
+            previous = day;
+        }
+        rows.append(row);
+        if (step)
+            step();
+    }
+
+    const Amount closing = PenaltyAmount(rates, balance, today, previous, stopPen);
+    penalties += closing;
+    rows.append({today, QStringLiteral("Sold la zi"), 0, 0, balance, closing, 0, penalties,
+                 today.daysSince(previous), MonthsBetween(today, previous)});
+    return rows;
+}
+
+ReportTable CalculationTable(const QList<SheetRow> &rows)
+{
+    auto number = [](const auto &optional) {
+        return optional ? QVariant(qint64(*optional)) : QVariant();
+    };
+    ReportTable table;
+    table.columns = {{QStringLiteral("DATASTAB"), false}, {QStringLiteral("EXPLIC"), true},
+                     {QStringLiteral("ADDCUR"), false},   {QStringLiteral("PLATACUR"), false},
+                     {QStringLiteral("SOLDCUR"), false},  {QStringLiteral("ADDPEN"), false},
+                     {QStringLiteral("PLATAPEN"), false}, {QStringLiteral("SOLDPEN"), false},
+                     {QStringLiteral("NRZILE"), false},   {QStringLiteral("NRLUNI"), false}};
+    table.rows.reserve(rows.size());
+    for (const SheetRow &r : rows)
+        table.rows.append({r.DATASTAB.value(), r.EXPLIC, r.ADDCUR, r.PLATACUR, number(r.SOLDCUR),
+                           r.ADDPEN, r.PLATAPEN, number(r.SOLDPEN), number(r.NRZILE),
+                           number(r.NRLUNI)});
+    return table;
+}
+
+QList<std::pair<QString, QString>> CalculationHeader(const Contract &contract, DayNumber today)
+{
+    QString asOf = QStringLiteral("La data de ") + DayText(today);
+    if (contract.StopPen < kNoStopDate)
+        asOf += QStringLiteral(";    penalitati oprite la data de ") + DayText(contract.StopPen);
+    return {
+        {QStringLiteral("#LADATA"), asOf},
+        {QStringLiteral("#RATA"), QString::number(double(contract.RATA), 'f', 2)},
+        {QStringLiteral("#MONEDA"), contract.MONEDA},
+        {QStringLiteral("#NUME"), QStringLiteral("Titular : ") + contract.NUME},
+        {QStringLiteral("#CONTRACT"), QStringLiteral("Contract : ") +
+                                          QString::number(contract.NRCON) + QStringLiteral(" / ") +
+                                          DayText(contract.DATACON)},
+    };
+}
+
+void BuildCalculationSheet(const ProgramState &state, TExportXLSModel &filler, Feedback &feedback,
+                           const Contract &contract)
+{
+    const DayNumber today = state.clock->todayNumber();
+    QString why;
+    {
+        ProgressScope progress(feedback, QStringLiteral("Calculez Contractul..."));
+        const ContractHistory history = LoadContractHistory(state.places.dataDir, contract.IDCON);
+        const QList<SheetEvent> events = CalculationEvents(contract, history, today);
+        feedback.setProgressMaximum(int(events.size()));
+        const PenaltyRateTable rates = LoadPenaltyRates(state.places.dataDir);
+        const QList<SheetRow> rows = CalculationRows(events, rates, contract.StopPen, today,
+                                                     [&] { feedback.stepProgress(); });
+        filler.setReportsFolder(state.places.tempFolder());
+        if (!filler.OpenTemplate(
+                ResolveNoCase(state.places.dataDir, QStringLiteral("FisaCalcul.xls")))) {
+            why = filler.lastError();
+        } else {
+            filler.BlankZeros(true);
+            for (const auto &[placeholder, text] : CalculationHeader(contract, today))
+                filler.SetSingleValue(placeholder, text);
+            if (!filler.FillRows(CalculationTable(rows))) {
+                why = filler.lastError();
+                filler.close();
+            }
+        }
+    }
+    if (!why.isEmpty()) {
+        TellReportFailed(feedback, why);
+        return;
+    }
+    filler.SaveAndOpen();
+    if (!filler.lastError().isEmpty())
+        TellReportFailed(feedback, filler.lastError());
+}

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "reports/template_filler.h"
+#include "storage/amount.h"
+#include "storage/day_number.h"
+
+#include <QList>
+#include <QString>
+#include <functional>
+#include <optional>
+
+struct ProgramState;
+struct Contract;
+struct Installment;
+struct PaymentLine;
+struct PenaltyRate;
+struct InflationRate;
+class Feedback;
+class PenaltyRateTable;
+
+// What happens to a contract on a day, in the order events of one day are taken.
+enum class SheetEventKind {
+    PenaltyRate = 1,
+    InflationRate = 2,
+    Imposed = 3,
+    Due = 4,
+    Payment = 5,
+};
+
+struct SheetEvent
+{
+    SheetEventKind TIP = SheetEventKind::PenaltyRate;
+    DayNumber DATASTAB;
+    QString EXPLIC;
+    Amount ADDCUR = 0;
+    Amount PLATACUR = 0;
+    Amount PLATAPEN = 0;
+};
+
+// One line of the calculation sheet. Empty balances, days and months show as empty cells.
+struct SheetRow
+{
+    DayNumber DATASTAB;
+    QString EXPLIC;
+    Amount ADDCUR = 0;
+    Amount PLATACUR = 0;
+    std::optional<Amount> SOLDCUR;
+    Amount ADDPEN = 0;
+    Amount PLATAPEN = 0;
+    std::optional<Amount> SOLDPEN;
+    std::optional<qint64> NRZILE;
+    std::optional<qint64> NRLUNI;
+};
+
+// A contract's history up to today: what the sheet is computed from.
+struct ContractHistory
+{
+    QList<Installment> installments;
+    QList<PaymentLine> payments;
+    QList<PenaltyRate> penaltyRates;
+    QList<InflationRate> inflationRates;
+};
+
+ContractHistory LoadContractHistory(const QString &dataDir, qint64 idcon);
+
+// The events of the sheet, merged (rows of one kind, day and explanation summed into one,
+// so a payment spread over installments is one event) and ordered by day, then kind.
+// Only what happened by `today` is listed: an installment falls due in the sheet only once
+// its due day (the day before DATAPEN) has come.
+QList<SheetEvent> CalculationEvents(const Contract &contract, const ContractHistory &history,
+                                    DayNumber today);
+
+// The walk over the events: running balances of installments and penalties, the penalty of
+// every stretch between dated events, closed by the line "Sold la zi" as of `today`.
+// `step` is called after each event past the first.
+QList<SheetRow> CalculationRows(const QList<SheetEvent> &events, const PenaltyRateTable &rates,
+                                DayNumber stopPen, DayNumber today,
+                                const std::function<void()> &step = {});
+
+ReportTable CalculationTable(const QList<SheetRow> &rows);
+
+// The single values of FisaCalcul.xls for the contract.
+QList<std::pair<QString, QString>> CalculationHeader(const Contract &contract, DayNumber today);
+
+// Builds the contract's calculation sheet from FisaCalcul.xls and opens it, with the
+// progress window up meanwhile; tells the user when it cannot be made. Raises StorageError.
+void BuildCalculationSheet(const ProgramState &state, TExportXLSModel &filler, Feedback &feedback,
+                           const Contract &contract);
