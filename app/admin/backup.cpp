@@ -1,0 +1,378 @@
+#include "admin/backup.h"
+
+#include "platform/machine_paths.h"
+#include "shell/feedback.h"
+#include "storage/dbf_table.h"
+#include "storage/program_state.h"
+#include "storage/settings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+const QString kBackupFolderKey = QStringLiteral("CALESALVARI");
+const QString kDataBackupName = QStringLiteral("DataBAK");
+
+QString shown(const QString &path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+// The progress bar follows the member being worked on, out of N.
+ArchiveProgressFn followProgress(Feedback &feedback, const ArchiveProgressFn &also = {})
+{
+    return [&feedback, also](const ArchiveProgress &progress) {
+        if (feedback.progressMaximum() != progress.memberCount)
+            feedback.setProgressMaximum(progress.memberCount);
+        if (feedback.progressPosition() != progress.member)
+            feedback.setProgressPosition(progress.member);
+        if (also)
+            also(progress);
+    };
+}
+
+// Copies `files` into `folder`, replacing files of the same name. A copy that is read-only
+// (as its source may be) is made writable: the tables of a copy are changed before archiving.
+QString copyFilesInto(const QStringList &files, const QString &folder)
+{
+    for (const QString &file : files) {
+        const QString target = QDir(folder).filePath(QFileInfo(file).fileName());
+        QFile::remove(target);
+        QFile source(file);
+        if (!source.copy(target))
+            return QStringLiteral("Nu pot copia fisierul %1: %2")
+                .arg(shown(file), source.errorString());
+        QFile::setPermissions(target,
+                              QFile::permissions(target) | QFile::ReadOwner | QFile::WriteOwner);
+    }
+    return {};
+}
+
+// Every regular file of the folder, empty ones included: what a data directory holds.
+QStringList allFilesOf(const QString &folder)
+{
+    QStringList paths;
+    const QFileInfoList entries =
+        QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
+    for (const QFileInfo &entry : entries)
+        paths.append(entry.absoluteFilePath());
+    return paths;
+}
+
+bool removeFiles(const QStringList &files)
+{
+    bool removed = true;
+    for (const QString &file : files)
+        removed = QFile::remove(file) && removed;
+    return removed;
+}
+
+// A folder's path as the system knows it, for comparing places written differently.
+QString comparablePath(const QString &path)
+{
+    const QFileInfo info(path);
+    const QString canonical = info.canonicalFilePath();
+    QString result = canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
+    while (result.size() > 1 &&
+           (result.endsWith(QLatin1Char('/')) || result.endsWith(QLatin1Char('\\'))))
+        result.chop(1);
+    return result;
+}
+
+bool samePlace(const QString &a, const QString &b)
+{
+    return !a.isEmpty() && !b.isEmpty() &&
+           comparablePath(a).compare(comparablePath(b), Qt::CaseInsensitive) == 0;
+}
+
+// A file of a new name can be made in the folder and removed again.
+bool folderTakesNewFiles(const QString &folder)
+{
+    for (int n = 0; n < 100; ++n) {
+        const QString probe = QDir(folder).filePath(QStringLiteral("~tvl%1.tmp").arg(n));
+        if (QFileInfo::exists(probe))
+            continue;
+        QFile file(probe);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            return false;
+        file.close();
+        return file.remove();
+    }
+    return false;
+}
+
+// Puts the extracted `files` in the place of the data directory, the data directory itself
+// becoming DataBAK. Each step that fails puts back what the earlier ones changed.
+QString replaceDataDirectory(const Places &places, const QStringList &files)
+{
+    const QString dataDir = places.dataDir;
+    const QString backup = ResolveNoCase(places.programDir, kDataBackupName);
+    if (QFileInfo::exists(backup) && !DelDir(backup))
+        return QStringLiteral("Nu pot sterge %1.").arg(shown(backup));
+
+    if (QDir().rename(dataDir, backup)) {
+        QString error = QDir().mkpath(dataDir)
+                            ? copyFilesInto(files, dataDir)
+                            : QStringLiteral("Nu pot crea %1.").arg(shown(dataDir));
+        if (error.isEmpty())
+            return {};
+        DelDir(dataDir);
+        if (!QDir().rename(backup, dataDir))
+            error += QStringLiteral("\nDatele anterioare sunt in %1.").arg(shown(backup));
+        return error;
+    }
+
+    // The data directory cannot be moved (another drive, a network folder, a file in use):
+    // DataBAK gets a copy of it, and the files are replaced where they are.
+    const QStringList previous = allFilesOf(dataDir);
+    if (!QDir().mkpath(backup))
+        return QStringLiteral("Nu pot crea %1.").arg(shown(backup));
+    if (QString error = copyFilesInto(previous, backup); !error.isEmpty()) {
+        DelDir(backup);
+        return error;
+    }
+    QString error = removeFiles(previous) && QDir().mkpath(dataDir)
+                        ? copyFilesInto(files, dataDir)
+                        : QStringLiteral("Nu pot sterge datele din %1.").arg(shown(dataDir));
+    if (error.isEmpty())
+        return {};
+    removeFiles(allFilesOf(dataDir));
+    if (!copyFilesInto(allFilesOf(backup), dataDir).isEmpty())
+        error += QStringLiteral("\nDatele anterioare sunt in %1.").arg(shown(backup));
+    return error;
+}
+
+} // namespace
+
+QString CopyDataToTemp(const Places &places, const QString &dataDir)
+{
+    const QStringList files = IncarcaFisiere(dataDir);
+    if (files.isEmpty())
+        return {};
+    const QString folder = UniqueTempFolder(places);
+    if (folder.isEmpty())
+        return {};
+    if (!copyFilesInto(files, folder).isEmpty()) {
+        DelDir(folder);
+        return {};
+    }
+    return folder;
+}
+
+QString WriteDataArchive(const Places &places, const QString &archivePath, Feedback &feedback,
+                         const ArchiveOptions &options)
+{
+    QString copy;
+    {
+        ProgressScope progress(feedback, QStringLiteral("Pregatesc datele..."));
+        copy = CopyDataToTemp(places, places.dataDir);
+    }
+    if (copy.isEmpty())
+        return kCopyFailedText;
+
+    for (const QString &file : IncarcaFisiere(copy)) {
+        if (file.endsWith(QStringLiteral(".dbf"), Qt::CaseInsensitive))
+            DetachIndex(file);
+    }
+
+    ProgressScope progress(feedback, QStringLiteral("Salvez datele..."));
+    ArchiveOptions archiveOptions = options;
+    archiveOptions.progress = followProgress(feedback, options.progress);
+    const QString error = CompressFiles(archivePath, IncarcaFisiere(copy), archiveOptions);
+    DelDir(copy);
+    return error;
+}
+
+bool SaveToArchive(const Places &places, const QString &archivePath, Feedback &feedback,
+                   const ArchiveOptions &options)
+{
+    const QString error = WriteDataArchive(places, archivePath, feedback, options);
+    if (error.isEmpty())
+        return true;
+    feedback.mesaj(QStringLiteral("Salvare"), error, Feedback::OkButton, Feedback::Error);
+    return false;
+}
+
+QString OpenArchive(const QString &archivePath, const QString &folder, Feedback &feedback)
+{
+    ProgressScope progress(feedback, QStringLiteral("Deschid baza de date..."));
+    return DecompressFiles(archivePath, folder, followProgress(feedback));
+}
+
+QString ArchiveWorkFolder(const Places &places)
+{
+    const QString temp = places.ensureTempFolder();
+    for (int n = 1; n <= 99; ++n) {
+        const QString candidate = ResolveNoCase(temp, QStringLiteral("DIR%1").arg(n));
+        const QFileInfo info(candidate);
+        if (!info.exists() && !info.isSymLink())
+            return candidate;
+        if (info.isDir() && DelDir(candidate) && !QFileInfo::exists(candidate))
+            return candidate;
+    }
+    return {};
+}
+
+bool OpenArchiveWork(ProgramState &state, Feedback &feedback)
+{
+    Places places = state.places;
+    const QString workDir = ArchiveWorkFolder(places);
+    if (workDir.isEmpty())
+        return false;
+    places.programDir = workDir;
+    places.dataDir = places.localDataDir();
+    places.nonNetworkDataDir = places.dataDir;
+    if (!QDir().mkpath(places.dataDir))
+        return false;
+    // An archive that cannot be read whole must not leave the program working on an empty
+    // data directory that a save at exit would then write over the archive.
+    if (!OpenArchive(places.openedArchive, places.dataDir, feedback).isEmpty()) {
+        DelDir(workDir);
+        return false;
+    }
+    QDir::setCurrent(workDir);
+    state.places = places;
+    return true;
+}
+
+QString AutomaticBackupName(const QString &folder, const QDate &date)
+{
+    const QString stem = date.toString(QStringLiteral("ddMMyyyy")) + QLatin1Char('_');
+    for (qint64 n = 0;; ++n) {
+        const QString name = stem + QString::number(n) + QStringLiteral(".TVL");
+        if (!QFileInfo::exists(ResolveNoCase(folder, name)))
+            return QDir(folder).filePath(name);
+    }
+}
+
+bool CanWriteTarget(const QString &target)
+{
+    const QFileInfo info(target);
+    if (info.isDir() || !info.absoluteDir().exists())
+        return false;
+    if (!info.exists()) {
+        QFile file(target);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            return false;
+        file.close();
+        return file.remove();
+    }
+    // An existing archive is replaced by a new file renamed over it: it must be writable,
+    // and its folder must take the new file.
+    QFile file(target);
+    if (!file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly))
+        return false;
+    file.close();
+    return folderTakesNewFiles(info.absolutePath());
+}
+
+bool CanReplaceFile(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.isFile() && info.isWritable() && folderTakesNewFiles(info.absolutePath());
+}
+
+QString AutomaticBackupFolder(const Places &places)
+{
+    const QString folder =
+        MachineSettings(places.machineDir).ReadMachineSetting(kBackupFolderKey).trimmed();
+    return folder == QStringLiteral("-") ? QString() : folder;
+}
+
+ExitSave AskClosingQuestions(const ProgramState &state, Feedback &feedback,
+                             const QString &automaticBackupFolder)
+{
+    if (!state.administratorMode)
+        return ExitSave::Nothing;
+    const int yesNo = Feedback::YesButton | Feedback::NoButton;
+    if (state.places.isArchiveWork() &&
+        feedback.mesaj(QStringLiteral("Salvare modificari"),
+                       QStringLiteral("Doriti sa salvati modificarile ?"), yesNo,
+                       Feedback::Confirmation) == Feedback::Yes)
+        return ExitSave::SaveBack;
+    if (!state.places.isNetworkWork() && !automaticBackupFolder.isEmpty() &&
+        feedback.mesaj(QStringLiteral("Salvare Automata"),
+                       QStringLiteral("Doriti sa facem o copie la datele de azi?"), yesNo,
+                       Feedback::Confirmation) == Feedback::Yes)
+        return ExitSave::AutomaticBackup;
+    return ExitSave::Nothing;
+}
+
+bool SaveAtExit(const ProgramState &state, Feedback &feedback, ExitSave choice,
+                const QString &automaticBackupFolder, const ArchiveOptions &options)
+{
+    const Places &places = state.places;
+    QString target;
+    switch (choice) {
+    case ExitSave::Nothing:
+        return false;
+    case ExitSave::SaveBack:
+        if (!places.isArchiveWork())
+            return false;
+        target = places.openedArchive;
+        break;
+    case ExitSave::AutomaticBackup:
+        if (automaticBackupFolder.isEmpty())
+            return false;
+        QDir().mkpath(automaticBackupFolder);
+        target = AutomaticBackupName(automaticBackupFolder,
+                                     state.clock ? state.clock->today() : QDate::currentDate());
+        break;
+    }
+    if (!CanWriteTarget(target)) {
+        feedback.mesaj(QStringLiteral("Salvare"),
+                       QStringLiteral("Nu pot scrie in %1!").arg(shown(target)), Feedback::OkButton,
+                       Feedback::Error);
+        return false;
+    }
+    if (!SaveToArchive(places, target, feedback, options))
+        return false;
+    if (choice == ExitSave::SaveBack) {
+        // The work directory is the current one; a folder in use cannot be removed everywhere.
+        QDir::setCurrent(places.ensureTempFolder());
+        DelDir(places.programDir);
+    }
+    return true;
+}
+
+QString ManualSaveProblem(const Places &places, const QString &archivePath)
+{
+    const QString folder = QFileInfo(archivePath).absolutePath();
+    if (samePlace(folder, places.dataDir) || samePlace(folder, places.nonNetworkDataDir))
+        return QStringLiteral("Nu puteti salva aici!");
+    return {};
+}
+
+QString WithArchiveExtension(const QString &path)
+{
+    if (path.isEmpty() || !QFileInfo(path).suffix().isEmpty())
+        return path;
+    return path + QStringLiteral(".tvl");
+}
+
+RestoreResult RestoreFromArchive(const Places &places, const QString &archivePath,
+                                 Feedback &feedback, QString *error)
+{
+    const QString folder = UniqueTempFolder(places);
+    if (folder.isEmpty())
+        return RestoreResult::NoTempFolder;
+    QString why;
+    {
+        ProgressScope progress(feedback, QStringLiteral("Desfac baza de date..."));
+        why = DecompressFiles(archivePath, folder, followProgress(feedback));
+    }
+    QStringList files;
+    if (why.isEmpty()) {
+        files = IncarcaFisiere(folder);
+        if (files.isEmpty())
+            why = QStringLiteral("Arhiva nu contine niciun fisier.");
+    }
+    if (why.isEmpty())
+        why = replaceDataDirectory(places, files);
+    DelDir(folder);
+    if (error)
+        *error = why;
+    return why.isEmpty() ? RestoreResult::Restored : RestoreResult::Failed;
+}

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "admin/archive.h"
+
+#include <QDate>
+#include <QString>
+
+class Feedback;
+struct Places;
+struct ProgramState;
+
+// Saving the data directory into a .tvl archive, restoring it, working on an opened archive
+// and the backup made when the program closes. Functions that can fail return an empty text
+// on success and the error text otherwise, unless they say they show their own message box.
+
+inline const QString kCopyFailedText = QStringLiteral("Nu pot scrie pe harddisk!!");
+inline const QString kRestoreFailedText = QStringLiteral("Restaurare esuata!");
+
+// A fresh temporary folder holding a copy of every non-empty file of `dataDir`; empty when
+// there is no fresh folder, nothing to copy, or a file could not be copied (a copy missing a
+// table must never become a backup).
+QString CopyDataToTemp(const Places &places, const QString &dataDir);
+
+// Copies the data directory aside, detaches every table from its index and writes the
+// archive: written beside `archivePath` and renamed into place only when complete, so an
+// older archive of that name survives any failure. Shows the progress window; no box.
+QString WriteDataArchive(const Places &places, const QString &archivePath, Feedback &feedback,
+                         const ArchiveOptions &options = {});
+
+// WriteDataArchive for the automatic backup and the save-back of an opened archive; a
+// failure is shown in an error box headed "Salvare". True when the archive was written.
+bool SaveToArchive(const Places &places, const QString &archivePath, Feedback &feedback,
+                   const ArchiveOptions &options = {});
+
+// Unpacks the archive into `folder` under the progress text "Deschid baza de date...".
+QString OpenArchive(const QString &archivePath, const QString &folder, Feedback &feedback);
+
+// The archive work directory <temp>/DIR<n>, n from 1 to 99: the first that does not exist
+// or can be deleted with its content (it is). Empty when none can be had.
+QString ArchiveWorkFolder(const Places &places);
+
+// Start-up in archive work: takes an archive work directory, moves the program and data
+// directories there, unpacks the opened archive into the data directory and makes the work
+// directory the current one. False, with the places unchanged, when no work directory can be
+// had or the archive cannot be unpacked: the program must not go on with other data as if
+// they were the archive's.
+bool OpenArchiveWork(ProgramState &state, Feedback &feedback);
+
+// <folder>/<DDMMYYYY>_<n>.TVL with the smallest n from 0 for which no file of that name
+// exists (in any letter case).
+QString AutomaticBackupName(const QString &folder, const QDate &date);
+
+// True when `target` can be written: a new file can be made in its folder and removed, and
+// an existing target can be replaced. An existing archive is never truncated by the test.
+bool CanWriteTarget(const QString &target);
+
+// The automatic-backup folder of the machine settings (CALESALVARI); empty when none is set
+// ("-" switches the automatic backup off).
+QString AutomaticBackupFolder(const Places &places);
+
+// What the closing questions chose.
+enum class ExitSave { Nothing, SaveBack, AutomaticBackup };
+
+// The closing questions, only in administrator mode: "Salvare modificari" in archive work,
+// then, unless that saved, "Salvare Automata" when the data directory is the non-network one
+// and an automatic-backup folder is set.
+ExitSave AskClosingQuestions(const ProgramState &state, Feedback &feedback,
+                             const QString &automaticBackupFolder);
+
+// The backup at exit as chosen: a save-back writes the opened archive and then removes the
+// archive work directory (only after the archive was written); an automatic backup goes to
+// the next free name of the folder, which is created when missing. A target that cannot be
+// written gets "Nu pot scrie in <target>!" and nothing is saved. Shows its own boxes; true
+// when an archive was written.
+bool SaveAtExit(const ProgramState &state, Feedback &feedback, ExitSave choice,
+                const QString &automaticBackupFolder, const ArchiveOptions &options = {});
+
+// Why a manual save may not go to `archivePath` ("Nu puteti salva aici!" when its folder is
+// the data directory in use or the non-network one), or empty.
+QString ManualSaveProblem(const Places &places, const QString &archivePath);
+
+// `path` with ".tvl" appended when the name has no extension.
+QString WithArchiveExtension(const QString &path);
+
+// True when the existing file at `path` can be replaced by a new archive.
+bool CanReplaceFile(const QString &path);
+
+// The restore: unpacks and checks the whole archive in a temporary folder under the progress
+// text "Desfac baza de date..." before anything else; only then is "<program dir>/DataBAK"
+// emptied, the data directory moved there and the archive's files put in its place. Any
+// failure leaves the data directory as it was. Shows no box.
+enum class RestoreResult { Restored, NoTempFolder, Failed };
+RestoreResult RestoreFromArchive(const Places &places, const QString &archivePath,
+                                 Feedback &feedback, QString *error = nullptr);

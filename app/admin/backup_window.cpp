@@ -1,0 +1,162 @@
+#include "admin/backup_window.h"
+
+#include "admin/backup.h"
+#include "shell/feedback.h"
+#include "storage/program_state.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+QString SystemFileDialogs::saveFileName(QWidget *parent, const QString &title,
+                                        const QString &filter)
+{
+    // The window asks its own replace question.
+    return QFileDialog::getSaveFileName(parent, title, QString(), filter, nullptr,
+                                        QFileDialog::DontConfirmOverwrite);
+}
+
+QString SystemFileDialogs::openFileName(QWidget *parent, const QString &title,
+                                        const QString &filter)
+{
+    return QFileDialog::getOpenFileName(parent, title, QString(), filter);
+}
+
+TForm21::TForm21(ProgramState &state, Feedback &feedback, BackupFileDialogs &dialogs,
+                 QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowCloseButtonHint),
+      m_state(state), m_feedback(feedback), m_dialogs(&dialogs)
+{
+    setObjectName(QStringLiteral("Form21"));
+    setWindowTitle(QStringLiteral("Copie - inlocuieste baza de date"));
+    setFixedSize(ClientWidth, ClientHeight);
+
+    m_save = new QPushButton(QStringLiteral("Salveaza o copie a datelor"), this);
+    m_save->setObjectName(QStringLiteral("SaveBut"));
+    m_load = new QPushButton(QStringLiteral("Incarca o salvare anterioara"), this);
+    m_load->setObjectName(QStringLiteral("LoadBut"));
+    for (QPushButton *button : {m_save, m_load}) {
+        button->setMinimumHeight(44);
+        button->setAutoDefault(false);
+        button->setAccessibleName(button->text());
+    }
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(16, 14, 16, 14);
+    layout->setSpacing(12);
+    layout->addWidget(m_save);
+    layout->addWidget(m_load);
+
+    connect(m_save, &QPushButton::clicked, this, &TForm21::SaveDate);
+    connect(m_load, &QPushButton::clicked, this, &TForm21::LoadDate);
+}
+
+bool TForm21::run()
+{
+    m_restored = false;
+    exec();
+    return m_restored;
+}
+
+void TForm21::showEvent(QShowEvent *event)
+{
+    // Restoring over the work copy of an opened archive would lose what the archive holds.
+    m_load->setEnabled(!m_state.places.isArchiveWork());
+    QDialog::showEvent(event);
+}
+
+void TForm21::finish()
+{
+    done(QDialog::Accepted);
+}
+
+void TForm21::SaveDate()
+{
+    const QString chosen = m_dialogs->saveFileName(this, QStringLiteral("Unde salvam datele ?"),
+                                                   QStringLiteral("Arhiva Tarvelo (*.tvl)"));
+    if (chosen.isEmpty())
+        return;
+    const QString path = WithArchiveExtension(chosen);
+    const QString native = QDir::toNativeSeparators(path);
+
+    if (const QString problem = ManualSaveProblem(m_state.places, path); !problem.isEmpty()) {
+        m_feedback.mesaj(QStringLiteral("Salvare date"), problem, Feedback::OkButton,
+                         Feedback::Error);
+        return;
+    }
+    if (QFileInfo::exists(path)) {
+        if (m_feedback.mesaj(QStringLiteral("Atentionare"),
+                             QStringLiteral("Vreti sa inlocuiti salvarea %1?").arg(native),
+                             Feedback::YesButton | Feedback::NoButton,
+                             Feedback::Warning) != Feedback::Yes)
+            return;
+        // The old archive is replaced only once the new one is complete, so it is not
+        // deleted here; it must merely be replaceable.
+        if (!CanReplaceFile(path)) {
+            m_feedback.mesaj(QStringLiteral("Salvare"),
+                             QStringLiteral("Fisierul %1 nu poate fi sters?").arg(native),
+                             Feedback::OkButton, Feedback::Error);
+            return;
+        }
+    }
+
+    hide();
+    const QString error = WriteDataArchive(m_state.places, path, m_feedback);
+    finish();
+    if (error.isEmpty())
+        m_feedback.mesaj(QStringLiteral("Informatie"),
+                         QStringLiteral("Salvare incheiata cu succes !"), Feedback::OkButton,
+                         Feedback::Information);
+    else
+        m_feedback.mesaj(QStringLiteral("Salvare"), error, Feedback::OkButton, Feedback::Error);
+}
+
+void TForm21::LoadDate()
+{
+    if (m_state.places.isArchiveWork())
+        return;
+    if (m_feedback.mesaj(
+            QStringLiteral("Incarcare date"),
+            QStringLiteral("Prin preluarea datelor dintr-o salvare anterioara,\n"
+                           "se sterg datele curente si sunt inlocuite cu cele din salvare!\n"
+                           "Continuam operatiunea?"),
+            Feedback::YesButton | Feedback::NoButton, Feedback::Warning) != Feedback::Yes)
+        return;
+    const QString path =
+        m_dialogs->openFileName(this, QStringLiteral("Indicati salvarea precedenta Tarvelo"),
+                                QStringLiteral("Salvare Tarvelo (*.tvl)"));
+    if (path.isEmpty())
+        return;
+    if (!QFileInfo(path).isFile()) {
+        m_feedback.mesaj(
+            QStringLiteral("Eroare"),
+            QStringLiteral("Salvarea %1 nu exista !").arg(QDir::toNativeSeparators(path)),
+            Feedback::OkButton, Feedback::Error);
+        return;
+    }
+
+    hide();
+    switch (RestoreFromArchive(m_state.places, path, m_feedback)) {
+    case RestoreResult::NoTempFolder:
+        m_feedback.mesaj(QStringLiteral("Incarcare date"),
+                         QStringLiteral("Nu pot scrie pe harddisk!"), Feedback::OkButton,
+                         Feedback::Error);
+        break;
+    case RestoreResult::Failed:
+        m_feedback.mesaj(QStringLiteral("Restaurare date"), kRestoreFailedText, Feedback::OkButton,
+                         Feedback::Error);
+        break;
+    case RestoreResult::Restored:
+        m_feedback.mesaj(
+            QStringLiteral("Informatie"),
+            QStringLiteral(
+                "Restaurare incheiata cu succes !\nVa rog sa porniti programul din nou !"),
+            Feedback::OkButton, Feedback::Information);
+        m_restored = true;
+        break;
+    }
+    finish();
+}

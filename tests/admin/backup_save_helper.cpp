@@ -1,0 +1,68 @@
+// Runs SaveToArchive on a data directory for the interrupted-backup test, saying on its
+// output when the archive has begun to be written so the test can kill it right there.
+#include "admin/backup.h"
+#include "shell/feedback.h"
+#include "storage/program_state.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+
+namespace {
+
+class OutputFeedback final : public Feedback
+{
+public:
+    int mesaj(const QString &heading, const QString &text, int, int) override
+    {
+        std::fprintf(stderr, "%s: %s\n", qPrintable(heading), qPrintable(text));
+        return Ok;
+    }
+    void showProblem(QObject *, const QString &) override {}
+    void showProgress(const QString &text) override
+    {
+        m_counter.setText(text);
+        m_counter.show();
+    }
+    void stepProgress() override { m_counter.step(); }
+    void hideProgress() override { m_counter.hide(); }
+    bool progressShown() const override { return m_counter.shown(); }
+    QString progressText() const override { return m_counter.text(); }
+    void setProgressText(const QString &text) override { m_counter.setText(text); }
+    int progressPosition() const override { return m_counter.position(); }
+    void setProgressPosition(int position) override
+    {
+        m_counter.setPosition(position);
+        // The first member is in the archive file once the second one is under way.
+        if (!m_told && position >= 1 && m_counter.text() == QStringLiteral("Salvez datele...")) {
+            m_told = true;
+            std::fputs("writing\n", stdout);
+            std::fflush(stdout);
+        }
+    }
+    int progressMaximum() const override { return m_counter.maximum(); }
+    void setProgressMaximum(int maximum) override { m_counter.setMaximum(maximum); }
+
+private:
+    ProgressCounter m_counter;
+    bool m_told = false;
+};
+
+} // namespace
+
+// backup_save_helper <machine directory> <data directory> <archive>
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList arguments = app.arguments();
+    if (arguments.size() != 4)
+        return 2;
+    Places places;
+    places.machineDir = arguments[1];
+    places.dataDir = arguments[2];
+    places.nonNetworkDataDir = arguments[2];
+    ArchiveOptions options;
+    options.threads = 1;
+    OutputFeedback feedback;
+    return SaveToArchive(places, arguments[3], feedback, options) ? 0 : 1;
+}

@@ -1,0 +1,561 @@
+#include "admin/backup.h"
+#include "scripted_feedback.h"
+#include "storage/clock.h"
+#include "storage/program_state.h"
+#include "storage/settings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtEndian>
+
+namespace {
+
+using Files = QMap<QString, QByteArray>;
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeFiles(const QString &folder, const Files &files)
+{
+    for (auto it = files.begin(); it != files.end(); ++it)
+        writeFile(QDir(folder).filePath(it.key()), it.value());
+}
+
+// Every file of a folder with its bytes; a missing folder reads as empty.
+Files filesOf(const QString &folder)
+{
+    Files files;
+    for (const QString &name : QDir(folder).entryList(QDir::Files | QDir::Hidden))
+        files.insert(name, readFile(QDir(folder).filePath(name)));
+    return files;
+}
+
+QByteArray le32(qint32 value)
+{
+    QByteArray bytes(4, Qt::Uninitialized);
+    qToLittleEndian(value, bytes.data());
+    return bytes;
+}
+
+// A dBase-looking table whose header says it has a production index (byte 28).
+QByteArray indexedTable(const QByteArray &rows)
+{
+    QByteArray bytes = QByteArray("\x03\x7A\x0C\x10", 4) + QByteArray(28, '\0') + rows;
+    bytes[28] = 1;
+    return bytes;
+}
+
+// Text rows, repetitive the way tables are, so that compressing takes real work.
+QByteArray textRows(int rows, quint32 seed)
+{
+    QRandomGenerator random(seed);
+    QByteArray bytes;
+    bytes.reserve(rows * 48);
+    for (int i = 0; i < rows; ++i)
+        bytes += QByteArray::number(i).rightJustified(9) + " CONTRACT " +
+                 QByteArray::number(random.bounded(1000000)).rightJustified(8) + " LEI " +
+                 QByteArray::number(random.bounded(45000, 48000)) + "\r\n";
+    return bytes;
+}
+
+QString makeArchive(const QString &path, const Files &content)
+{
+    QTemporaryDir source;
+    writeFiles(source.path(), content);
+    QStringList paths;
+    for (const QString &name : content.keys())
+        paths.append(source.filePath(name));
+    return CompressFiles(path, paths);
+}
+
+Files extracted(const QString &archive)
+{
+    QTemporaryDir folder;
+    const QString error = DecompressFiles(archive, folder.path());
+    if (!error.isEmpty())
+        qWarning("%s", qPrintable(error));
+    return filesOf(folder.path());
+}
+
+QStringList gmtFolders(const Places &places)
+{
+    return QDir(places.tempFolder())
+        .entryList({QStringLiteral("GMT*")}, QDir::Dirs | QDir::NoDotAndDotDot);
+}
+
+// A machine directory, a program directory and its data directory in one temporary folder.
+struct Fixture
+{
+    QTemporaryDir root;
+    FixedClock clock{QDateTime(QDate(2026, 12, 14), QTime(17, 30))};
+    ProgramState state;
+    Places &places = state.places;
+
+    Fixture()
+    {
+        places.machineDir = root.filePath(QStringLiteral("machine"));
+        places.programDir = root.filePath(QStringLiteral("program"));
+        places.dataDir = places.localDataDir();
+        places.nonNetworkDataDir = places.dataDir;
+        QDir().mkpath(places.machineDir);
+        QDir().mkpath(places.dataDir);
+        state.clock = &clock;
+        state.administratorMode = true;
+        state.userIdentity = QStringLiteral("BIROU - ana");
+    }
+    QString path(const QString &name) const { return root.filePath(name); }
+};
+
+const Files kData = {
+    {QStringLiteral("Contract.dbf"), indexedTable("CONTRACT ROWS")},
+    {QStringLiteral("TVLO.set"), "[CONTOR]\r\nIDCON=3\r\n"},
+};
+
+} // namespace
+
+class BackupTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void saveDetachesTheCopyNotTheData();
+    void automaticBackupNames();
+    void unwritableTargetSavesNothing_data();
+    void unwritableTargetSavesNothing();
+    void manualSavePlace_data();
+    void manualSavePlace();
+    void closingQuestions_data();
+    void closingQuestions();
+    void saveBackReplacesArchiveOnlyWhenComplete();
+    void openArchiveWork();
+    void openArchiveWorkRefusesDamagedArchive();
+    void badArchiveRestoresNothing_data();
+    void badArchiveRestoresNothing();
+    void secondRestoreKeepsOnlyWhatItReplaced_data();
+    void secondRestoreKeepsOnlyWhatItReplaced();
+    void killedBackupKeepsOldArchive();
+};
+
+void BackupTest::saveDetachesTheCopyNotTheData()
+{
+    Fixture f;
+    writeFiles(f.places.dataDir, kData);
+    writeFile(f.places.dataDir + "/CONTRACT.MDX", "index");
+    writeFile(f.places.dataDir + "/gol.txt", {});
+    ScriptedFeedback feedback;
+
+    const QString archive = f.path("copie.tvl");
+    QCOMPARE(WriteDataArchive(f.places, archive, feedback), QString());
+
+    // The archive holds the table detached, without its index and without the empty file.
+    Files expected = kData;
+    expected[QStringLiteral("Contract.dbf")][28] = 0;
+    QCOMPARE(extracted(archive), expected);
+    QCOMPARE(qFromLittleEndian<qint32>(readFile(archive).constData()), 2);
+    // The data directory itself is left as it was, and the copy is gone.
+    QCOMPARE(readFile(f.places.dataDir + "/Contract.dbf"), kData[QStringLiteral("Contract.dbf")]);
+    QVERIFY(QFile::exists(f.places.dataDir + "/CONTRACT.MDX"));
+    QCOMPARE(gmtFolders(f.places), QStringList());
+
+    QStringList shown;
+    for (const auto &call : feedback.progressCalls()) {
+        if (call.op == ScriptedFeedback::ProgressOp::Show)
+            shown.append(call.text);
+    }
+    QCOMPARE(shown, (QStringList{"Pregatesc datele...", "Salvez datele..."}));
+    QVERIFY(!feedback.progressShown());
+}
+
+void BackupTest::automaticBackupNames()
+{
+    Fixture f;
+    writeFiles(f.places.dataDir, kData);
+    ScriptedFeedback feedback;
+    const QString folder = f.path("salvari/auto"); // created by the first backup
+
+    const auto save = [&] {
+        return SaveAtExit(f.state, feedback, ExitSave::AutomaticBackup, folder);
+    };
+    QVERIFY(save());
+    QVERIFY(save());
+    QCOMPARE(QDir(folder).entryList(QDir::Files),
+             (QStringList{"14122026_0.TVL", "14122026_1.TVL"}));
+    QCOMPARE(extracted(folder + "/14122026_1.TVL").keys(), kData.keys());
+
+    // A deleted _0 is taken again; after it the next free one is _2.
+    QVERIFY(QFile::remove(folder + "/14122026_0.TVL"));
+    QVERIFY(save());
+    QVERIFY(QFile::exists(folder + "/14122026_0.TVL"));
+    QVERIFY(save());
+    QVERIFY(QFile::exists(folder + "/14122026_2.TVL"));
+
+    // A name in other letters is taken all the same; day and month keep two digits.
+    writeFile(folder + "/05032027_0.tvl", "x");
+    QCOMPARE(AutomaticBackupName(folder, QDate(2027, 3, 5)), folder + "/05032027_1.TVL");
+    QCOMPARE(feedback.questions().size(), 0);
+}
+
+void BackupTest::unwritableTargetSavesNothing_data()
+{
+    QTest::addColumn<bool>("saveBack");
+    QTest::newRow("automatic backup folder is a file") << false;
+    QTest::newRow("opened archive's folder is gone") << true;
+}
+
+void BackupTest::unwritableTargetSavesNothing()
+{
+    QFETCH(bool, saveBack);
+    Fixture f;
+    writeFiles(f.places.dataDir, kData);
+    ScriptedFeedback feedback;
+    QString folder;
+    QString target;
+    if (saveBack) {
+        f.places.openedArchive = f.path("plecat/lucru.tvl");
+        target = f.places.openedArchive;
+    } else {
+        folder = f.path("salvari");
+        writeFile(folder, "not a folder");
+        target = folder + "/14122026_0.TVL";
+    }
+
+    QVERIFY(!SaveAtExit(f.state, feedback,
+                        saveBack ? ExitSave::SaveBack : ExitSave::AutomaticBackup, folder));
+    QCOMPARE(feedback.questions().size(), 1);
+    QCOMPARE(feedback.questions()[0].heading, QStringLiteral("Salvare"));
+    QCOMPARE(feedback.questions()[0].text,
+             QStringLiteral("Nu pot scrie in %1!").arg(QDir::toNativeSeparators(target)));
+    QVERIFY(!QFileInfo::exists(target));
+    QCOMPARE(gmtFolders(f.places), QStringList());
+    // The data, and in archive work its work directory, are still there.
+    QCOMPARE(filesOf(f.places.dataDir), kData);
+}
+
+void BackupTest::manualSavePlace_data()
+{
+    QTest::addColumn<QString>("relative"); // under the fixture's root
+    QTest::addColumn<bool>("network");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("data directory") << "program/Data/copie.tvl" << false << true;
+    QTest::newRow("other letter case") << "PROGRAM/data/copie.tvl" << false << true;
+    QTest::newRow("through ..") << "program/Salvari/../Data/copie.tvl" << false << true;
+    QTest::newRow("local data in network work") << "program/Data/copie.tvl" << true << true;
+    QTest::newRow("server data in network work") << "server/copie.tvl" << true << true;
+    QTest::newRow("program directory") << "program/copie.tvl" << false << false;
+    QTest::newRow("folder inside the data") << "program/Data/vechi/copie.tvl" << false << false;
+    QTest::newRow("server folder in local work") << "server/copie.tvl" << false << false;
+}
+
+void BackupTest::manualSavePlace()
+{
+    QFETCH(QString, relative);
+    QFETCH(bool, network);
+    QFETCH(bool, refused);
+    Fixture f;
+    QDir().mkpath(f.path("server"));
+    if (network)
+        f.places.dataDir = f.path("server");
+    QCOMPARE(ManualSaveProblem(f.places, f.path(relative)),
+             refused ? QStringLiteral("Nu puteti salva aici!") : QString());
+}
+
+void BackupTest::closingQuestions_data()
+{
+    QTest::addColumn<bool>("administrator");
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QList<int>>("answers");
+    QTest::addColumn<QStringList>("headings");
+    QTest::addColumn<int>("choice");
+
+    const int yes = Feedback::Yes;
+    const int no = Feedback::No;
+    const QStringList automatic{"Salvare Automata"};
+    const QStringList both{"Salvare modificari", "Salvare Automata"};
+    QTest::newRow("not administrator")
+        << false << "local"
+        << "/salvari" << QList<int>{} << QStringList{} << int(ExitSave::Nothing);
+    QTest::newRow("local, yes") << true << "local"
+                                << "/salvari" << QList<int>{yes} << automatic
+                                << int(ExitSave::AutomaticBackup);
+    QTest::newRow("local, no") << true << "local"
+                               << "/salvari" << QList<int>{no} << automatic
+                               << int(ExitSave::Nothing);
+    QTest::newRow("local, no folder")
+        << true << "local"
+        << "" << QList<int>{} << QStringList{} << int(ExitSave::Nothing);
+    QTest::newRow("network") << true << "network"
+                             << "/salvari" << QList<int>{} << QStringList{}
+                             << int(ExitSave::Nothing);
+    QTest::newRow("archive, save changes")
+        << true << "archive"
+        << "/salvari" << QList<int>{yes} << QStringList{"Salvare modificari"}
+        << int(ExitSave::SaveBack);
+    QTest::newRow("archive, no, then a copy")
+        << true << "archive"
+        << "/salvari" << QList<int>{no, yes} << both << int(ExitSave::AutomaticBackup);
+    QTest::newRow("archive, no and no")
+        << true << "archive"
+        << "/salvari" << QList<int>{no, no} << both << int(ExitSave::Nothing);
+    QTest::newRow("archive, no, no folder")
+        << true << "archive"
+        << "" << QList<int>{no} << QStringList{"Salvare modificari"} << int(ExitSave::Nothing);
+}
+
+void BackupTest::closingQuestions()
+{
+    QFETCH(bool, administrator);
+    QFETCH(QString, mode);
+    QFETCH(QString, folder);
+    QFETCH(QList<int>, answers);
+    QFETCH(QStringList, headings);
+    QFETCH(int, choice);
+    Fixture f;
+    f.state.administratorMode = administrator;
+    if (mode == "network")
+        f.places.dataDir = f.path("server");
+    if (mode == "archive")
+        f.places.openedArchive = f.path("lucru.tvl");
+    ScriptedFeedback feedback;
+    for (int answer : answers)
+        feedback.answer(answer);
+
+    QCOMPARE(int(AskClosingQuestions(f.state, feedback, folder)), choice);
+    QStringList asked;
+    for (const auto &question : feedback.questions()) {
+        asked.append(question.heading);
+        QCOMPARE(question.kind, int(Feedback::Confirmation));
+        QCOMPARE(question.buttons, Feedback::YesButton | Feedback::NoButton);
+    }
+    QCOMPARE(asked, headings);
+    if (!asked.isEmpty())
+        QCOMPARE(feedback.questions().last().text,
+                 asked.last() == "Salvare Automata"
+                     ? QStringLiteral("Doriti sa facem o copie la datele de azi?")
+                     : QStringLiteral("Doriti sa salvati modificarile ?"));
+    QCOMPARE(feedback.pendingAnswers(), 0);
+}
+
+void BackupTest::saveBackReplacesArchiveOnlyWhenComplete()
+{
+    Fixture f;
+    // Archive work: the program directory is the work directory in the temporary folder.
+    f.places.programDir = QDir(f.places.ensureTempFolder()).filePath(QStringLiteral("DIR1"));
+    f.places.dataDir = f.places.localDataDir();
+    f.places.nonNetworkDataDir = f.places.dataDir;
+    f.places.openedArchive = f.path("arhive/lucru.TVL");
+    QVERIFY(QDir().mkpath(f.path("arhive")));
+    QCOMPARE(makeArchive(f.places.openedArchive, {{"Vechi.dbf", "before"}}), QString());
+    const QByteArray before = readFile(f.places.openedArchive);
+    const Files work = {{"A.xls", textRows(60000, 1)}, {"B.xls", textRows(100, 2)}};
+    writeFiles(f.places.dataDir, work);
+
+    // The copy of B shrinks while A is being compressed: the save fails half way.
+    ArchiveOptions options;
+    options.threads = 1;
+    options.blockSize = 64 * 1024;
+    bool shrunk = false;
+    options.progress = [&](const ArchiveProgress &) {
+        if (!shrunk)
+            shrunk = QFile::resize(QDir(f.places.tempFolder()).filePath("GMT0/B.xls"), 10);
+    };
+    ScriptedFeedback feedback;
+    QVERIFY(!SaveAtExit(f.state, feedback, ExitSave::SaveBack, QString(), options));
+    QVERIFY(shrunk);
+    QCOMPARE(feedback.questions().size(), 1);
+    QCOMPARE(feedback.questions()[0].heading, QStringLiteral("Salvare"));
+    QVERIFY(feedback.questions()[0].text.contains("B.xls"));
+    QCOMPARE(readFile(f.places.openedArchive), before);
+    QCOMPARE(filesOf(f.places.dataDir), work);
+    QCOMPARE(gmtFolders(f.places), QStringList());
+
+    // Complete, the archive is replaced and the work directory removed.
+    const QString current = QDir::currentPath();
+    QVERIFY(SaveAtExit(f.state, feedback, ExitSave::SaveBack, QString()));
+    QDir::setCurrent(current);
+    QCOMPARE(extracted(f.places.openedArchive), work);
+    QVERIFY(!QFileInfo::exists(f.places.programDir));
+    QCOMPARE(QDir(f.path("arhive")).entryList(QDir::Files), QStringList{"lucru.TVL"});
+}
+
+void BackupTest::openArchiveWork()
+{
+    Fixture f;
+    const QString archive = f.path("Copie.TvL");
+    QCOMPARE(makeArchive(archive, kData), QString());
+    f.places.openedArchive = archive;
+    // DIR1 cannot be a folder; DIR2 holds what an earlier run left and is taken over.
+    const QString temp = f.places.ensureTempFolder();
+    writeFile(temp + "/DIR1", "a file");
+    writeFile(temp + "/DIR2/Data/ramas.dbf", "left over");
+    const QString current = QDir::currentPath();
+    ScriptedFeedback feedback;
+
+    QVERIFY(OpenArchiveWork(f.state, feedback));
+    const QString workDir = temp + "/DIR2";
+    QCOMPARE(QDir::currentPath(), QDir(workDir).canonicalPath());
+    QDir::setCurrent(current);
+    QCOMPARE(f.places.programDir, workDir);
+    QCOMPARE(f.places.dataDir, workDir + "/Data");
+    QCOMPARE(f.places.nonNetworkDataDir, f.places.dataDir);
+    QVERIFY(!f.places.isNetworkWork() && f.places.isArchiveWork());
+    QCOMPARE(filesOf(f.places.dataDir), kData);
+    QCOMPARE(feedback.progressCalls().first().text, QStringLiteral("Deschid baza de date..."));
+    QVERIFY(!feedback.progressShown());
+}
+
+void BackupTest::openArchiveWorkRefusesDamagedArchive()
+{
+    Fixture f;
+    const QString archive = f.path("Copie.tvl");
+    QCOMPARE(makeArchive(archive, kData), QString());
+    QByteArray bytes = readFile(archive);
+    bytes.chop(3);
+    writeFile(archive, bytes);
+    f.places.openedArchive = archive;
+    const Places before = f.places;
+    ScriptedFeedback feedback;
+
+    QVERIFY(!OpenArchiveWork(f.state, feedback));
+    QCOMPARE(f.places.programDir, before.programDir);
+    QCOMPARE(f.places.dataDir, before.dataDir);
+    QVERIFY(!QFileInfo::exists(f.places.tempFolder() + "/DIR1"));
+}
+
+void BackupTest::badArchiveRestoresNothing_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTemporaryDir dir;
+    const QString good = dir.filePath("bun.tvl");
+    QCOMPARE(makeArchive(good, {{"A.dbf", textRows(2000, 3)}, {"B.dbf", textRows(2000, 4)}}),
+             QString());
+    const QByteArray archive = readFile(good);
+    QByteArray wrongCheck = archive;
+    wrongCheck[wrongCheck.size() - 1] = char(wrongCheck.back() ^ 1);
+
+    QTest::newRow("N = 0") << le32(0);
+    QTest::newRow("N negative") << le32(-3);
+    QTest::newRow("truncated in the second member") << archive.left(archive.size() - 100);
+    // The first member is sound and would be whole on disk before the second fails.
+    QTest::newRow("second member's check value wrong") << wrongCheck;
+    QTest::newRow("name with a path")
+        << le32(1) + le32(8) + QByteArray("../x.dbf") + le32(1) + qCompress("x", 9).mid(4);
+    QTest::newRow("empty file") << QByteArray();
+}
+
+void BackupTest::badArchiveRestoresNothing()
+{
+    QFETCH(QByteArray, bytes);
+    Fixture f;
+    writeFiles(f.places.dataDir, kData);
+    const QString dataBak = f.places.programDir + "/DataBAK";
+    writeFile(dataBak + "/Contract.dbf", "from an earlier restore");
+    const QString archive = f.path("rea.tvl");
+    writeFile(archive, bytes);
+    ScriptedFeedback feedback;
+
+    QString error;
+    QCOMPARE(RestoreFromArchive(f.places, archive, feedback, &error), RestoreResult::Failed);
+    QVERIFY(!error.isEmpty());
+    QCOMPARE(filesOf(f.places.dataDir), kData);
+    QCOMPARE(filesOf(dataBak), (Files{{"Contract.dbf", "from an earlier restore"}}));
+    QCOMPARE(QDir(f.places.programDir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+             (QStringList{"Data", "DataBAK"}));
+    QCOMPARE(gmtFolders(f.places), QStringList());
+    QVERIFY(!QFileInfo::exists(f.root.filePath("x.dbf")));
+}
+
+void BackupTest::secondRestoreKeepsOnlyWhatItReplaced_data()
+{
+    QTest::addColumn<bool>("dataOnAnotherDrive");
+    QTest::newRow("same drive") << false;
+    // /dev/shm is a filesystem of its own on Linux: the data directory cannot be renamed.
+    if (QFileInfo(QStringLiteral("/dev/shm")).isWritable())
+        QTest::newRow("data on another drive") << true;
+}
+
+void BackupTest::secondRestoreKeepsOnlyWhatItReplaced()
+{
+    QFETCH(bool, dataOnAnotherDrive);
+    Fixture f;
+    QTemporaryDir otherDrive(QStringLiteral("/dev/shm/tarvelo-XXXXXX"));
+    if (dataOnAnotherDrive) {
+        f.places.dataDir = otherDrive.filePath("Data");
+        QVERIFY(QDir().mkpath(f.places.dataDir));
+    }
+    const Files original = {
+        {"Contract.dbf", "original"}, {"doar_original.txt", "o"}, {"gol.txt", ""}};
+    const Files first = {{"Contract.dbf", "first"}, {"doar_prima.txt", "p"}};
+    const Files second = {{"Contract.dbf", "second"}, {"TVLO.set", "s"}};
+    writeFiles(f.places.dataDir, original);
+    QCOMPARE(makeArchive(f.path("prima.tvl"), first), QString());
+    QCOMPARE(makeArchive(f.path("a_doua.tvl"), second), QString());
+    ScriptedFeedback feedback;
+    const QString dataBak = f.places.programDir + "/DataBAK";
+
+    QCOMPARE(RestoreFromArchive(f.places, f.path("prima.tvl"), feedback), RestoreResult::Restored);
+    QCOMPARE(filesOf(f.places.dataDir), first);
+    QCOMPARE(filesOf(dataBak), original);
+
+    QCOMPARE(RestoreFromArchive(f.places, f.path("a_doua.tvl"), feedback), RestoreResult::Restored);
+    QCOMPARE(filesOf(f.places.dataDir), second);
+    QCOMPARE(filesOf(dataBak), first);
+    QCOMPARE(gmtFolders(f.places), QStringList());
+    QStringList shown;
+    for (const auto &call : feedback.progressCalls()) {
+        if (call.op == ScriptedFeedback::ProgressOp::Show)
+            shown.append(call.text);
+    }
+    QCOMPARE(shown, (QStringList{"Desfac baza de date...", "Desfac baza de date..."}));
+}
+
+void BackupTest::killedBackupKeepsOldArchive()
+{
+    Fixture f;
+    // Enough work for one compressing thread that the kill lands half way.
+    for (int i = 0; i < 24; ++i)
+        writeFile(f.places.dataDir + QStringLiteral("/T%1.dbf").arg(i, 2, 10, QLatin1Char('0')),
+                  textRows(50000, quint32(i)));
+    const QString folder = f.path("salvari");
+    const QString archive = folder + "/14122026_0.TVL";
+    QVERIFY(QDir().mkpath(folder));
+    QCOMPARE(makeArchive(archive, kData), QString());
+    const QByteArray before = readFile(archive);
+
+    QProcess helper;
+    helper.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    helper.start(QStringLiteral(BACKUP_SAVE_HELPER),
+                 {f.places.machineDir, f.places.dataDir, archive});
+    QVERIFY(helper.waitForStarted());
+    while (!helper.canReadLine() && helper.state() == QProcess::Running)
+        helper.waitForReadyRead(-1);
+    QCOMPARE(helper.readLine(), QByteArray("writing\n"));
+    helper.kill();
+    QVERIFY(helper.waitForFinished(-1));
+    QCOMPARE(helper.exitStatus(), QProcess::CrashExit);
+
+    // It died half way through the new archive (written aside, perhaps as an unnamed file
+    // the system drops); the old one is whole.
+    QVERIFY(QDir(folder).entryList(QDir::Files).contains(QStringLiteral("14122026_0.TVL")));
+    QCOMPARE(readFile(archive), before);
+    QCOMPARE(CheckArchive(archive), QString());
+    QCOMPARE(extracted(archive), kData);
+}
+
+QTEST_GUILESS_MAIN(BackupTest)
+#include "backup_test.moc"
