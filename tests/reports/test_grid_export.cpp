@@ -1,0 +1,93 @@
+#include "reports/grid_export.h"
+#include "reports/xls/xls_workbook.h"
+#include "storage/day_number.h"
+#include "storage/program_state.h"
+
+#include <QAbstractTableModel>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+// A contract-list-like grid: a name, a ROL kept as text, an amount and a date.
+class Grid : public QAbstractTableModel
+{
+public:
+    int rowCount(const QModelIndex & = {}) const override { return 2; }
+    int columnCount(const QModelIndex & = {}) const override { return 4; }
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (role == Qt::TextAlignmentRole)
+            return index.column() == 2 ? QVariant(int(Qt::AlignRight | Qt::AlignVCenter))
+                                       : QVariant();
+        if (role != Qt::DisplayRole)
+            return {};
+        const int r = index.row();
+        switch (index.column()) {
+        case 0:
+            return r == 0 ? QStringLiteral("Popescu Ion") : QStringLiteral("Ionescu Ana");
+        case 1:
+            return r == 0 ? QStringLiteral("0012") : QStringLiteral("77");
+        case 2:
+            return r == 0 ? QVariant(qint64(1500)) : QVariant(250.5);
+        default:
+            return QDate(2024, 3, 1 + r);
+        }
+    }
+    QVariant headerData(int section, Qt::Orientation o, int role) const override
+    {
+        if (o != Qt::Horizontal || role != Qt::DisplayRole)
+            return {};
+        return QStringList{"Nume Titular", "ROL", "Rest de plata", "Data"}.value(section);
+    }
+};
+
+} // namespace
+
+class GridExportTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void visibleColumnsWithTitles();
+};
+
+void GridExportTest::visibleColumnsWithTitles()
+{
+    QTemporaryDir dir;
+    Places places;
+    places.machineDir = dir.path();
+    Grid grid;
+    GridExportOptions options;
+    options.columns = {2, 0, 1}; // the date column is hidden; the order is the grid's
+    options.header = QStringLiteral("Lista Contractelor");
+    options.footer = QStringLiteral("Contracte afisate: 2");
+    QStringList opened;
+    QString error;
+    const QString path = ExportGrid(
+        places, grid, options, QDateTime(QDate(2024, 5, 15), QTime(9, 30)),
+        [&](const QString &p) { opened << p; }, &error);
+    QVERIFY2(!path.isEmpty(), qPrintable(error));
+    QCOMPARE(opened, QStringList{path});
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    auto book = XlsWorkbook::fromBytes(file.readAll(), &error);
+    QVERIFY2(book, qPrintable(error));
+    QCOMPARE(book->cellText(0, 0), QStringLiteral("Lista Contractelor"));
+    QCOMPARE(book->cellText(2, 0), QStringLiteral("Rest de plata"));
+    QCOMPARE(book->cellText(2, 1), QStringLiteral("Nume Titular"));
+    QCOMPARE(book->cellText(2, 2), QStringLiteral("ROL"));
+    QCOMPARE(book->cellText(2, 3), QString());
+    QCOMPARE(book->cellNumber(3, 0), std::optional<double>(1500));
+    QCOMPARE(book->cellNumber(4, 0), std::optional<double>(250.5));
+    QCOMPARE(book->cellText(3, 1), QStringLiteral("Popescu Ion"));
+    QVERIFY(!book->cellNumber(3, 2));
+    QCOMPARE(book->cellText(3, 2), QStringLiteral("0012"));
+    QCOMPARE(book->cellText(6, 0), QStringLiteral("Contracte afisate: 2"));
+    QCOMPARE(book->cellText(7, 0), QStringLiteral("Creat la 15.05.2024 09:30:00"));
+    QCOMPARE(book->usedColumnCount(), 3);
+}
+
+QTEST_GUILESS_MAIN(GridExportTest)
+#include "test_grid_export.moc"
