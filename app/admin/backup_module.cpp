@@ -1,6 +1,25 @@
 #include "admin/backup_module.h"
 
+#include "shell/feedback.h"
 #include "storage/program_state.h"
+#include "storage/storage_error.h"
+
+namespace {
+
+// The automatic-backup folder; a settings file that cannot be read switches the backup off
+// for this close rather than stopping the program on its way out.
+QString automaticFolder(const Places &places, Feedback &feedback)
+{
+    try {
+        return AutomaticBackupFolder(places);
+    } catch (const StorageError &error) {
+        feedback.mesaj(QStringLiteral("Eroare"), error.message(), Feedback::OkButton,
+                       Feedback::Error);
+        return {};
+    }
+}
+
+} // namespace
 
 BackupModule::BackupModule(ProgramState &state, Feedback &feedback, QWidget *parent)
     : m_state(state), m_feedback(feedback),
@@ -21,7 +40,8 @@ bool BackupModule::openArchive(ProgramState &state, Feedback &feedback)
 
 bool BackupModule::closingQuestions()
 {
-    m_exitChoice = AskClosingQuestions(m_state, m_feedback, AutomaticBackupFolder(m_state.places));
+    m_exitFolder = automaticFolder(m_state.places, m_feedback);
+    m_exitChoice = AskClosingQuestions(m_state, m_feedback, m_exitFolder);
     return m_exitChoice != ExitSave::Nothing;
 }
 
@@ -29,7 +49,7 @@ void BackupModule::saveAtExit()
 {
     const ExitSave choice = m_exitChoice;
     m_exitChoice = ExitSave::Nothing;
-    SaveAtExit(m_state, m_feedback, choice, AutomaticBackupFolder(m_state.places));
+    SaveAtExit(m_state, m_feedback, choice, m_exitFolder);
 }
 
 bool BackupModule::showBackupWindow()

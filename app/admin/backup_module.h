@@ -39,4 +39,5 @@ private:
     SystemFileDialogs m_dialogs;
     QPointer<TForm21> m_window;
     ExitSave m_exitChoice = ExitSave::Nothing;
+    QString m_exitFolder; // the automatic-backup folder when the closing questions were asked
 };

@@ -1,0 +1,333 @@
+#include "admin/backup_module.h"
+#include "admin/backup_window.h"
+#include "scripted_feedback.h"
+#include "storage/clock.h"
+#include "storage/program_state.h"
+#include "storage/settings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+using Files = QMap<QString, QByteArray>;
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+Files filesOf(const QString &folder)
+{
+    Files files;
+    for (const QString &name : QDir(folder).entryList(QDir::Files | QDir::Hidden))
+        files.insert(name, readFile(QDir(folder).filePath(name)));
+    return files;
+}
+
+Files extracted(const QString &archive)
+{
+    QTemporaryDir folder;
+    if (const QString error = DecompressFiles(archive, folder.path()); !error.isEmpty())
+        qWarning("%s", qPrintable(error));
+    return filesOf(folder.path());
+}
+
+// Answers the file dialogs with scripted paths and remembers what they were asked.
+class ScriptedDialogs final : public BackupFileDialogs
+{
+public:
+    QStringList paths;
+    QStringList asked; // "title|filter" of every dialog shown
+
+    QString saveFileName(QWidget *, const QString &title, const QString &filter) override
+    {
+        return next(title, filter);
+    }
+    QString openFileName(QWidget *, const QString &title, const QString &filter) override
+    {
+        return next(title, filter);
+    }
+
+private:
+    QString next(const QString &title, const QString &filter)
+    {
+        asked.append(title + QLatin1Char('|') + filter);
+        return paths.isEmpty() ? QString() : paths.takeFirst();
+    }
+};
+
+const Files kData = {{"Contract.dbf", "CONTRACTE"}, {"TVLO.set", "[CONTOR]\r\nIDCON=3\r\n"}};
+
+struct Fixture
+{
+    QTemporaryDir root;
+    FixedClock clock{QDateTime(QDate(2026, 12, 14), QTime(17, 30))};
+    ProgramState state;
+    ScriptedFeedback feedback;
+    ScriptedDialogs dialogs;
+    TForm21 window{state, feedback, dialogs};
+
+    Fixture()
+    {
+        state.places.machineDir = root.filePath("machine");
+        state.places.programDir = root.filePath("program");
+        state.places.dataDir = state.places.localDataDir();
+        state.places.nonNetworkDataDir = state.places.dataDir;
+        state.clock = &clock;
+        state.administratorMode = true;
+        QDir().mkpath(state.places.machineDir);
+        for (auto it = kData.begin(); it != kData.end(); ++it)
+            writeFile(state.places.dataDir + "/" + it.key(), it.value());
+        window.show();
+    }
+    QString path(const QString &name) const { return root.filePath(name); }
+    QString dataDir() const { return state.places.dataDir; }
+};
+
+} // namespace
+
+class BackupWindowTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void layout();
+    void saveCancelled();
+    void saveAppendsExtension();
+    void saveRefusedInTheDataDirectory();
+    void saveOverExistingArchive_data();
+    void saveOverExistingArchive();
+    void loadDeclinedOrMissing();
+    void loadRefusesBadArchive();
+    void loadReplacesTheData();
+    void noRestoreInArchiveWork();
+    void escapeCloses();
+    void moduleBackupAtExit();
+    void moduleReportsRestore();
+};
+
+void BackupWindowTest::layout()
+{
+    Fixture f;
+    QCOMPARE(f.window.windowTitle(), QStringLiteral("Copie - inlocuieste baza de date"));
+    QCOMPARE(f.window.saveButton()->text(), QStringLiteral("Salveaza o copie a datelor"));
+    QCOMPARE(f.window.loadButton()->text(), QStringLiteral("Incarca o salvare anterioara"));
+    QCOMPARE(f.window.loadButton()->accessibleName(), f.window.loadButton()->text());
+    QVERIFY(f.window.loadButton()->isEnabled());
+    const QString shot = qEnvironmentVariable("TARVELO_SCREENSHOTS");
+    if (!shot.isEmpty())
+        QVERIFY(f.window.grab().save(shot + "/backup_window.png"));
+}
+
+void BackupWindowTest::saveCancelled()
+{
+    Fixture f;
+    f.window.saveButton()->click();
+    QCOMPARE(f.dialogs.asked, QStringList{"Unde salvam datele ?|Arhiva Tarvelo (*.tvl)"});
+    QVERIFY(f.feedback.questions().isEmpty());
+    QVERIFY(f.feedback.progressCalls().isEmpty());
+    QVERIFY(f.window.isVisible());
+}
+
+void BackupWindowTest::saveAppendsExtension()
+{
+    Fixture f;
+    QDir().mkpath(f.path("salvari"));
+    f.dialogs.paths = {f.path("salvari/copie")};
+    f.window.saveButton()->click();
+
+    QCOMPARE(extracted(f.path("salvari/copie.tvl")), kData);
+    QCOMPARE(QDir(f.path("salvari")).entryList(QDir::Files), QStringList{"copie.tvl"});
+    QCOMPARE(f.feedback.questions().size(), 1);
+    QCOMPARE(f.feedback.questions()[0].heading, QStringLiteral("Informatie"));
+    QCOMPARE(f.feedback.questions()[0].text, QStringLiteral("Salvare incheiata cu succes !"));
+    QCOMPARE(f.feedback.questions()[0].kind, int(Feedback::Information));
+    QVERIFY(!f.window.isVisible());
+    QVERIFY(!f.feedback.progressShown());
+}
+
+void BackupWindowTest::saveRefusedInTheDataDirectory()
+{
+    Fixture f;
+    f.dialogs.paths = {f.dataDir() + "/copie.tvl"};
+    f.window.saveButton()->click();
+
+    QCOMPARE(f.feedback.questions().size(), 1);
+    QCOMPARE(f.feedback.questions()[0].heading, QStringLiteral("Salvare date"));
+    QCOMPARE(f.feedback.questions()[0].text, QStringLiteral("Nu puteti salva aici!"));
+    QCOMPARE(f.feedback.questions()[0].kind, int(Feedback::Error));
+    QCOMPARE(filesOf(f.dataDir()), kData);
+    QVERIFY(f.window.isVisible());
+}
+
+void BackupWindowTest::saveOverExistingArchive_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::newRow("replace") << int(Feedback::Yes);
+    QTest::newRow("keep") << int(Feedback::No);
+}
+
+void BackupWindowTest::saveOverExistingArchive()
+{
+    QFETCH(int, answer);
+    Fixture f;
+    const QString archive = f.path("copie.tvl");
+    writeFile(archive, "the older save");
+    f.dialogs.paths = {archive};
+    f.feedback.answer(
+        answer,
+        QStringLiteral("Vreti sa inlocuiti salvarea %1?").arg(QDir::toNativeSeparators(archive)));
+    f.window.saveButton()->click();
+
+    QCOMPARE(f.feedback.questions()[0].heading, QStringLiteral("Atentionare"));
+    QCOMPARE(f.feedback.questions()[0].kind, int(Feedback::Warning));
+    if (answer == Feedback::Yes) {
+        QCOMPARE(extracted(archive), kData);
+        QCOMPARE(f.feedback.questions().last().text,
+                 QStringLiteral("Salvare incheiata cu succes !"));
+    } else {
+        QCOMPARE(readFile(archive), QByteArray("the older save"));
+        QCOMPARE(f.feedback.questions().size(), 1);
+        QVERIFY(f.window.isVisible());
+    }
+}
+
+void BackupWindowTest::loadDeclinedOrMissing()
+{
+    Fixture f;
+    f.feedback.answer(Feedback::No, QStringLiteral("Continuam operatiunea?"));
+    f.window.loadButton()->click();
+    QVERIFY(f.dialogs.asked.isEmpty());
+    QCOMPARE(f.feedback.questions()[0].heading, QStringLiteral("Incarcare date"));
+    QCOMPARE(f.feedback.questions()[0].text,
+             QStringLiteral("Prin preluarea datelor dintr-o salvare anterioara,\n"
+                            "se sterg datele curente si sunt inlocuite cu cele din salvare!\n"
+                            "Continuam operatiunea?"));
+
+    const QString missing = f.path("lipsa.tvl");
+    f.dialogs.paths = {missing};
+    f.feedback.answer(Feedback::Yes);
+    f.window.loadButton()->click();
+    QCOMPARE(f.dialogs.asked,
+             QStringList{"Indicati salvarea precedenta Tarvelo|Salvare Tarvelo (*.tvl)"});
+    QCOMPARE(f.feedback.questions().last().heading, QStringLiteral("Eroare"));
+    QCOMPARE(f.feedback.questions().last().text,
+             QStringLiteral("Salvarea %1 nu exista !").arg(QDir::toNativeSeparators(missing)));
+    QCOMPARE(filesOf(f.dataDir()), kData);
+    QVERIFY(!f.window.restored());
+}
+
+void BackupWindowTest::loadRefusesBadArchive()
+{
+    Fixture f;
+    const QString archive = f.path("gol.tvl");
+    writeFile(archive, QByteArray(4, '\0')); // N = 0
+    f.dialogs.paths = {archive};
+    f.feedback.answer(Feedback::Yes);
+    f.window.loadButton()->click();
+
+    QCOMPARE(f.feedback.questions().last().heading, QStringLiteral("Restaurare date"));
+    QCOMPARE(f.feedback.questions().last().text, QStringLiteral("Restaurare esuata!"));
+    QCOMPARE(filesOf(f.dataDir()), kData);
+    QVERIFY(!QFileInfo::exists(f.state.places.programDir + "/DataBAK"));
+    QVERIFY(!f.window.restored());
+}
+
+void BackupWindowTest::loadReplacesTheData()
+{
+    Fixture f;
+    const Files saved = {{"Contract.dbf", "FROM THE ARCHIVE"}};
+    QTemporaryDir source;
+    writeFile(source.filePath("Contract.dbf"), saved["Contract.dbf"]);
+    const QString archive = f.path("veche.TVL");
+    QCOMPARE(CompressFiles(archive, {source.filePath("Contract.dbf")}), QString());
+    f.dialogs.paths = {archive};
+    f.feedback.answer(Feedback::Yes);
+    f.window.loadButton()->click();
+
+    QCOMPARE(f.feedback.questions().last().heading, QStringLiteral("Informatie"));
+    QCOMPARE(
+        f.feedback.questions().last().text,
+        QStringLiteral("Restaurare incheiata cu succes !\nVa rog sa porniti programul din nou !"));
+    QCOMPARE(filesOf(f.dataDir()), saved);
+    QCOMPARE(filesOf(f.state.places.programDir + "/DataBAK"), kData);
+    QVERIFY(f.window.restored());
+    QVERIFY(!f.window.isVisible());
+}
+
+void BackupWindowTest::noRestoreInArchiveWork()
+{
+    Fixture f;
+    f.window.hide();
+    f.state.places.openedArchive = f.path("lucru.tvl");
+    f.window.show();
+    QVERIFY(!f.window.loadButton()->isEnabled());
+    f.window.LoadDate();
+    QVERIFY(f.feedback.questions().isEmpty());
+    QVERIFY(f.dialogs.asked.isEmpty());
+}
+
+void BackupWindowTest::escapeCloses()
+{
+    Fixture f;
+    QVERIFY(QTest::qWaitForWindowExposed(&f.window));
+    QTest::keyClick(&f.window, Qt::Key_Escape);
+    QVERIFY(!f.window.isVisible());
+}
+
+void BackupWindowTest::moduleBackupAtExit()
+{
+    Fixture f;
+    const QString folder = f.path("Salvari_Tarvelo");
+    MachineSettings(f.state.places.machineDir).WriteMachineSetting("CALESALVARI", folder);
+    BackupModule module(f.state, f.feedback);
+    f.feedback.answer(Feedback::Yes, QStringLiteral("Doriti sa facem o copie la datele de azi?"));
+    QVERIFY(module.closingQuestions());
+    module.saveAtExit();
+    QCOMPARE(extracted(folder + "/14122026_0.TVL"), kData);
+
+    // Switched off, nothing is asked.
+    MachineSettings(f.state.places.machineDir).WriteMachineSetting("CALESALVARI", "-");
+    QVERIFY(!module.closingQuestions());
+    QCOMPARE(f.feedback.questions().size(), 1);
+}
+
+void BackupWindowTest::moduleReportsRestore()
+{
+    Fixture f;
+    f.window.hide();
+    const QString archive = f.path("veche.tvl");
+    QTemporaryDir source;
+    writeFile(source.filePath("Rate.dbf"), "RATE");
+    QCOMPARE(CompressFiles(archive, {source.filePath("Rate.dbf")}), QString());
+
+    BackupModule module(f.state, f.feedback);
+    module.window().setFileDialogs(f.dialogs);
+    f.dialogs.paths = {archive};
+    f.feedback.answer(Feedback::Yes);
+    QTimer::singleShot(0, &module.window(), [&] { module.window().loadButton()->click(); });
+    QVERIFY(module.showBackupWindow());
+    QCOMPARE(filesOf(f.dataDir()), (Files{{"Rate.dbf", "RATE"}}));
+
+    // Opened again and closed with Escape: nothing was restored this time.
+    QTimer::singleShot(0, &module.window(),
+                       [&] { QTest::keyClick(&module.window(), Qt::Key_Escape); });
+    QVERIFY(!module.showBackupWindow());
+}
+
+QTEST_MAIN(BackupWindowTest)
+#include "backup_window_test.moc"
