@@ -144,6 +144,15 @@ QString replaceDataDirectory(const Places &places, const QStringList &files)
     return error;
 }
 
+// Only a DIR<n> of the temporary folder is ever removed as an archive work directory, so a
+// slip in the places can never take the installed program's directory with it.
+bool isArchiveWorkFolder(const Places &places, const QString &folder)
+{
+    const QFileInfo info(folder);
+    return info.fileName().startsWith(QStringLiteral("DIR"), Qt::CaseInsensitive) &&
+           samePlace(info.absolutePath(), places.tempFolder());
+}
+
 } // namespace
 
 QString CopyDataToTemp(const Places &places, const QString &dataDir)
@@ -329,7 +338,7 @@ bool SaveAtExit(const ProgramState &state, Feedback &feedback, ExitSave choice,
     }
     if (!SaveToArchive(places, target, feedback, options))
         return false;
-    if (choice == ExitSave::SaveBack) {
+    if (choice == ExitSave::SaveBack && isArchiveWorkFolder(places, places.programDir)) {
         // The work directory is the current one; a folder in use cannot be removed everywhere.
         QDir::setCurrent(places.ensureTempFolder());
         DelDir(places.programDir);
