@@ -1,0 +1,317 @@
+#include "admin/administration.h"
+
+#include "contracts/contract_rules.h"
+#include "platform/machine_paths.h"
+#include "shell/feedback.h"
+#include "shell/input_checks.h"
+#include "storage/program_state.h"
+#include "storage/settings.h"
+#include "storage/tables.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QTemporaryFile>
+
+// The program's own copies of the templates are resources of the storage library, which a
+// static library must register by hand; this must stand outside a namespace.
+static void registerTemplateResources()
+{
+    Q_INIT_RESOURCE(resources);
+}
+
+namespace {
+
+const QString kLocalityTypeKey = QStringLiteral("TIPLOC");
+const QString kCountyKey = QStringLiteral("JUDET");
+const QString kCouncilKey = QStringLiteral("COMUNA");
+
+int storedPosition(const DataSettings &settings, const QString &key, qsizetype count)
+{
+    const qint64 position = settings.ReadDataNumber(kConstSection, key).wholePart();
+    return position >= 0 && position < count ? int(position) : 0;
+}
+
+QString comparable(const QString &folder)
+{
+    const QFileInfo info(folder);
+    const QString canonical = info.canonicalFilePath();
+    return QDir::cleanPath(canonical.isEmpty() ? info.absoluteFilePath() : canonical);
+}
+
+bool sameFolder(const QString &a, const QString &b)
+{
+    if (a.isEmpty() || b.isEmpty())
+        return false;
+    return QDir::cleanPath(a).compare(QDir::cleanPath(b), Qt::CaseInsensitive) == 0 ||
+           comparable(a).compare(comparable(b), Qt::CaseInsensitive) == 0;
+}
+
+bool holdsCoreTables(const QString &folder)
+{
+    for (const QString &name : kCoreTableFiles) {
+        if (!QFileInfo(ResolveNoCase(folder, name)).isFile())
+            return false;
+    }
+    return true;
+}
+
+bool nothingShown(const QString &shownText)
+{
+    const QString text = shownText.trimmed();
+    return text.isEmpty() || text == kNoFolderText;
+}
+
+bool confirmed(Feedback &feedback, const QString &heading, const QString &text)
+{
+    return feedback.mesaj(heading, text, Feedback::YesButton | Feedback::NoButton,
+                          Feedback::Confirmation) == Feedback::Yes;
+}
+
+// A file of our own in the folder, written and removed again. A file of that name the user
+// keeps there is never touched.
+bool folderTakesFiles(const QString &folder)
+{
+    if (!QFileInfo(folder).isDir())
+        return false;
+    QTemporaryFile probe(folder + QStringLiteral("/test_XXXXXX.txt"));
+    return probe.open() && probe.write("test") == 4 && probe.flush();
+}
+
+} // namespace
+
+const QStringList &LocalityTypes()
+{
+    static const QStringList types = {QStringLiteral("COMUNA"), QStringLiteral("ORASUL"),
+                                      QStringLiteral("MUNICIPIUL")};
+    return types;
+}
+
+const QStringList &AdministrationCounties()
+{
+    return ContractCounties();
+}
+
+Locality ReadLocality(const QString &dataDir)
+{
+    const DataSettings settings(dataDir);
+    Locality locality;
+    locality.type = storedPosition(settings, kLocalityTypeKey, LocalityTypes().size());
+    locality.county = storedPosition(settings, kCountyKey, AdministrationCounties().size());
+    locality.name = settings.ReadDataSetting(kConstSection, kCouncilKey);
+    return locality;
+}
+
+void StoreLocality(const QString &dataDir, const Locality &locality)
+{
+    const DataSettings settings(dataDir);
+    settings.WriteDataNumber(kConstSection, kLocalityTypeKey,
+                             FixedPoint4::fromWhole(locality.type));
+    settings.WriteDataNumber(kConstSection, kCountyKey, FixedPoint4::fromWhole(locality.county));
+    settings.WriteDataSetting(kConstSection, kCouncilKey, StoredCouncilName(locality.name));
+}
+
+QString StoredCouncilName(const QString &typed)
+{
+    return CleanText(typed).toUpper();
+}
+
+QStringList DefaultBackupCandidates()
+{
+#ifdef Q_OS_WIN
+    QStringList candidates;
+    for (const char drive : {'D', 'E', 'F', 'G'})
+        candidates.append(QStringLiteral("%1:/Salvari_Tarvelo").arg(QLatin1Char(drive)));
+    return candidates;
+#else
+    return {QDir::homePath() + QStringLiteral("/Salvari_Tarvelo")};
+#endif
+}
+
+QString ChooseDefaultBackupFolder(const QStringList &candidates)
+{
+    for (const QString &candidate : candidates) {
+        if (QFileInfo(candidate).isDir() || QDir().mkpath(candidate))
+            return candidate;
+    }
+    return {};
+}
+
+AdministrationFields LoadAdministrationFields(const Places &places,
+                                              const QStringList &backupCandidates)
+{
+    const MachineSettings machine(places.machineDir);
+    AdministrationFields fields;
+
+    QString backup = machine.ReadMachineSetting(kBackupFolderKey);
+    if (backup.isEmpty()) {
+        backup = ChooseDefaultBackupFolder(backupCandidates);
+        if (!backup.isEmpty())
+            machine.WriteMachineSetting(kBackupFolderKey, QDir::toNativeSeparators(backup));
+        backup = machine.ReadMachineSetting(kBackupFolderKey);
+    }
+    fields.backupText = backup.isEmpty() ? kNoFolderText : backup;
+
+    const QString server = machine.ReadMachineSetting(kServerKey);
+    if (places.isNetworkWork())
+        fields.serverText = QDir::toNativeSeparators(places.dataDir);
+    else
+        fields.serverText = server.isEmpty() ? kNoFolderText : server;
+
+    fields.locality = ReadLocality(places.dataDir);
+    return fields;
+}
+
+QString ChosenFolder(const QString &folder)
+{
+    QString result = folder;
+    while (result.size() > 1 &&
+           (result.endsWith(QLatin1Char('/')) || result.endsWith(QLatin1Char('\\'))) &&
+           !result.endsWith(QLatin1String(":/")) && !result.endsWith(QLatin1String(":\\")))
+        result.chop(1);
+    return result;
+}
+
+bool ConnectServer(const Places &places, const QString &folder, Feedback &feedback)
+{
+    if (sameFolder(folder, places.dataDir) || sameFolder(folder, places.nonNetworkDataDir)) {
+        feedback.mesaj(QStringLiteral("Selectare Cale salvari"),
+                       QStringLiteral("Nu puteti salva aici!"), Feedback::OkButton,
+                       Feedback::Error);
+        return false;
+    }
+    if (!holdsCoreTables(folder)) {
+        feedback.mesaj(QStringLiteral("Conectare server"),
+                       QStringLiteral("Baza de date %1\nNU este corecta!\nVerificati ce-ati ales!")
+                           .arg(QDir::toNativeSeparators(folder)),
+                       Feedback::OkButton, Feedback::Error);
+        return false;
+    }
+    MachineSettings(places.machineDir)
+        .WriteMachineSetting(kServerKey, QDir::toNativeSeparators(folder));
+    feedback.mesaj(QStringLiteral("Conectat la server"),
+                   QStringLiteral("Conectarea la server a reusit!\nPorniti programul din nou !"),
+                   Feedback::OkButton, Feedback::Information);
+    return true;
+}
+
+bool DisconnectServer(const Places &places, const QString &shownText, Feedback &feedback,
+                      QObject *control)
+{
+    if (nothingShown(shownText)) {
+        feedback.showProblem(control, QStringLiteral("Nu aveti ce sterge."));
+        return false;
+    }
+    if (!confirmed(feedback, QStringLiteral("Stergere cale server"),
+                   QStringLiteral("Doriti sa va deconectati de la server?")))
+        return false;
+    MachineSettings(places.machineDir).WriteMachineSetting(kServerKey, QString());
+    feedback.mesaj(QStringLiteral("Deconectat de la server"),
+                   QStringLiteral("Sunteti deconectat de la server!\nPorniti programul din nou !"),
+                   Feedback::OkButton, Feedback::Information);
+    return true;
+}
+
+bool BackupFolderMayChange(const Places &places, Feedback &feedback)
+{
+    if (!places.isNetworkWork())
+        return true;
+    feedback.mesaj(QStringLiteral("Salvare Automata"),
+                   QStringLiteral("Numai Serverul poate salva automat!"), Feedback::OkButton,
+                   Feedback::Error);
+    return false;
+}
+
+bool SetBackupFolder(const Places &places, const QString &folder, Feedback &feedback)
+{
+    const QString shown = QDir::toNativeSeparators(folder);
+    if (!folderTakesFiles(folder)) {
+        feedback.mesaj(QStringLiteral("Stabilire cale salvari"),
+                       QStringLiteral("Nu pot scrie in %1 !\nAlegeti alta cale, unde sa pot scrie!")
+                           .arg(shown),
+                       Feedback::OkButton, Feedback::Error);
+        return false;
+    }
+    MachineSettings(places.machineDir).WriteMachineSetting(kBackupFolderKey, shown);
+    feedback.mesaj(QStringLiteral("Salvari automate"),
+                   QStringLiteral("Calea pentru Salvari Automate este acum \n%1.").arg(shown),
+                   Feedback::OkButton, Feedback::Information);
+    return true;
+}
+
+bool DisableBackupFolder(const Places &places, const QString &shownText, Feedback &feedback,
+                         QObject *control)
+{
+    if (shownText.trimmed().size() < 2) {
+        feedback.showProblem(control, QStringLiteral("Salvarea automata este deja dezactivata."));
+        return false;
+    }
+    if (!confirmed(feedback, QStringLiteral("Stergere cale salvari"),
+                   QStringLiteral("Doriti sa dezactivati salvarea automata?")))
+        return false;
+    MachineSettings(places.machineDir).WriteMachineSetting(kBackupFolderKey, kNoFolderText);
+    feedback.mesaj(QStringLiteral("Salvare Automata"),
+                   QStringLiteral("Salvarea automata a fost dezactivata!"), Feedback::OkButton,
+                   Feedback::Information);
+    return true;
+}
+
+QString TemplateFileName(ReportTemplate which)
+{
+    return which == ReportTemplate::Receipt ? QStringLiteral("ModelChitanta.rtf")
+                                            : QStringLiteral("FisaCalcul.xls");
+}
+
+QString PrepareTemplateEditing(const QString &dataDir, ReportTemplate which)
+{
+    if (which == ReportTemplate::Receipt)
+        DataSettings(dataDir).WriteDataSetting(kConstSection, kReceiptEditedKey,
+                                               QStringLiteral("DA"));
+    const QString path = ResolveNoCase(dataDir, TemplateFileName(which));
+    return QFileInfo(path).isFile() ? path : QString();
+}
+
+bool RestoreTemplate(const QString &dataDir, ReportTemplate which, Feedback &feedback)
+{
+    registerTemplateResources();
+    const QString name = TemplateFileName(which);
+    const QString target = ResolveNoCase(dataDir, name);
+    QFile source(QStringLiteral(":/deploy/") + name);
+    QString problem;
+    if (!source.open(QIODevice::ReadOnly)) {
+        problem = QStringLiteral("Programul nu are modelul initial %1.").arg(name);
+    } else {
+        const QByteArray bytes = source.readAll();
+        QSaveFile out(target);
+        if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
+            problem = QStringLiteral("Nu pot scrie fisierul %1: %2")
+                          .arg(QDir::toNativeSeparators(target), out.errorString());
+    }
+    if (!problem.isEmpty()) {
+        feedback.mesaj(QStringLiteral("Initializare model"), problem, Feedback::OkButton,
+                       Feedback::Error);
+        return false;
+    }
+    if (which == ReportTemplate::Receipt)
+        DataSettings(dataDir).WriteDataSetting(kConstSection, kReceiptEditedKey,
+                                               QStringLiteral("NU"));
+    feedback.mesaj(QStringLiteral("Initializare model"),
+                   QStringLiteral("\nModelul de listare a fost refacut."), Feedback::OkButton,
+                   Feedback::Information);
+    return true;
+}
+
+void CheckLocality(const QString &councilName, Feedback &feedback,
+                   const std::function<void()> &showAdministration)
+{
+    if (!councilName.trimmed().isEmpty())
+        return;
+    const int answer = feedback.mesaj(
+        QStringLiteral("Atentionare"),
+        QStringLiteral(
+            "Nu ati completat denumirea primariei la Administrare!\nDoriti sa o completati acum?"),
+        Feedback::YesButton | Feedback::NoButton, Feedback::Warning);
+    if (answer == Feedback::Yes && showAdministration)
+        showAdministration();
+}

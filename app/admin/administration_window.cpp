@@ -1,0 +1,397 @@
+#include "admin/administration_window.h"
+
+#include "admin/password.h"
+#include "rates/rate_dialogs.h"
+#include "rates/rate_panel.h"
+#include "shell/feedback.h"
+#include "storage/program_state.h"
+#include "storage/storage_error.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QStyle>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kPasswordLength = 32;
+
+QToolButton *smallButton(QWidget *parent, const QString &hint, QStyle::StandardPixmap icon,
+                         const QString &name)
+{
+    auto *button = new QToolButton(parent);
+    button->setObjectName(name);
+    button->setIcon(parent->style()->standardIcon(icon));
+    button->setToolTip(hint);
+    button->setAccessibleName(hint);
+    button->setFixedSize(24, 22);
+    return button;
+}
+
+QLabel *folderLabel(QWidget *parent, const QString &name)
+{
+    auto *label = new QLabel(kNoFolderText, parent);
+    label->setObjectName(name);
+    label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    label->setMinimumWidth(220);
+    return label;
+}
+
+} // namespace
+
+TForm4::TForm4(ProgramState &state, Feedback &feedback, QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowCloseButtonHint),
+      m_state(state), m_feedback(feedback)
+{
+    setObjectName(QStringLiteral("Form4"));
+    setWindowTitle(QStringLiteral("Administrare program"));
+
+    m_chooseFolder = [this](const QString &title) {
+        return QFileDialog::getExistingDirectory(this, title);
+    };
+    m_openDocument = [](const QString &path) {
+        // The desktop's answer is not looked at: a template it cannot open shows nothing.
+        QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    };
+    m_beep = [] { QApplication::beep(); };
+
+    m_penaltyDialog = new TAddPenal(feedback, this);
+    m_inflationDialog = new TAddInfl(feedback, this);
+    m_penaltyPanel =
+        new RatePanel(RatePanel::Kind::Penalties, state, feedback, m_penaltyDialog, nullptr, this);
+    m_inflationPanel = new RatePanel(RatePanel::Kind::Inflation, state, feedback, nullptr,
+                                     m_inflationDialog, this);
+
+    auto *rates = new QHBoxLayout;
+    rates->addWidget(m_penaltyPanel, 3);
+    rates->addWidget(m_inflationPanel, 2);
+
+    auto *settings = new QHBoxLayout;
+    auto *left = new QVBoxLayout;
+    left->addWidget(buildLocalityPanel());
+    left->addWidget(buildPasswordPanel());
+    settings->addLayout(left);
+    settings->addWidget(buildFoldersPanel(), 1);
+
+    m_save = new QPushButton(QStringLiteral("&Memoreaza"), this);
+    m_save->setObjectName(QStringLiteral("SaveButton"));
+    m_cancel = new QPushButton(QStringLiteral("&Renunt"), this);
+    m_cancel->setObjectName(QStringLiteral("CancelButton"));
+    for (QPushButton *button : {m_save, m_cancel}) {
+        button->setFixedSize(88, 27);
+        button->setAutoDefault(false);
+    }
+    connect(m_save, &QPushButton::clicked, this, &TForm4::Memoreaza);
+    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
+    auto *bottom = new QHBoxLayout;
+    bottom->addStretch();
+    bottom->addWidget(m_save);
+    bottom->addWidget(m_cancel);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(rates, 1);
+    layout->addLayout(settings);
+    layout->addLayout(bottom);
+    resize(760, 600);
+}
+
+QWidget *TForm4::buildLocalityPanel()
+{
+    auto *panel = new QGroupBox(QStringLiteral("Localitate"), this);
+    panel->setObjectName(QStringLiteral("LocalityPanel"));
+    m_localityType = new QComboBox(panel);
+    m_localityType->setObjectName(QStringLiteral("LocalityType"));
+    m_localityType->addItems(LocalityTypes());
+    m_council = new QLineEdit(panel);
+    m_council->setObjectName(QStringLiteral("Council"));
+    // What is typed shows in capitals, as it will be stored.
+    connect(m_council, &QLineEdit::textEdited, this, [this](const QString &text) {
+        const int cursor = m_council->cursorPosition();
+        m_council->setText(text.toUpper());
+        m_council->setCursorPosition(cursor);
+    });
+    m_county = new QComboBox(panel);
+    m_county->setObjectName(QStringLiteral("County"));
+    m_county->addItems(AdministrationCounties());
+    m_county->setMaxVisibleItems(20);
+
+    auto *form = new QFormLayout(panel);
+    const QList<QPair<QString, QWidget *>> fields = {
+        {QStringLiteral("Tip localitate"), m_localityType},
+        {QStringLiteral("Denumire UAT"), m_council},
+        {QStringLiteral("Judetul"), m_county}};
+    for (const auto &[caption, field] : fields) {
+        auto *label = new QLabel(caption, panel);
+        label->setBuddy(field);
+        field->setAccessibleName(caption);
+        field->installEventFilter(this);
+        form->addRow(label, field);
+    }
+    return panel;
+}
+
+QWidget *TForm4::buildPasswordPanel()
+{
+    auto *panel = new QGroupBox(QStringLiteral(" Schimbare parola  "), this);
+    panel->setObjectName(QStringLiteral("PasswordPanel"));
+    m_newPassword = new QLineEdit(panel);
+    m_newPassword->setObjectName(QStringLiteral("NewPassword"));
+    m_again = new QLineEdit(panel);
+    m_again->setObjectName(QStringLiteral("Again"));
+    auto *form = new QFormLayout(panel);
+    const QList<QPair<QString, QLineEdit *>> fields = {
+        {QStringLiteral("Parola noua"), m_newPassword}, {QStringLiteral("Inca odata"), m_again}};
+    for (const auto &[caption, field] : fields) {
+        field->setEchoMode(QLineEdit::Password);
+        // Typed characters show as "*", not the style's own dot.
+        field->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));
+        field->setMaxLength(kPasswordLength);
+        field->setAccessibleName(caption);
+        field->installEventFilter(this);
+        auto *label = new QLabel(caption, panel);
+        label->setBuddy(field);
+        form->addRow(label, field);
+    }
+    m_changePassword = new QPushButton(QStringLiteral("&Schimba parola"), panel);
+    m_changePassword->setObjectName(QStringLiteral("ChangePasswordButton"));
+    m_changePassword->setAutoDefault(false);
+    connect(m_changePassword, &QPushButton::clicked, this, &TForm4::ChangePasswordClicked);
+    form->addRow(QString(), m_changePassword);
+    return panel;
+}
+
+QWidget *TForm4::buildFoldersPanel()
+{
+    auto *panel =
+        new QGroupBox(QStringLiteral("Copie de siguranta automata / Lucru in retea"), this);
+    panel->setObjectName(QStringLiteral("FoldersPanel"));
+
+    m_server = folderLabel(panel, QStringLiteral("ServerPath"));
+    m_changeServer = smallButton(panel, QStringLiteral("Modificare cale server."),
+                                 QStyle::SP_DirOpenIcon, QStringLiteral("ChangeServer"));
+    m_removeServer = smallButton(panel, QStringLiteral("Stergere cale server. Lucru local."),
+                                 QStyle::SP_DialogDiscardButton, QStringLiteral("RemoveServer"));
+    m_backup = folderLabel(panel, QStringLiteral("BackupPath"));
+    m_changeBackup = smallButton(panel, QStringLiteral("Modificare cale salvari automate."),
+                                 QStyle::SP_DirOpenIcon, QStringLiteral("ChangeBackup"));
+    m_removeBackup = smallButton(panel, QStringLiteral("Stergere cale salvari automate."),
+                                 QStyle::SP_DialogDiscardButton, QStringLiteral("RemoveBackup"));
+    connect(m_changeServer, &QToolButton::clicked, this, &TForm4::ChangeServer);
+    connect(m_removeServer, &QToolButton::clicked, this, &TForm4::RemoveServer);
+    connect(m_changeBackup, &QToolButton::clicked, this, &TForm4::ChangeBackupFolder);
+    connect(m_removeBackup, &QToolButton::clicked, this, &TForm4::RemoveBackupFolder);
+
+    m_templates = new QPushButton(QStringLiteral("Model Chitanta"), panel);
+    m_templates->setObjectName(QStringLiteral("TemplateButton"));
+    m_templates->setAutoDefault(false);
+    m_templateMenu = new QMenu(m_templates);
+    const QList<QPair<QString, ReportTemplate>> templates = {
+        {QStringLiteral("Model Chitanta"), ReportTemplate::Receipt},
+        {QStringLiteral("Model Fisa de calcul"), ReportTemplate::CalculationSheet}};
+    for (const auto &[caption, which] : templates) {
+        QMenu *sub = m_templateMenu->addMenu(caption);
+        sub->addAction(QStringLiteral("Editare Model"), this,
+                       [this, which] { EditTemplate(which); });
+        sub->addAction(QStringLiteral("Refa Modelul initial"), this,
+                       [this, which] { RestoreInitialTemplate(which); });
+    }
+    // The menu drops under the button, as a plain button's menu does.
+    m_templates->setMenu(m_templateMenu);
+
+    auto *grid = new QGridLayout(panel);
+    auto *serverCaption = new QLabel(QStringLiteral("Cale Server :"), panel);
+    serverCaption->setBuddy(m_changeServer);
+    m_server->setAccessibleName(serverCaption->text());
+    auto *backupCaption = new QLabel(QStringLiteral("Cale Salvari :"), panel);
+    backupCaption->setBuddy(m_changeBackup);
+    m_backup->setAccessibleName(backupCaption->text());
+    grid->addWidget(serverCaption, 0, 0);
+    grid->addWidget(m_server, 0, 1);
+    grid->addWidget(m_changeServer, 0, 2);
+    grid->addWidget(m_removeServer, 0, 3);
+    grid->addWidget(backupCaption, 1, 0);
+    grid->addWidget(m_backup, 1, 1);
+    grid->addWidget(m_changeBackup, 1, 2);
+    grid->addWidget(m_removeBackup, 1, 3);
+    grid->addWidget(new QLabel(QStringLiteral("Modele formulare pentru listare"), panel), 2, 0, 1,
+                    2);
+    grid->addWidget(m_templates, 3, 0, 1, 2, Qt::AlignLeft);
+    grid->setColumnStretch(1, 1);
+    grid->setRowStretch(4, 1);
+    return panel;
+}
+
+void TForm4::LoadAdministration()
+{
+    const AdministrationFields fields =
+        LoadAdministrationFields(m_state.places, DefaultBackupCandidates());
+    m_backup->setText(fields.backupText);
+    m_server->setText(fields.serverText);
+    m_localityType->setCurrentIndex(fields.locality.type);
+    m_county->setCurrentIndex(fields.locality.county);
+    m_council->setText(fields.locality.name);
+}
+
+void TForm4::ShowAdministration()
+{
+    m_newPassword->clear();
+    m_again->clear();
+    m_penaltyPanel->reload();
+    m_inflationPanel->reload();
+    m_localityType->setFocus();
+    exec();
+    m_penaltyPanel->release();
+    m_inflationPanel->release();
+}
+
+void TForm4::CheckLocality()
+{
+    ::CheckLocality(m_council->text(), m_feedback, [this] { ShowAdministration(); });
+}
+
+QString TForm4::councilName() const
+{
+    return m_council->text();
+}
+
+QString TForm4::countyName() const
+{
+    return m_county->currentText();
+}
+
+int TForm4::countyPosition() const
+{
+    return m_county->currentIndex();
+}
+
+bool TForm4::guarded(const std::function<void()> &command)
+{
+    try {
+        command();
+        return true;
+    } catch (const StorageError &error) {
+        m_feedback.mesaj(QStringLiteral("Eroare"), error.message(), Feedback::OkButton,
+                         Feedback::Error);
+        return false;
+    }
+}
+
+void TForm4::Memoreaza()
+{
+    const Locality locality{m_localityType->currentIndex(), m_county->currentIndex(),
+                            m_council->text()};
+    if (guarded([&] { StoreLocality(m_state.places.dataDir, locality); }))
+        accept();
+}
+
+void TForm4::endProgram()
+{
+    done(QDialog::Accepted);
+    Q_EMIT programEndRequested();
+}
+
+void TForm4::ChangeServer()
+{
+    const QString chosen = ChosenFolder(m_chooseFolder(kServerChooserTitle));
+    if (chosen.isEmpty())
+        return;
+    bool end = false;
+    guarded([&] { end = ConnectServer(m_state.places, chosen, m_feedback); });
+    if (!end)
+        return;
+    m_server->setText(QDir::toNativeSeparators(chosen));
+    endProgram();
+}
+
+void TForm4::RemoveServer()
+{
+    bool end = false;
+    guarded(
+        [&] { end = DisconnectServer(m_state.places, m_server->text(), m_feedback, m_server); });
+    if (!end)
+        return;
+    m_server->setText(QStringLiteral("  -"));
+    endProgram();
+}
+
+void TForm4::ChangeBackupFolder()
+{
+    if (!BackupFolderMayChange(m_state.places, m_feedback))
+        return;
+    const QString chosen = ChosenFolder(m_chooseFolder(kBackupChooserTitle));
+    if (chosen.isEmpty())
+        return;
+    bool stored = false;
+    guarded([&] { stored = SetBackupFolder(m_state.places, chosen, m_feedback); });
+    if (stored)
+        m_backup->setText(QDir::toNativeSeparators(chosen));
+}
+
+void TForm4::RemoveBackupFolder()
+{
+    bool stored = false;
+    guarded([&] {
+        stored = DisableBackupFolder(m_state.places, m_backup->text(), m_feedback, m_backup);
+    });
+    if (stored)
+        m_backup->setText(kNoFolderText);
+}
+
+void TForm4::EditTemplate(ReportTemplate which)
+{
+    QString path;
+    if (guarded([&] { path = PrepareTemplateEditing(m_state.places.dataDir, which); }) &&
+        !path.isEmpty())
+        m_openDocument(path);
+}
+
+void TForm4::RestoreInitialTemplate(ReportTemplate which)
+{
+    guarded([&] { RestoreTemplate(m_state.places.dataDir, which, m_feedback); });
+}
+
+void TForm4::ChangePasswordClicked()
+{
+    PasswordChange outcome = PasswordChange::Failed;
+    if (!guarded([&] {
+            outcome = ChangePassword(m_state.places.dataDir, m_newPassword->text(), m_again->text(),
+                                     m_feedback, m_beep);
+        }))
+        return;
+    if (outcome == PasswordChange::Changed || outcome == PasswordChange::Removed) {
+        m_newPassword->clear();
+        m_again->clear();
+    }
+}
+
+bool TForm4::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            if (watched == m_again)
+                ChangePasswordClicked();
+            else
+                focusNextChild();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}

@@ -1,0 +1,123 @@
+#pragma once
+
+#include "admin/administration.h"
+
+#include <QDialog>
+#include <functional>
+
+class Feedback;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QToolButton;
+class RatePanel;
+class TAddInfl;
+class TAddPenal;
+struct ProgramState;
+
+// The administration window "Administrare program": the two rate panels, the council's
+// locality, the administrator password, the network database, the automatic-backup folder
+// and the report templates. Created once at start; its fields keep what was last typed.
+class TForm4 : public QDialog
+{
+    Q_OBJECT
+public:
+    TForm4(ProgramState &state, Feedback &feedback, QWidget *parent = nullptr);
+
+    // Fills the fields from the settings, once at start-up. StorageError reaches the caller.
+    void LoadAdministration();
+    // Empties the password fields, reads both rate lists afresh and shows the window modally.
+    void ShowAdministration();
+    // Before the contract register: asks for the council's name when it is missing.
+    void CheckLocality();
+
+    // What other windows read from this one: the council and county as shown here.
+    QString councilName() const;
+    QString countyName() const;
+    int countyPosition() const;
+
+    // The desktop services the window uses; tests put doubles in their place.
+    using FolderChooser = std::function<QString(const QString &title)>;
+    void setFolderChooser(FolderChooser chooser) { m_chooseFolder = std::move(chooser); }
+    void setDocumentOpener(std::function<void(const QString &path)> opener)
+    {
+        m_openDocument = std::move(opener);
+    }
+    void setBeep(std::function<void()> beep) { m_beep = std::move(beep); }
+
+    // Buttons and commands, for the program and for tests.
+    void Memoreaza();
+    void ChangeServer();
+    void RemoveServer();
+    void ChangeBackupFolder();
+    void RemoveBackupFolder();
+    void EditTemplate(ReportTemplate which);
+    void RestoreInitialTemplate(ReportTemplate which);
+    void ChangePasswordClicked();
+
+    RatePanel *penaltyPanel() const { return m_penaltyPanel; }
+    RatePanel *inflationPanel() const { return m_inflationPanel; }
+    TAddPenal *penaltyDialog() const { return m_penaltyDialog; }
+    TAddInfl *inflationDialog() const { return m_inflationDialog; }
+    QComboBox *localityTypeField() const { return m_localityType; }
+    QLineEdit *councilField() const { return m_council; }
+    QComboBox *countyField() const { return m_county; }
+    QLineEdit *newPasswordField() const { return m_newPassword; }
+    QLineEdit *againField() const { return m_again; }
+    QPushButton *changePasswordButton() const { return m_changePassword; }
+    QLabel *serverLabel() const { return m_server; }
+    QLabel *backupLabel() const { return m_backup; }
+    QToolButton *changeServerButton() const { return m_changeServer; }
+    QToolButton *removeServerButton() const { return m_removeServer; }
+    QToolButton *changeBackupButton() const { return m_changeBackup; }
+    QToolButton *removeBackupButton() const { return m_removeBackup; }
+    QPushButton *templateButton() const { return m_templates; }
+    QMenu *templateMenu() const { return m_templateMenu; }
+    QPushButton *saveButton() const { return m_save; }
+    QPushButton *cancelButton() const { return m_cancel; }
+
+Q_SIGNALS:
+    // The network folder changed: the window has closed and the program must end, so that
+    // the next start works on the new folder.
+    void programEndRequested();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QWidget *buildLocalityPanel();
+    QWidget *buildPasswordPanel();
+    QWidget *buildFoldersPanel();
+    // Runs a command that may meet a settings error, which is shown in an error box.
+    bool guarded(const std::function<void()> &command);
+    void endProgram();
+
+    ProgramState &m_state;
+    Feedback &m_feedback;
+    FolderChooser m_chooseFolder;
+    std::function<void(const QString &)> m_openDocument;
+    std::function<void()> m_beep;
+
+    TAddPenal *m_penaltyDialog = nullptr;
+    TAddInfl *m_inflationDialog = nullptr;
+    RatePanel *m_penaltyPanel = nullptr;
+    RatePanel *m_inflationPanel = nullptr;
+    QComboBox *m_localityType = nullptr;
+    QLineEdit *m_council = nullptr;
+    QComboBox *m_county = nullptr;
+    QLineEdit *m_newPassword = nullptr;
+    QLineEdit *m_again = nullptr;
+    QPushButton *m_changePassword = nullptr;
+    QLabel *m_server = nullptr;
+    QLabel *m_backup = nullptr;
+    QToolButton *m_changeServer = nullptr;
+    QToolButton *m_removeServer = nullptr;
+    QToolButton *m_changeBackup = nullptr;
+    QToolButton *m_removeBackup = nullptr;
+    QPushButton *m_templates = nullptr;
+    QMenu *m_templateMenu = nullptr;
+    QPushButton *m_save = nullptr;
+    QPushButton *m_cancel = nullptr;
+};
