@@ -1,0 +1,310 @@
+#include "contracts/contract_list_model.h"
+
+#include "contracts/contract_rules.h"
+#include "storage/fixed_point.h"
+
+#include <QHash>
+#include <QSet>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+QStringList sortedDistinct(const QSet<QString> &values)
+{
+    QStringList list(values.cbegin(), values.cend());
+    std::sort(list.begin(), list.end());
+    return list;
+}
+
+template <class Value> int compareValues(const Value &a, const Value &b)
+{
+    if constexpr (std::is_same_v<Value, QString>)
+        return a.compare(b);
+    else
+        return a < b ? -1 : (b < a ? 1 : 0);
+}
+
+// Compares two contracts on the stored column behind a grid column; 0 when they tie.
+int compareOn(int column, const Contract &a, const Contract &b)
+{
+    switch (column) {
+    case ContractListModel::NumberColumn:
+        return compareValues(a.NRCON, b.NRCON);
+    case ContractListModel::DateColumn:
+        return compareValues(a.DATACON, b.DATACON);
+    case ContractListModel::DurationColumn:
+        return compareValues(a.NRRATE, b.NRRATE);
+    case ContractListModel::ActiveColumn:
+        return compareValues(a.ACTIV, b.ACTIV);
+    case ContractListModel::NameColumn:
+        return compareValues(a.NUME, b.NUME);
+    case ContractListModel::RolColumn:
+        return compareValues(a.ROL, b.ROL);
+    case ContractListModel::CnpColumn:
+        return compareValues(a.CNP, b.CNP);
+    case ContractListModel::AddressColumn:
+        return compareValues(a.ADRESA, b.ADRESA);
+    case ContractListModel::LocalityColumn:
+        return compareValues(a.LOC, b.LOC);
+    case ContractListModel::CountyColumn:
+        return compareValues(a.JUD, b.JUD);
+    case ContractListModel::SurfaceColumn:
+        return compareValues(a.SUPRAFT, b.SUPRAFT);
+    case ContractListModel::ValueColumn:
+        return compareValues(a.RATA, b.RATA);
+    case ContractListModel::CurrencyColumn:
+        return compareValues(a.MONEDA, b.MONEDA);
+    case ContractListModel::FirstInstallColumn:
+        return compareValues(a.DATARATA1, b.DATARATA1);
+    case ContractListModel::StopColumn:
+        return compareValues(a.StopPen, b.StopPen);
+    default: // the default order
+        if (const int byDate = compareValues(a.DATACON, b.DATACON))
+            return byDate;
+        return compareValues(a.NRCON, b.NRCON);
+    }
+}
+
+QString surfaceText(double surface)
+{
+    return FixedPoint4::fromUnits(qint64(std::llround(surface * double(FixedPoint4::kScale))))
+        .text();
+}
+
+} // namespace
+
+ContractListData LoadContractList(const QString &dataDir)
+{
+    // Installments first: the contracts without any are left out of the list.
+    QHash<qint64, Amount> unpaid;
+    Table<Installment>(dataDir).forEach(
+        [&unpaid](const Installment &row) { unpaid[row.IDCON] += row.RATACALC - row.ACHITAT; });
+
+    ContractListData data;
+    QSet<QString> names;
+    QSet<QString> rols;
+    Table<Contract>(dataDir).forEach([&](const Contract &contract) {
+        if (!contract.NUME.trimmed().isEmpty())
+            names.insert(contract.NUME);
+        if (!contract.ROL.trimmed().isEmpty())
+            rols.insert(contract.ROL);
+        const auto due = unpaid.constFind(contract.IDCON);
+        if (due != unpaid.cend())
+            data.rows.append(ContractListRow{contract, due.value()});
+    });
+    data.names = sortedDistinct(names);
+    data.rols = sortedDistinct(rols);
+    return data;
+}
+
+bool ContractFilter::accepts(const Contract &contract) const
+{
+    return (!name || contract.NUME == *name) && (!rol || contract.ROL == *rol) &&
+           (!activeOnly || contract.ACTIV == kActiveYes);
+}
+
+void FilterGuard::request(const std::function<void()> &apply)
+{
+    if (++m_count > 1)
+        return;
+    int seen = 0;
+    do {
+        m_count = 1;
+        apply();
+        seen = m_count;
+        m_count = 0;
+    } while (seen > 1);
+}
+
+ContractListModel::ContractListModel(QObject *parent) : QAbstractTableModel(parent)
+{
+}
+
+void ContractListModel::reload(const QString &dataDir)
+{
+    beginResetModel();
+    m_open = false;
+    m_rows.clear();
+    m_shown.clear();
+    endResetModel();
+
+    ContractListData data = LoadContractList(dataDir);
+    beginResetModel();
+    m_rows = std::move(data.rows);
+    m_names = std::move(data.names);
+    m_rols = std::move(data.rols);
+    m_open = true;
+    sortRows();
+    refilter();
+    endResetModel();
+}
+
+void ContractListModel::close()
+{
+    beginResetModel();
+    m_open = false;
+    m_rows.clear();
+    m_shown.clear();
+    endResetModel();
+}
+
+void ContractListModel::resetOrder()
+{
+    m_orderColumn = -1;
+}
+
+bool ContractListModel::canOrderBy(int column) const
+{
+    return column >= 0 && column < ColumnCount && column != RestantaColumn && m_shown.size() > 1;
+}
+
+bool ContractListModel::orderBy(int column)
+{
+    if (!canOrderBy(column))
+        return false;
+    beginResetModel();
+    m_orderColumn = column;
+    sortRows();
+    refilter();
+    endResetModel();
+    return true;
+}
+
+void ContractListModel::setFilter(const ContractFilter &filter)
+{
+    beginResetModel();
+    m_filter = filter;
+    refilter();
+    endResetModel();
+}
+
+int ContractListModel::rowOf(qint64 contractId) const
+{
+    for (int i = 0; i < m_shown.size(); ++i) {
+        if (m_rows.at(m_shown.at(i)).contract.IDCON == contractId)
+            return i;
+    }
+    return -1;
+}
+
+void ContractListModel::sortRows()
+{
+    // Ties fall back on IDCON, so that equal keys keep one order through every reload.
+    const int column = m_orderColumn;
+    std::sort(m_rows.begin(), m_rows.end(),
+              [column](const ContractListRow &a, const ContractListRow &b) {
+                  if (const int order = compareOn(column, a.contract, b.contract))
+                      return order < 0;
+                  return a.contract.IDCON < b.contract.IDCON;
+              });
+}
+
+void ContractListModel::refilter()
+{
+    m_shown.clear();
+    for (int i = 0; i < m_rows.size(); ++i) {
+        if (m_filter.accepts(m_rows.at(i).contract))
+            m_shown.append(i);
+    }
+}
+
+int ContractListModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_shown.size());
+}
+
+int ContractListModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QString ContractListModel::stopText(DayNumber stopPen)
+{
+    return stopPen == kNoStopDate ? QStringLiteral("-")
+                                  : stopPen.toDate().toString(QStringLiteral("dd.MM.yyyy"));
+}
+
+QVariant ContractListModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_shown.size())
+        return {};
+    const ContractListRow &row = rowAt(index.row());
+    const Contract &c = row.contract;
+    if (role == Qt::TextAlignmentRole) {
+        switch (index.column()) {
+        case NumberColumn:
+        case DurationColumn:
+        case RestantaColumn:
+        case SurfaceColumn:
+        case ValueColumn:
+            return QVariant::fromValue(Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter));
+        default:
+            return QVariant::fromValue(Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter));
+        }
+    }
+    if (role != Qt::DisplayRole)
+        return {};
+    switch (index.column()) {
+    case NumberColumn:
+        return QString::number(c.NRCON);
+    case DateColumn:
+        return DayText(c.DATACON);
+    case DurationColumn:
+        return QString::number(c.NRRATE);
+    case RestantaColumn:
+        return QString::number(row.restanta);
+    case ActiveColumn:
+        return c.ACTIV;
+    case NameColumn:
+        return c.NUME;
+    case RolColumn:
+        return c.ROL;
+    case CnpColumn:
+        return c.CNP;
+    case AddressColumn:
+        return c.ADRESA;
+    case LocalityColumn:
+        return c.LOC;
+    case CountyColumn:
+        return c.JUD;
+    case SurfaceColumn:
+        return surfaceText(c.SUPRAFT);
+    case ValueColumn:
+        return QString::number(c.RATA);
+    case CurrencyColumn:
+        return c.MONEDA;
+    case FirstInstallColumn:
+        return DayText(c.DATARATA1);
+    case StopColumn:
+        return stopText(c.StopPen);
+    default:
+        return {};
+    }
+}
+
+QVariant ContractListModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return QAbstractTableModel::headerData(section, orientation, role);
+    static const QStringList titles = {
+        QStringLiteral("Numarul"),
+        QStringLiteral("Din data"),
+        QStringLiteral("Durata (ani)"),
+        QStringLiteral("Suma restanta"),
+        QStringLiteral("Activ"),
+        QStringLiteral("Nume si prenume"),
+        QStringLiteral("ROL"),
+        QStringLiteral("CNP / CUI"),
+        QStringLiteral("Adresa"),
+        QStringLiteral("Localitatea"),
+        QStringLiteral("Judetul"),
+        QStringLiteral("Suprafata concesionata"),
+        QStringLiteral("Rata"),
+        QStringLiteral("Moneda"),
+        QStringLiteral("Data primei rate"),
+        QStringLiteral("Oprire Penalitati"),
+    };
+    return titles.value(section);
+}

@@ -1,0 +1,426 @@
+#include "contracts/contract_list_window.h"
+
+#include "contracts/contract_dialog.h"
+#include "contracts/contract_operations.h"
+#include "shell/banded_header_view.h"
+#include "shell/feedback.h"
+#include "storage/program_state.h"
+#include "storage/storage_error.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace {
+
+// "Suma restanta" stands out in red and bold.
+class DueAmountDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->font.setBold(true);
+        option->palette.setColor(QPalette::Text, Qt::red);
+        option->palette.setColor(QPalette::HighlightedText, QColor(255, 160, 160));
+    }
+};
+
+QPushButton *commandButton(const QString &caption, QWidget *parent)
+{
+    auto *button = new QPushButton(caption, parent);
+    // Enter belongs to the grid (details); the buttons answer to clicks and the space bar.
+    button->setAutoDefault(false);
+    button->setMinimumHeight(27);
+    return button;
+}
+
+std::optional<QString> chosen(const QComboBox *list)
+{
+    if (list->currentIndex() <= 0)
+        return std::nullopt;
+    return list->currentText();
+}
+
+} // namespace
+
+TEvidente::TEvidente(ProgramState &state, Feedback &feedback, TAddCon &dialog, QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint),
+      m_state(state), m_feedback(feedback), m_dialog(dialog)
+{
+    setObjectName(QStringLiteral("Evidente"));
+    setWindowTitle(QStringLiteral("Tarvelo"));
+    setSizeGripEnabled(true);
+    resize(1000, 620);
+
+    m_title = new QLabel(kListHeading, this);
+    m_title->setObjectName(QStringLiteral("TitleBand"));
+    m_title->setAlignment(Qt::AlignCenter);
+    m_title->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    m_title->setMinimumHeight(30);
+    QFont bold = m_title->font();
+    bold.setBold(true);
+    m_title->setFont(bold);
+
+    m_model = new ContractListModel(this);
+    m_grid = new QTableView(this);
+    m_grid->setObjectName(QStringLiteral("DBGrid1"));
+    m_grid->setAccessibleName(kListHeading);
+    m_header = new BandedHeaderView(m_grid);
+    m_grid->setHorizontalHeader(m_header);
+    m_grid->setModel(m_model);
+    m_header->addBand(ContractListModel::NumberColumn, ContractListModel::ActiveColumn,
+                      QStringLiteral("Contract de Concesiune"));
+    m_header->addBand(ContractListModel::NameColumn, ContractListModel::CountyColumn,
+                      QStringLiteral("Titular"));
+    m_header->setSectionsClickable(true);
+    m_header->setSortIndicatorShown(false);
+    m_grid->setSortingEnabled(false);
+    m_grid->setItemDelegateForColumn(ContractListModel::RestantaColumn,
+                                     new DueAmountDelegate(m_grid));
+    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_grid->setAlternatingRowColors(true);
+    m_grid->setWordWrap(false);
+    m_grid->verticalHeader()->hide();
+    m_grid->verticalHeader()->setDefaultSectionSize(m_grid->fontMetrics().height() + 6);
+    const int widths[ContractListModel::ColumnCount] = {70,  80,  75,  95, 45, 200, 70, 105,
+                                                        200, 110, 100, 90, 70, 55,  95, 95};
+    for (int column = 0; column < ContractListModel::ColumnCount; ++column)
+        m_grid->setColumnWidth(column, widths[column]);
+    m_grid->installEventFilter(this);
+
+    auto *bottom = new QFrame(this);
+    bottom->setObjectName(QStringLiteral("BottomBand"));
+    bottom->setFrameStyle(QFrame::Panel | QFrame::Raised);
+
+    auto *searchHeading = new QLabel(QStringLiteral("Cautare contracte dupa:"), bottom);
+    searchHeading->setFont(bold);
+    m_nameFilter = new QComboBox(bottom);
+    m_nameFilter->setObjectName(QStringLiteral("NameFilter"));
+    m_nameFilter->setMinimumWidth(260);
+    m_nameFilter->setAccessibleName(QStringLiteral("Nume Titular"));
+    m_rolFilter = new QComboBox(bottom);
+    m_rolFilter->setObjectName(QStringLiteral("RolFilter"));
+    m_rolFilter->setMinimumWidth(120);
+    m_rolFilter->setAccessibleName(QStringLiteral("Numar ROL unic"));
+    auto *nameLabel = new QLabel(QStringLiteral("Nume Titular"), bottom);
+    nameLabel->setBuddy(m_nameFilter);
+    auto *rolLabel = new QLabel(QStringLiteral("Numar ROL unic"), bottom);
+    rolLabel->setBuddy(m_rolFilter);
+    m_activeOnly = new QCheckBox(QStringLiteral("Afiseaza doar contractele active"), bottom);
+    m_activeOnly->setChecked(true);
+    auto *countCaption = new QLabel(QStringLiteral("Contracte afisate:"), bottom);
+    m_count = new QLabel(QStringLiteral("0"), bottom);
+    m_count->setObjectName(QStringLiteral("CountLabel"));
+    m_count->setFont(bold);
+    m_count->setMinimumWidth(50);
+    m_count->setAccessibleName(countCaption->text());
+    countCaption->setBuddy(m_count);
+
+    m_add = commandButton(QStringLiteral("Adauga Contract"), bottom);
+    m_modify = commandButton(QStringLiteral("Modifica Contract"), bottom);
+    m_delete = commandButton(QStringLiteral("Sterge Contract"), bottom);
+    m_detailsButton = commandButton(QStringLiteral("Detalii / Incasari"), bottom);
+    m_sheet = commandButton(QStringLiteral("Fisa de calcul"), bottom);
+    m_export = commandButton(QStringLiteral("Export in Excel"), bottom);
+    m_close = commandButton(QStringLiteral("Inchide"), bottom);
+    // Both come with the reports: the calculation sheet through setCalculationSheetCommand,
+    // the export with the spreadsheet writer.
+    m_sheet->setEnabled(false);
+    m_export->setEnabled(false);
+
+    auto *filters = new QHBoxLayout;
+    filters->addWidget(nameLabel);
+    filters->addWidget(m_nameFilter, 2);
+    filters->addSpacing(12);
+    filters->addWidget(rolLabel);
+    filters->addWidget(m_rolFilter, 1);
+    filters->addSpacing(12);
+    filters->addWidget(m_activeOnly);
+    filters->addStretch();
+    filters->addWidget(countCaption);
+    filters->addWidget(m_count);
+
+    auto *buttons = new QHBoxLayout;
+    for (QPushButton *button : {m_add, m_modify, m_delete, m_detailsButton, m_sheet, m_export})
+        buttons->addWidget(button);
+    buttons->addStretch();
+    buttons->addWidget(m_close);
+
+    auto *bottomLayout = new QVBoxLayout(bottom);
+    bottomLayout->setContentsMargins(8, 6, 8, 8);
+    bottomLayout->addWidget(searchHeading);
+    bottomLayout->addLayout(filters);
+    bottomLayout->addLayout(buttons);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_title);
+    layout->addWidget(m_grid, 1);
+    layout->addWidget(bottom);
+
+    connect(m_nameFilter, &QComboBox::currentIndexChanged, this, &TEvidente::Filtru);
+    connect(m_rolFilter, &QComboBox::currentIndexChanged, this, &TEvidente::Filtru);
+    connect(m_activeOnly, &QCheckBox::clicked, this, &TEvidente::Filtru);
+    connect(m_header, &QHeaderView::sectionClicked, this, &TEvidente::orderByColumn);
+    connect(m_grid, &QTableView::doubleClicked, this, [this](const QModelIndex &index) {
+        if (index.isValid())
+            DetaliiClick();
+    });
+    connect(m_add, &QPushButton::clicked, this, &TEvidente::AdaugaClick);
+    connect(m_modify, &QPushButton::clicked, this, &TEvidente::ModificaClick);
+    connect(m_delete, &QPushButton::clicked, this, &TEvidente::StergeClick);
+    connect(m_detailsButton, &QPushButton::clicked, this, &TEvidente::DetaliiClick);
+    connect(m_sheet, &QPushButton::clicked, this, &TEvidente::FisaClick);
+    connect(m_close, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TEvidente::OpenContractList()
+{
+    if (!Open())
+        return;
+    m_grid->setFocus();
+    // The details run with this window hidden: hiding a modal window ends its exec(), so the
+    // details button ends it with DetailsResult and the window comes back afterwards.
+    while (exec() == DetailsResult)
+        runDetails();
+    m_model->close();
+    showCount();
+}
+
+bool TEvidente::Open()
+{
+    m_model->resetOrder();
+    try {
+        m_model->reload(m_state.places.dataDir);
+    } catch (const StorageError &error) {
+        reportError(kListHeading, error.message());
+        showCount();
+        return false;
+    }
+    ReloadFilterLists();
+    if (m_model->rowCount() > 0)
+        selectContract(m_model->rowAt(m_model->rowCount() - 1).contract.IDCON);
+    return true;
+}
+
+void TEvidente::ReloadFilterLists()
+{
+    m_guard.hold();
+    m_nameFilter->clear();
+    m_nameFilter->addItem(kIndifferent);
+    m_nameFilter->addItems(m_model->names());
+    m_rolFilter->clear();
+    m_rolFilter->addItem(kIndifferent);
+    m_rolFilter->addItems(m_model->rols());
+    m_nameFilter->setCurrentIndex(0);
+    m_rolFilter->setCurrentIndex(0);
+    m_guard.release();
+    Filtru();
+}
+
+void TEvidente::Filtru()
+{
+    m_guard.request([this] {
+        const qint64 selected = selectedContractId();
+        ContractFilter filter;
+        filter.name = chosen(m_nameFilter);
+        filter.rol = chosen(m_rolFilter);
+        filter.activeOnly = m_activeOnly->isChecked();
+        m_model->setFilter(filter);
+        selectContract(selected);
+        showCount();
+    });
+}
+
+void TEvidente::AdaugaClick()
+{
+    if (!m_dialog.EditContract(-1))
+        return;
+    qint64 added = -1;
+    try {
+        added = AddContract(m_state, m_dialog.form(), m_feedback);
+    } catch (const StorageError &error) {
+        reportError(kAddHeading, error.message());
+    }
+    refreshAfterChange(added);
+}
+
+void TEvidente::ModificaClick()
+{
+    if (m_model->rowCount() == 0) {
+        m_feedback.showProblem(m_modify, kNothingToModifyText);
+        return;
+    }
+    const Contract contract =
+        m_model->rowAt(m_grid->currentIndex().isValid() ? m_grid->currentIndex().row() : 0)
+            .contract;
+    m_dialog.LoadContract(contract);
+    if (!m_dialog.EditContract(contract.IDCON))
+        return;
+    bool saved = false;
+    try {
+        saved = ModifyContract(m_state, contract.IDCON, m_dialog.form(), m_feedback);
+    } catch (const StorageError &error) {
+        reportError(kModifyHeading, error.message());
+        refreshAfterChange(contract.IDCON);
+        return;
+    }
+    if (!saved)
+        return;
+    refreshAfterChange(contract.IDCON);
+    ReportContractModified(m_feedback);
+}
+
+void TEvidente::StergeClick()
+{
+    if (m_model->rowCount() == 0) {
+        m_feedback.showProblem(m_count, kNothingToDeleteText);
+        return;
+    }
+    const int row = m_grid->currentIndex().isValid() ? m_grid->currentIndex().row() : 0;
+    const qint64 contractId = m_model->rowAt(row).contract.IDCON;
+    const int next = RowToSelectAfterDeletion(row, m_model->rowCount());
+    const qint64 nextId = next < 0 ? -1 : m_model->rowAt(next).contract.IDCON;
+    try {
+        if (!DeleteContract(m_state, contractId, m_feedback))
+            return;
+    } catch (const StorageError &error) {
+        reportError(kDeleteHeading, error.message());
+        refreshAfterChange(contractId);
+        return;
+    }
+    refreshAfterChange(nextId);
+}
+
+void TEvidente::DetaliiClick()
+{
+    if (m_model->rowCount() == 0) {
+        m_feedback.mesaj(kDetailsHeading, kNoContractChosenText, Feedback::OkButton,
+                         Feedback::Error);
+        return;
+    }
+    if (!m_details)
+        return;
+    const int row = m_grid->currentIndex().isValid() ? m_grid->currentIndex().row() : 0;
+    m_detailsContract = m_model->rowAt(row).contract;
+    if (isVisible())
+        done(DetailsResult);
+    else
+        runDetails();
+}
+
+void TEvidente::FisaClick()
+{
+    if (!m_calculationSheet)
+        return;
+    if (m_model->rowCount() == 0) {
+        m_feedback.showProblem(m_sheet, kChooseContractFirstText);
+        return;
+    }
+    const int row = m_grid->currentIndex().isValid() ? m_grid->currentIndex().row() : 0;
+    m_calculationSheet(m_model->rowAt(row).contract);
+}
+
+void TEvidente::setCalculationSheetCommand(ContractCommand command)
+{
+    m_calculationSheet = std::move(command);
+    m_sheet->setEnabled(bool(m_calculationSheet));
+}
+
+void TEvidente::orderByColumn(int column)
+{
+    if (!m_model->canOrderBy(column))
+        return;
+    const qint64 selected = selectedContractId();
+    m_model->orderBy(column);
+    reopen(selected);
+}
+
+qint64 TEvidente::selectedContractId() const
+{
+    const QModelIndex current = m_grid->currentIndex();
+    if (!current.isValid() || current.row() >= m_model->rowCount())
+        return -1;
+    return m_model->rowAt(current.row()).contract.IDCON;
+}
+
+void TEvidente::selectContract(qint64 contractId)
+{
+    if (m_model->rowCount() == 0)
+        return;
+    int row = contractId < 0 ? -1 : m_model->rowOf(contractId);
+    if (row < 0)
+        row = 0;
+    const QModelIndex index = m_model->index(row, 0);
+    m_grid->setCurrentIndex(index);
+    m_grid->selectRow(row);
+    m_grid->scrollTo(index);
+}
+
+bool TEvidente::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_grid && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            DetaliiClick();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TEvidente::reopen(qint64 contractId)
+{
+    try {
+        m_model->reload(m_state.places.dataDir);
+    } catch (const StorageError &error) {
+        reportError(kListHeading, error.message());
+    }
+    selectContract(contractId);
+    showCount();
+}
+
+void TEvidente::refreshAfterChange(qint64 contractId)
+{
+    reopen(contractId);
+    ReloadFilterLists();
+    selectContract(contractId);
+}
+
+void TEvidente::runDetails()
+{
+    if (!m_detailsContract)
+        return;
+    const Contract contract = *m_detailsContract;
+    m_detailsContract.reset();
+    m_details(contract);
+    // Payments change what is unpaid.
+    reopen(contract.IDCON);
+}
+
+void TEvidente::showCount()
+{
+    m_count->setText(QString::number(m_model->isOpen() ? m_model->rowCount() : 0));
+}
+
+void TEvidente::reportError(const QString &heading, const QString &text)
+{
+    m_feedback.mesaj(heading, text, Feedback::OkButton, Feedback::Error);
+}
