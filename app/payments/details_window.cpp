@@ -82,7 +82,7 @@ TDetaliiF::TDetaliiF(const ProgramState &state, Feedback &feedback, TAddChitanta
     setObjectName(QStringLiteral("DetaliiF"));
     setWindowTitle(QStringLiteral("Detalii / Incasari"));
     setSizeGripEnabled(true);
-    resize(900, 640);
+    resize(980, 640);
 
     // Header: the contract as the list showed it.
     auto *header = new QFrame(this);
@@ -155,7 +155,13 @@ TDetaliiF::TDetaliiF(const ProgramState &state, Feedback &feedback, TAddChitanta
                           m_installmentsModel, m_installmentsHeader);
     m_installmentsHeader->addBand(InstallmentsModel::PENALREST, InstallmentsModel::PENALTOT,
                                   QStringLiteral("Penalitati"));
+    m_installmentsHeader->setDefaultSectionSize(74);
     m_installments->setColumnWidth(InstallmentsModel::NRRATA, 50);
+    m_installments->setColumnWidth(InstallmentsModel::DATARATAS, 88);
+    m_installments->setColumnWidth(InstallmentsModel::DATAPENS, 88);
+    m_installments->setColumnWidth(InstallmentsModel::RATACALC, 100);
+    m_installments->setColumnWidth(InstallmentsModel::RESTANTA, 90);
+    m_installments->setColumnWidth(InstallmentsModel::PENALREST, 95);
     m_installments->setColumnWidth(InstallmentsModel::PENALCUR, 110);
 
     auto *paymentsTitle = new QLabel(QStringLiteral("  Lista chitantelor taiate"), this);

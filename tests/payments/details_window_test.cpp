@@ -296,9 +296,12 @@ void DetailsWindowTest::paymentPrintsReceiptAtOnce()
     QCOMPARE(details.installmentsGrid()->currentIndex().row(), 1);
     QCOMPARE(DataSettings(window.data.dataDir()).PeekCounter(QStringLiteral("NRCHIT")),
              QStringLiteral("58"));
-    if (qEnvironmentVariableIsSet("TARVELO_SCREENSHOTS"))
-        details.grab().save(qEnvironmentVariable("TARVELO_SCREENSHOTS") +
-                            QStringLiteral("/details_after.png"));
+    if (qEnvironmentVariableIsSet("TARVELO_SCREENSHOTS")) {
+        const QString folder = qEnvironmentVariable("TARVELO_SCREENSHOTS");
+        details.grab().save(folder + QStringLiteral("/details_after.png"));
+        QFile::remove(folder + QStringLiteral("/Chitanta0.rtf"));
+        QFile::copy(window.opened[0], folder + QStringLiteral("/Chitanta0.rtf"));
+    }
 }
 
 void DetailsWindowTest::failedPaymentRestoresLists()
