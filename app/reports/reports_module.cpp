@@ -1,0 +1,79 @@
+#include "reports/reports_module.h"
+
+#include "reports/calculation_sheet.h"
+#include "reports/debts_list.h"
+#include "reports/payments_register.h"
+#include "reports/period_dialog.h"
+#include "shell/feedback.h"
+#include "storage/program_state.h"
+#include "storage/storage_error.h"
+
+#include <QDesktopServices>
+#include <QUrl>
+#include <QWidget>
+
+ReportsModule::ReportsModule(ProgramState &state, Feedback &feedback, QWidget *parent)
+    : QObject(parent), m_state(state), m_feedback(feedback)
+{
+    m_opener = [](const QString &path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
+    m_filler = std::make_unique<TExportXLSModel>(QString(), [this](const QString &path) {
+        if (m_opener)
+            m_opener(path);
+    });
+    const QDate startDay = state.clock ? state.clock->today() : QDate::currentDate();
+    m_period = new TPerSelRap1(startDay, feedback, parent);
+}
+
+ReportsModule::~ReportsModule() = default;
+
+void ReportsModule::setOpener(TExportXLSModel::Opener opener)
+{
+    m_opener = std::move(opener);
+}
+
+// A table error ends the report with an error box; the progress window is already down.
+template <class Work> void ReportsModule::run(Work &&work)
+{
+    try {
+        work();
+    } catch (const StorageError &error) {
+        m_filler->close();
+        m_feedback.mesaj(QStringLiteral("Eroare"), error.message(), Feedback::OkButton,
+                         Feedback::Error);
+    }
+}
+
+void ReportsModule::PaymentsRegister()
+{
+    if (!m_period->choosePeriod())
+        return;
+    run([&] {
+        MakePaymentsRegister(m_state, *m_filler, m_feedback,
+                             DayNumber::fromDate(m_period->firstDay()),
+                             DayNumber::fromDate(m_period->lastDay()), m_period->documentType());
+    });
+}
+
+void ReportsModule::DebtsList()
+{
+    run([&] { MakeDebtsList(m_state, *m_filler, m_feedback); });
+}
+
+void ReportsModule::CalculationSheet(const Contract &contract)
+{
+    run([&] { BuildCalculationSheet(m_state, *m_filler, m_feedback, contract); });
+}
+
+void ReportsModule::ExportModel(const QAbstractItemModel &model, const GridExportOptions &options)
+{
+    QString error;
+    QString file;
+    {
+        ProgressScope progress(m_feedback, QStringLiteral("Prelucrez..."));
+        const QDateTime now = m_state.clock ? m_state.clock->now() : QDateTime::currentDateTime();
+        file = ExportGrid(m_state.places, model, options, now, m_opener, &error);
+    }
+    if (file.isEmpty())
+        m_feedback.mesaj(QStringLiteral("Export Grila"), error, Feedback::OkButton,
+                         Feedback::Error);
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "reports/grid_export.h"
+#include "reports/template_filler.h"
+
+#include <QObject>
+#include <memory>
+
+struct Contract;
+struct ProgramState;
+class Feedback;
+class QAbstractItemModel;
+class QWidget;
+class TPerSelRap1;
+
+// The report commands: the payments register, the debts list, a contract's calculation
+// sheet and the export of a grid. Reports are opened with the desktop's program for .xls.
+class ReportsModule : public QObject
+{
+    Q_OBJECT
+public:
+    ReportsModule(ProgramState &state, Feedback &feedback, QWidget *parent = nullptr);
+    ~ReportsModule() override;
+
+    // "Borderou incasari": the period dialog, then the register of the period.
+    void PaymentsRegister();
+    // "Lista Datorii": today's debts, at once.
+    void DebtsList();
+    // "Fisa de calcul" of the contract list for its selected contract.
+    void CalculationSheet(const Contract &contract);
+    // "Export in Excel" of a grid: pass the grid's shown columns in their order.
+    void ExportModel(const QAbstractItemModel &model, const GridExportOptions &options = {});
+
+    TPerSelRap1 *periodDialog() const { return m_period; }
+    // How a produced file is shown; tests replace the desktop's program.
+    void setOpener(TExportXLSModel::Opener opener);
+
+private:
+    template <class Work> void run(Work &&work);
+
+    ProgramState &m_state;
+    Feedback &m_feedback;
+    TExportXLSModel::Opener m_opener;
+    std::unique_ptr<TExportXLSModel> m_filler;
+    TPerSelRap1 *m_period = nullptr;
+};
