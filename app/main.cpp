@@ -1,10 +1,18 @@
+#include "admin/administration_module.h"
+#include "admin/backup_module.h"
+#include "contracts/contracts_module.h"
+#include "payments/payments_module.h"
 #include "platform/single_instance.h"
+#include "reports/reports_module.h"
 #include "shell/program.h"
 #include "storage/version.h"
+#include "suggestions/suggestions_module.h"
+#include "update/update_handover.h"
 
 #include <QApplication>
 #include <QLocale>
 #include <QToolTip>
+#include <memory>
 
 namespace {
 
@@ -18,10 +26,47 @@ void bringForward(QWidget *window)
     window->activateWindow();
 }
 
-MainWindowCommands mainCommands(Program &)
+// The windows of every part of the program, created once when the program starts.
+struct Modules
 {
-    return {};
-}
+    std::unique_ptr<AdministrationModule> administration;
+    std::unique_ptr<BackupModule> backups;
+    std::unique_ptr<ReportsModule> reports;
+    std::unique_ptr<PaymentsModule> payments;
+    std::unique_ptr<ContractsModule> contracts;
+    std::unique_ptr<SuggestionsModule> suggestions;
+
+    void create(Program &program)
+    {
+        ProgramState &state = program.state();
+        Feedback &feedback = program.feedback();
+        administration = std::make_unique<AdministrationModule>(state, feedback);
+        backups = std::make_unique<BackupModule>(state, feedback);
+        reports = std::make_unique<ReportsModule>(state, feedback);
+        payments = std::make_unique<PaymentsModule>(state, feedback);
+        contracts = std::make_unique<ContractsModule>(state, feedback);
+        suggestions = std::make_unique<SuggestionsModule>(state, feedback);
+        contracts->SetDetailsCommand([this](const Contract &contract) { payments->ShowDetails(contract); });
+        contracts->SetCalculationSheetCommand([this](const Contract &contract) { reports->CalculationSheet(contract); });
+        QObject::connect(administration.get(), &AdministrationModule::programEndRequested, &program,
+                         [&program] { program.mainWindow().close(); });
+    }
+
+    MainWindowCommands commands()
+    {
+        MainWindowCommands commands;
+        commands.openContractList = [this] {
+            administration->CheckLocality();
+            contracts->OpenContractList();
+        };
+        commands.paymentsRegister = [this] { reports->PaymentsRegister(); };
+        commands.debtsList = [this] { reports->DebtsList(); };
+        commands.backupWindow = [this] { return backups->showBackupWindow(); };
+        commands.sendSuggestion = [this] { suggestions->SendSuggestion(); };
+        commands.closingQuestions = [this] { return backups->closingQuestions(); };
+        return commands;
+    }
+};
 
 } // namespace
 
@@ -45,14 +90,27 @@ int main(int argc, char *argv[])
     QToolTip::setPalette(tipPalette);
 
     const SystemClock clock;
+    Modules modules;
     ProgramHooks hooks;
-    hooks.commands = mainCommands;
+    hooks.startNewVersion = StartNewVersion;
+    hooks.startUpdater = StartUpdater;
+    hooks.openArchive = [&modules](ProgramState &state, Feedback &feedback) {
+        return modules.backups->openArchive(state, feedback);
+    };
+    hooks.loadAdministration = [&modules](const ProgramState &) { modules.administration->LoadAdministration(); };
+    hooks.showAdministration = [&modules] { modules.administration->ShowAdministration(); };
+    hooks.commands = [&modules](Program &) { return modules.commands(); };
+    hooks.saveAtExit = [&modules](Program &) { modules.backups->saveAtExit(); };
+
     Program program(QApplication::arguments(), clock, std::move(hooks));
+    modules.create(program);
     QObject::connect(&instance, &SingleInstance::raiseRequested, &program, [&program] {
         bringForward(program.mainWindow().isVisible() ? static_cast<QWidget *>(&program.mainWindow())
                                                       : &program.startupWindow());
     });
     QObject::connect(&program, &Program::finished, &app, &QApplication::exit);
     program.start();
-    return app.exec();
+    const int exitCode = app.exec();
+    modules = Modules();
+    return exitCode;
 }

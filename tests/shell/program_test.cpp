@@ -3,6 +3,7 @@
 #include "shell/program.h"
 #include "shell/startup_window.h"
 #include "storage/tables.h"
+#include "file_helpers.h"
 
 #include <QApplication>
 #include <QDir>
@@ -22,9 +23,7 @@ namespace {
 
 void touch(const QString &path)
 {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("x");
+    writeFile(path, "x");
 }
 
 // Answers the next message box that appears with Escape, and remembers its text.
@@ -233,6 +232,11 @@ private Q_SLOTS:
         environment.insert(QStringLiteral("HOME"), m_dir->filePath(QStringLiteral("home")));
         environment.insert(QStringLiteral("XDG_DATA_HOME"), m_dir->filePath(QStringLiteral("home/share")));
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        // The program starts its updater; it must ask nothing of a real server from a test, so
+        // the maker's address points at a closed port of this machine.
+        const QString machineDir = m_dir->filePath(QStringLiteral("home/share/Tarvelo"));
+        QVERIFY(QDir().mkpath(machineDir));
+        writeFile(machineDir + QStringLiteral("/GMT.dII"), "[56]\r\nADRESAWEB=http://127.0.0.1:9\r\n");
         QProcess first;
         first.setProcessEnvironment(environment);
         first.start(program);
@@ -247,6 +251,8 @@ private Q_SLOTS:
         QVERIFY(first.state() == QProcess::Running);
         first.kill();
         first.waitForFinished();
+        // The updater it started ends on its own once its check fails; do not leave it running.
+        QProcess::execute(QStringLiteral("pkill"), {QStringLiteral("-f"), m_dir->filePath(QStringLiteral("Pirelo"))});
     }
 
 private:
