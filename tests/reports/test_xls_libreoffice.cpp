@@ -1,8 +1,11 @@
+#include "report_templates.h"
+#include "reports/template_filler.h"
 #include "xls_test_support.h"
 #include "xls_workbook.h"
 
 #include <QDate>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -17,7 +20,32 @@ class XlsLibreOfficeTest : public QObject
 
 private Q_SLOTS:
     void filledReportOpensWithTotals();
+    void shippedDebtsTemplateFilled();
 };
+
+namespace {
+
+// The first sheet of `xls` as CSV lines, as LibreOffice computes it; empty when it fails.
+QStringList convertToCsv(const QString &soffice, const QTemporaryDir &home, const QString &xls)
+{
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), home.path());
+    process.setProcessEnvironment(env);
+    process.start(soffice, {QStringLiteral("-env:UserInstallation=file://") +
+                                home.filePath(QStringLiteral("profile")),
+                            QStringLiteral("--headless"), QStringLiteral("--convert-to"),
+                            QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76"),
+                            QStringLiteral("--outdir"), home.path(), xls});
+    if (!process.waitForFinished(-1))
+        return {};
+    QFile csv(home.filePath(QFileInfo(xls).completeBaseName() + QStringLiteral(".csv")));
+    if (!csv.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(csv.readAll()).split(QChar('\n'));
+}
+
+} // namespace
 
 void XlsLibreOfficeTest::filledReportOpensWithTotals()
 {
@@ -73,6 +101,53 @@ void XlsLibreOfficeTest::filledReportOpensWithTotals()
     for (int i = 0; i < 3; ++i)
         QCOMPARE(lines[6 + i].trimmed(), expectedRows[i]);
     QCOMPARE(lines[9].trimmed(), QStringLiteral(",,,,,TOTAL,,2450,15,2465"));
+}
+
+// The shipped debts list template filled by the report filler: the row formula and the
+// totals LibreOffice computes sum exactly the data rows.
+void XlsLibreOfficeTest::shippedDebtsTemplateFilled()
+{
+    const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+    if (soffice.isEmpty())
+        QSKIP("LibreOffice (soffice) is not installed");
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    const QString templ = home.filePath(QStringLiteral("Datorii.xls"));
+    QFile file(templ);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(DatoriiTemplate().toBytes(nullptr));
+    file.close();
+
+    TExportXLSModel filler(home.filePath(QStringLiteral("TEMP")), {});
+    QVERIFY(filler.OpenTemplate(templ));
+    filler.SetSingleValue(QStringLiteral("#LADATA"), QStringLiteral("La data de 15.05.2024"));
+    ReportTable table;
+    table.columns = {{QStringLiteral("NUME"), true},     {QStringLiteral("CNP"), true},
+                     {QStringLiteral("ROL"), true},      {QStringLiteral("DATAPEN"), false},
+                     {QStringLiteral("CURENT"), false},  {QStringLiteral("RESTANTA"), false},
+                     {QStringLiteral("PENTOTAL"), false}};
+    const double april1 = double(QDate(1899, 12, 30).daysTo(QDate(2024, 4, 1)));
+    table.rows = {
+        {QStringLiteral("Alfa"), QStringLiteral("0800101123456"), QStringLiteral("12"), april1, 0,
+         600, 11},
+        {QStringLiteral("Alfa"), QStringLiteral("0800101123456"), QStringLiteral("12"), april1 + 45,
+         1000, 0, 7},
+        {QStringLiteral("Gama"), QStringLiteral("3"), QStringLiteral("7"), april1, 0, 1000, 10}};
+    QVERIFY(filler.FillRows(table));
+    const QString report = filler.SaveAndOpen();
+    QVERIFY2(!report.isEmpty(), qPrintable(filler.lastError()));
+
+    const QStringList lines = convertToCsv(soffice, home, report);
+    QVERIFY(lines.size() > 9);
+    QCOMPARE(lines[2].trimmed(), QStringLiteral(",,,La data de 15.05.2024,,,,,"));
+    const QStringList expectedRows{
+        QStringLiteral("1,Alfa,0800101123456,12,01.04.2024,0,600,11,611"),
+        QStringLiteral("2,Alfa,0800101123456,12,16.05.2024,1000,0,7,1007"),
+        QStringLiteral("3,Gama,3,7,01.04.2024,0,1000,10,1010"),
+    };
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(lines[6 + i].trimmed(), expectedRows[i]);
+    QCOMPARE(lines[9].trimmed(), QStringLiteral(",,,,TOTAL,1000,1600,28,2628"));
 }
 
 QTEST_APPLESS_MAIN(XlsLibreOfficeTest)
