@@ -24,6 +24,8 @@ Program::Program(QStringList arguments, const Clock &clock, ProgramHooks hooks)
     programDirectory = ProgramDirectory();
     machineDirectory = MachineDirectory();
     dataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    // Windows made before the start-up steps already read "today".
+    m_state.clock = &m_clock;
 
     // Every window once, in the order the program has always made them.
     m_startup = new TForm1;
