@@ -80,8 +80,8 @@ TForm4::TForm4(ProgramState &state, Feedback &feedback, QWidget *parent)
                                      m_inflationDialog, this);
 
     auto *rates = new QHBoxLayout;
-    rates->addWidget(m_penaltyPanel, 3);
-    rates->addWidget(m_inflationPanel, 2);
+    rates->addWidget(m_penaltyPanel, 1);
+    rates->addWidget(m_inflationPanel, 1);
 
     auto *settings = new QHBoxLayout;
     auto *left = new QVBoxLayout;

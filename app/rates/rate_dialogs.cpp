@@ -61,6 +61,7 @@ RateDialog::RateDialog(const QString &caption, const QString &dateLabel, Feedbac
         button->setFixedSize(88, 27);
         button->setAutoDefault(true);
     }
+    m_lastField = m_date;
     connect(m_save, &QPushButton::clicked, this, &RateDialog::save);
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
 
@@ -93,6 +94,10 @@ QLineEdit *RateDialog::addPercentField(const QString &label, const QString &unit
     field->setAccessibleName(label);
     caption->setBuddy(field);
     field->installEventFilter(this);
+    // The buttons were made first; the fields still come before them in the focus chain.
+    QWidget::setTabOrder(m_lastField, field);
+    QWidget::setTabOrder(field, m_save);
+    m_lastField = field;
     m_fields->addWidget(caption, row, 0, Qt::AlignRight);
     auto *cell = new QHBoxLayout;
     cell->addWidget(field);

@@ -41,6 +41,7 @@ private:
     QPushButton *m_save = nullptr;
     QPushButton *m_cancel = nullptr;
     class QGridLayout *m_fields = nullptr;
+    QWidget *m_lastField = nullptr;
     bool m_confirmed = false;
 };
 

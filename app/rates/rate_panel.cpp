@@ -90,9 +90,11 @@ RatePanel::RatePanel(Kind kind, ProgramState &state, Feedback &feedback,
     m_grid->verticalHeader()->hide();
     m_grid->verticalHeader()->setDefaultSectionSize(m_grid->fontMetrics().height() + 6);
     m_grid->horizontalHeader()->setStretchLastSection(true);
-    m_grid->setColumnWidth(0, 90);
-    if (penalties)
-        m_grid->setColumnWidth(1, 60);
+    // Each column as wide as its title, the last one taking what is left.
+    for (int column = 0; column < m_model->columnCount(); ++column)
+        m_grid->setColumnWidth(column, m_grid->fontMetrics().horizontalAdvance(
+                                           m_model->headerData(column, Qt::Horizontal).toString()) +
+                                           20);
     connect(m_grid, &QTableView::doubleClicked, this, [this] { modify(); });
 
     m_add = new QPushButton(QStringLiteral("Adauga"), this);

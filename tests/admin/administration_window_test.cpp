@@ -1,0 +1,309 @@
+#include "admin/administration_window.h"
+#include "admin/password.h"
+#include "rates/rate_panel.h"
+#include "scripted_feedback.h"
+#include "storage/clock.h"
+#include "storage/program_state.h"
+#include "storage/settings.h"
+#include "storage/tables.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QToolButton>
+#include <QtTest>
+
+namespace {
+
+// A local start in a temporary folder, with both rate histories and a backup folder chosen.
+class Fixture
+{
+public:
+    Fixture() : clock(QDateTime(QDate(2024, 3, 15), QTime(9, 0)))
+    {
+        QDir root(m_root.path());
+        root.mkpath(QStringLiteral("Program/Data"));
+        root.mkpath(QStringLiteral("Machine"));
+        root.mkpath(QStringLiteral("Salvari"));
+        state.places.programDir = path(QStringLiteral("Program"));
+        state.places.machineDir = path(QStringLiteral("Machine"));
+        state.places.dataDir = state.places.localDataDir();
+        state.places.nonNetworkDataDir = state.places.localDataDir();
+        state.clock = &clock;
+        Table<PenaltyRate>(dataDir()).create();
+        Table<PenaltyRate>(dataDir()).insert(QList<PenaltyRate>{{1, DayNumber(38718), 0.1, 2},
+                                                                {2, DayNumber(42005), 0, 1},
+                                                                {3, DayNumber(40360), 0, 2}});
+        Table<InflationRate>(dataDir()).create();
+        Table<InflationRate>(dataDir()).insert(QList<InflationRate>{{1, DayNumber(41275), 3.33}});
+        Table<Installment>(dataDir()).create();
+        MachineSettings(state.places.machineDir)
+            .WriteMachineSetting(QStringLiteral("CALESALVARI"),
+                                 QDir::toNativeSeparators(path(QStringLiteral("Salvari"))));
+    }
+
+    QString path(const QString &name) const { return m_root.filePath(name); }
+    QString dataDir() const { return state.places.dataDir; }
+    QString dataSetting(const QString &section, const QString &key) const
+    {
+        return DataSettings(dataDir()).ReadDataSetting(section, key);
+    }
+    QString machineSetting(const QString &key) const
+    {
+        return MachineSettings(state.places.machineDir).ReadMachineSetting(key);
+    }
+
+    FixedClock clock;
+    ProgramState state;
+
+private:
+    QTemporaryDir m_root;
+};
+
+} // namespace
+
+class AdministrationWindowTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void showLoadsTheRatesAndMemoreazaStoresTheLocality();
+    void renuntStoresNothing();
+    void networkDatabaseRefusedAndAccepted();
+    void unwritableBackupFolderIsRefused();
+    void passwordPanel();
+    void templatesOpenAndRestore();
+    void checkLocalityOpensTheWindowOnDa();
+};
+
+void AdministrationWindowTest::showLoadsTheRatesAndMemoreazaStoresTheLocality()
+{
+    Fixture data;
+    ScriptedFeedback feedback;
+    TForm4 window(data.state, feedback);
+    QCOMPARE(window.windowTitle(), QStringLiteral("Administrare program"));
+    window.LoadAdministration();
+    QCOMPARE(window.backupLabel()->text(),
+             QDir::toNativeSeparators(data.path(QStringLiteral("Salvari"))));
+    QCOMPARE(window.serverLabel()->text(), QStringLiteral("-"));
+    QCOMPARE(window.countyField()->currentText(), QStringLiteral("ALBA"));
+    window.newPasswordField()->setText(QStringLiteral("left over"));
+
+    QTimer::singleShot(0, &window, [&] {
+        QVERIFY(window.newPasswordField()->text().isEmpty());
+        // Both lists read in date order, the most recent row selected.
+        QCOMPARE(window.penaltyPanel()->model()->rowCount(), 3);
+        QCOMPARE(window.penaltyPanel()->selectedId(), 2);
+        QCOMPARE(window.penaltyPanel()->model()->index(2, 0).data().toString(),
+                 QStringLiteral("01.01.2015"));
+        QCOMPARE(window.inflationPanel()->selectedId(), 1);
+        window.grab().save(QDir::tempPath() + QStringLiteral("/tarvelo_administration.png"));
+
+        window.localityTypeField()->setCurrentIndex(1);
+        window.countyField()->setCurrentIndex(
+            window.countyField()->findText(QStringLiteral("BUCURESTI")));
+        QTest::keyClicks(window.councilField(), QStringLiteral("  sat   nou "));
+        // What is typed shows in capitals.
+        QCOMPARE(window.councilField()->text(), QStringLiteral("  SAT   NOU "));
+        QTest::mouseClick(window.saveButton(), Qt::LeftButton);
+        if (window.isVisible())
+            window.reject();
+    });
+    window.ShowAdministration();
+
+    QCOMPARE(data.dataSetting(kConstSection, QStringLiteral("JUDET")), QStringLiteral("41"));
+    QCOMPARE(data.dataSetting(kConstSection, QStringLiteral("TIPLOC")), QStringLiteral("1"));
+    QCOMPARE(data.dataSetting(kConstSection, QStringLiteral("COMUNA")), QStringLiteral("SAT NOU"));
+    // The lists are let go when the window closes.
+    QCOMPARE(window.penaltyPanel()->model()->rowCount(), 0);
+    QCOMPARE(window.countyName(), QStringLiteral("BUCURESTI"));
+    QCOMPARE(window.countyPosition(), 41);
+}
+
+void AdministrationWindowTest::renuntStoresNothing()
+{
+    Fixture data;
+    ScriptedFeedback feedback;
+    TForm4 window(data.state, feedback);
+    window.LoadAdministration();
+    QTimer::singleShot(0, &window, [&] {
+        window.councilField()->setText(QStringLiteral("BEIUS"));
+        QTest::mouseClick(window.cancelButton(), Qt::LeftButton);
+        if (window.isVisible())
+            window.reject();
+    });
+    window.ShowAdministration();
+    QVERIFY(data.dataSetting(kConstSection, QStringLiteral("COMUNA")).isEmpty());
+    // The field keeps what was typed for the rest of the run.
+    QCOMPARE(window.councilName(), QStringLiteral("BEIUS"));
+}
+
+void AdministrationWindowTest::networkDatabaseRefusedAndAccepted()
+{
+    Fixture data;
+    ScriptedFeedback feedback;
+    TForm4 window(data.state, feedback);
+    window.LoadAdministration();
+    QSignalSpy ended(&window, &TForm4::programEndRequested);
+    QString chosen;
+    QStringList titles;
+    window.setFolderChooser([&](const QString &title) {
+        titles.append(title);
+        return chosen;
+    });
+
+    chosen = data.dataDir() + QLatin1Char('/');
+    QTest::mouseClick(window.changeServerButton(), Qt::LeftButton);
+    QCOMPARE(titles.last(), QStringLiteral("Indicati baza de date din retea"));
+    QCOMPARE(feedback.questions().last().text, QStringLiteral("Nu puteti salva aici!"));
+
+    const QString server = data.path(QStringLiteral("Server"));
+    QVERIFY(QDir().mkpath(server));
+    chosen = server;
+    QTest::mouseClick(window.changeServerButton(), Qt::LeftButton);
+    QVERIFY(feedback.questions().last().text.contains(QStringLiteral("NU este corecta!")));
+    QCOMPARE(ended.count(), 0);
+    QCOMPARE(window.serverLabel()->text(), QStringLiteral("-"));
+    QVERIFY(data.machineSetting(QStringLiteral("SERVER")).isEmpty());
+
+    for (const char *name : {"Contract.dbf", "Rate.dbf", "Chitante.dbf", "UndoRate.dbf"}) {
+        QFile file(server + QLatin1Char('/') + QLatin1String(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    QTest::mouseClick(window.changeServerButton(), Qt::LeftButton);
+    QCOMPARE(feedback.questions().last().heading, QStringLiteral("Conectat la server"));
+    QCOMPARE(ended.count(), 1);
+    QCOMPARE(window.serverLabel()->text(), QDir::toNativeSeparators(server));
+    QCOMPARE(data.machineSetting(QStringLiteral("SERVER")), QDir::toNativeSeparators(server));
+
+    // The removal asks first; "&Nu" keeps the server.
+    feedback.answer(Feedback::No, QStringLiteral("Doriti sa va deconectati de la server?"));
+    QTest::mouseClick(window.removeServerButton(), Qt::LeftButton);
+    QCOMPARE(ended.count(), 1);
+    feedback.answer(Feedback::Yes, QStringLiteral("Doriti sa va deconectati de la server?"));
+    QTest::mouseClick(window.removeServerButton(), Qt::LeftButton);
+    QCOMPARE(ended.count(), 2);
+    QCOMPARE(window.serverLabel()->text(), QStringLiteral("  -"));
+    QVERIFY(data.machineSetting(QStringLiteral("SERVER")).isEmpty());
+    QTest::mouseClick(window.removeServerButton(), Qt::LeftButton);
+    QCOMPARE(feedback.problems().last().text, QStringLiteral("Nu aveti ce sterge."));
+    QCOMPARE(feedback.problems().last().control.data(), window.serverLabel());
+}
+
+void AdministrationWindowTest::unwritableBackupFolderIsRefused()
+{
+    Fixture data;
+    ScriptedFeedback feedback;
+    TForm4 window(data.state, feedback);
+    window.LoadAdministration();
+    const QString before = window.backupLabel()->text();
+    QString chosen = data.path(QStringLiteral("Gone"));
+    window.setFolderChooser([&](const QString &title) {
+        Q_UNUSED(title);
+        return chosen;
+    });
+
+    QTest::mouseClick(window.changeBackupButton(), Qt::LeftButton);
+    QCOMPARE(feedback.questions().last().heading, QStringLiteral("Stabilire cale salvari"));
+    QCOMPARE(window.backupLabel()->text(), before);
+    QCOMPARE(data.machineSetting(QStringLiteral("CALESALVARI")), before);
+
+    // A cancelled chooser does nothing.
+    const qsizetype asked = feedback.questions().size();
+    chosen.clear();
+    QTest::mouseClick(window.changeBackupButton(), Qt::LeftButton);
+    QCOMPARE(feedback.questions().size(), asked);
+
+    feedback.answer(Feedback::Yes, QStringLiteral("Doriti sa dezactivati salvarea automata?"));
+    QTest::mouseClick(window.removeBackupButton(), Qt::LeftButton);
+    QCOMPARE(window.backupLabel()->text(), QStringLiteral("-"));
+    QCOMPARE(data.machineSetting(QStringLiteral("CALESALVARI")), QStringLiteral("-"));
+}
+
+void AdministrationWindowTest::passwordPanel()
+{
+    Fixture data;
+    ScriptedFeedback feedback;
+    TForm4 window(data.state, feedback);
+    int beeps = 0;
+    window.setBeep([&] { ++beeps; });
+    QCOMPARE(window.newPasswordField()->maxLength(), 32);
+    QCOMPARE(window.newPasswordField()->echoMode(), QLineEdit::Password);
+
+    QTest::keyClicks(window.newPasswordField(), QStringLiteral("primaria"));
+    QTest::keyClicks(window.againField(), QStringLiteral("primarie"));
+    QTest::mouseClick(window.changePasswordButton(), Qt::LeftButton);
+    QCOMPARE(feedback.questions().last().text, kMismatchText);
+    QCOMPARE(beeps, 1);
+    QCOMPARE(window.againField()->text(), QStringLiteral("primarie"));
+    QVERIFY(data.dataSetting(kPasswordSection, kPasswordKey).isEmpty());
+
+    // Enter in "Inca odata" changes the password too.
+    window.againField()->setText(QStringLiteral("primaria"));
+    QTest::keyClick(window.againField(), Qt::Key_Return);
+    QCOMPARE(feedback.questions().last().text, kChangedText);
+    QVERIFY(PasswordMatches(QStringLiteral("primaria"),
+                            data.dataSetting(kPasswordSection, kPasswordKey)));
+    QVERIFY(window.newPasswordField()->text().isEmpty());
+    QVERIFY(window.againField()->text().isEmpty());
+}
+
+void AdministrationWindowTest::templatesOpenAndRestore()
+{
+    Fixture data;
+    ScriptedFeedback feedback;
+    TForm4 window(data.state, feedback);
+    QStringList opened;
+    window.setDocumentOpener([&](const QString &path) { opened.append(path); });
+    QCOMPARE(window.templateButton()->text(), QStringLiteral("Model Chitanta"));
+
+    window.EditTemplate(ReportTemplate::Receipt); // missing: nothing opens
+    QVERIFY(opened.isEmpty());
+    QCOMPARE(data.dataSetting(kConstSection, QStringLiteral("EDITAT_CHITANTA")),
+             QStringLiteral("DA"));
+
+    window.RestoreInitialTemplate(ReportTemplate::Receipt);
+    QCOMPARE(feedback.questions().last().text,
+             QStringLiteral("\nModelul de listare a fost refacut."));
+    QCOMPARE(data.dataSetting(kConstSection, QStringLiteral("EDITAT_CHITANTA")),
+             QStringLiteral("NU"));
+    window.EditTemplate(ReportTemplate::Receipt);
+    QCOMPARE(opened, QStringList{data.dataDir() + QStringLiteral("/ModelChitanta.rtf")});
+
+    // The menu under the button holds both templates with their two items.
+    const QList<QAction *> menus = window.templateMenu()->actions();
+    QCOMPARE(menus.size(), 2);
+    QCOMPARE(menus[0]->text(), QStringLiteral("Model Chitanta"));
+    QCOMPARE(menus[1]->text(), QStringLiteral("Model Fisa de calcul"));
+    QCOMPARE(menus[1]->menu()->actions().at(0)->text(), QStringLiteral("Editare Model"));
+    QCOMPARE(menus[1]->menu()->actions().at(1)->text(), QStringLiteral("Refa Modelul initial"));
+}
+
+void AdministrationWindowTest::checkLocalityOpensTheWindowOnDa()
+{
+    Fixture data;
+    ScriptedFeedback feedback;
+    TForm4 window(data.state, feedback);
+    window.LoadAdministration();
+    feedback.answer(Feedback::Yes, QStringLiteral("Doriti sa o completati acum?"));
+    bool shown = false;
+    QTimer::singleShot(0, &window, [&] {
+        shown = window.isVisible();
+        window.reject();
+    });
+    window.CheckLocality();
+    QVERIFY(shown);
+
+    window.councilField()->setText(QStringLiteral("BEIUS"));
+    window.CheckLocality(); // set: no question
+    QCOMPARE(feedback.questions().size(), 1);
+}
+
+QTEST_MAIN(AdministrationWindowTest)
+#include "administration_window_test.moc"

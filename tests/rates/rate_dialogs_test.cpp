@@ -1,0 +1,307 @@
+#include "rates/rate_dialogs.h"
+#include "rates/rate_panel.h"
+#include "scripted_feedback.h"
+#include "storage/clock.h"
+#include "storage/program_state.h"
+#include "storage/settings.h"
+#include "storage/tables.h"
+
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include <functional>
+
+namespace {
+
+DayNumber day(const char *text)
+{
+    return DayNumber::fromDate(
+        QDate::fromString(QString::fromLatin1(text), QStringLiteral("dd.MM.yyyy")));
+}
+
+// Runs `act` once the modal dialog is up; a dialog that a failed check left open is closed.
+void whenShown(QDialog &dialog, std::function<void()> act)
+{
+    QTimer::singleShot(0, &dialog, [&dialog, act] {
+        if (dialog.isVisible())
+            act();
+        if (dialog.isVisible())
+            dialog.reject();
+    });
+}
+
+void retype(QLineEdit *field, const QString &text)
+{
+    field->clear();
+    QTest::keyClicks(field, text);
+}
+
+} // namespace
+
+class RateDialogsTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void penaltyDialogNormalisesWhatIsTyped();
+    void negativePenaltyCannotBeTyped();
+    void escapeCancelsAndKeepsTheEntry();
+    void refusedPercentKeepsTheDialogOpen();
+    void inflationDialogTakesANegativeRate();
+    void enterMovesToTheNextField();
+    void inflationPanelAddModifyDelete();
+    void emptyPanelShowsTheBalloons();
+};
+
+void RateDialogsTest::penaltyDialogNormalisesWhatIsTyped()
+{
+    ScriptedFeedback feedback;
+    TAddPenal dialog(feedback);
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("Penalitati"));
+    PenaltyEntry entry{QDate(2024, 3, 15), QStringLiteral("0"), QStringLiteral("0")};
+    whenShown(dialog, [&] {
+        QCOMPARE(dialog.heading()->text(), QStringLiteral("Definire Penalitate noua"));
+        QCOMPARE(dialog.dateField()->date(), QDate(2024, 3, 15));
+        QCOMPARE(dialog.perMonthField()->text(), QStringLiteral("0"));
+        QCOMPARE(dialog.perMonthField()->accessibleName(),
+                 QStringLiteral("se calculeaza majorari de"));
+        QCOMPARE(dialog.perDayField()->accessibleName(),
+                 QStringLiteral("si penalitati de intarziere de"));
+        dialog.dateField()->setDate(QDate(2024, 4, 1));
+        retype(dialog.perMonthField(), QStringLiteral("01,50"));
+        retype(dialog.perDayField(), QStringLiteral("0.10"));
+        QTest::mouseClick(dialog.saveButton(), Qt::LeftButton);
+    });
+
+    QVERIFY(dialog.EditPenalty(true, entry));
+    QCOMPARE(entry.date, QDate(2024, 4, 1));
+    QCOMPARE(entry.perMonth, QStringLiteral("1.5"));
+    QCOMPARE(entry.perDay, QStringLiteral("0.1"));
+    QCOMPARE(dialog.perMonthField()->text(), QStringLiteral("1.5"));
+    QVERIFY(feedback.problems().isEmpty());
+}
+
+void RateDialogsTest::negativePenaltyCannotBeTyped()
+{
+    ScriptedFeedback feedback;
+    TAddPenal dialog(feedback);
+    retype(dialog.perDayField(), QStringLiteral("-0.5"));
+    QCOMPARE(dialog.perDayField()->text(), QStringLiteral("0.5"));
+    // Three integer digits and two decimals at most.
+    retype(dialog.perMonthField(), QStringLiteral("1234.567"));
+    QCOMPARE(dialog.perMonthField()->text(), QStringLiteral("123.56"));
+}
+
+void RateDialogsTest::escapeCancelsAndKeepsTheEntry()
+{
+    ScriptedFeedback feedback;
+    TAddPenal dialog(feedback);
+    PenaltyEntry entry{QDate(2010, 7, 1), QStringLiteral("2"), QStringLiteral("0")};
+    whenShown(dialog, [&] {
+        QCOMPARE(dialog.heading()->text(), QStringLiteral("Modificare Penalitate"));
+        QCOMPARE(dialog.perMonthField()->text(), QStringLiteral("2"));
+        retype(dialog.perMonthField(), QStringLiteral("5"));
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+    });
+    QVERIFY(!dialog.EditPenalty(false, entry));
+    QCOMPARE(entry.perMonth, QStringLiteral("2"));
+
+    // The flag starts cleared at every opening: a confirmed opening does not carry over.
+    whenShown(dialog, [&] { QTest::mouseClick(dialog.saveButton(), Qt::LeftButton); });
+    QVERIFY(dialog.EditPenalty(false, entry));
+    whenShown(dialog, [&] { QTest::mouseClick(dialog.cancelButton(), Qt::LeftButton); });
+    QVERIFY(!dialog.EditPenalty(false, entry));
+}
+
+void RateDialogsTest::refusedPercentKeepsTheDialogOpen()
+{
+    ScriptedFeedback feedback;
+    TAddInfl dialog(feedback);
+    InflationEntry entry{QDate(2024, 1, 1), QStringLiteral("0")};
+    whenShown(dialog, [&] {
+        retype(dialog.rateField(), QStringLiteral("-."));
+        QTest::mouseClick(dialog.saveButton(), Qt::LeftButton);
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(feedback.problems().size(), 1);
+        QCOMPARE(feedback.problems()[0].control.data(), dialog.rateField());
+        QCOMPARE(feedback.problems()[0].text, kBadPercentText);
+        QTest::mouseClick(dialog.cancelButton(), Qt::LeftButton);
+    });
+    QVERIFY(!dialog.EditInflation(true, entry));
+    QCOMPARE(entry.rate, QStringLiteral("0"));
+}
+
+void RateDialogsTest::inflationDialogTakesANegativeRate()
+{
+    ScriptedFeedback feedback;
+    TAddInfl dialog(feedback);
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("Rata Inflatiei"));
+    InflationEntry entry{QDate(2024, 3, 15), QStringLiteral("0")};
+    whenShown(dialog, [&] {
+        QCOMPARE(dialog.heading()->text(), QStringLiteral("Adaugare Rata Inflatie"));
+        QCOMPARE(dialog.rateField()->accessibleName(), QStringLiteral("Rata inflatiei este"));
+        QCOMPARE(dialog.dateField()->accessibleName(), QStringLiteral("La data de"));
+        retype(dialog.rateField(), QStringLiteral("-1,50"));
+        QTest::mouseClick(dialog.saveButton(), Qt::LeftButton);
+    });
+    QVERIFY(dialog.EditInflation(true, entry));
+    QCOMPARE(entry.rate, QStringLiteral("-1.5"));
+
+    whenShown(dialog, [&] {
+        QCOMPARE(dialog.heading()->text(), QStringLiteral("Modificare Rata Inflatie"));
+        QCOMPARE(dialog.rateField()->text(), QStringLiteral("-1.5"));
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+    });
+    QVERIFY(!dialog.EditInflation(false, entry));
+}
+
+void RateDialogsTest::enterMovesToTheNextField()
+{
+    ScriptedFeedback feedback;
+    TAddPenal dialog(feedback);
+    PenaltyEntry entry{QDate(2024, 3, 15), QStringLiteral("0"), QStringLiteral("0")};
+    whenShown(dialog, [&] {
+        dialog.activateWindow();
+        dialog.dateField()->setFocus();
+        QTest::keyClick(dialog.dateField(), Qt::Key_Return);
+        QCOMPARE(dialog.focusWidget(), dialog.perMonthField());
+        QTest::keyClick(dialog.perMonthField(), Qt::Key_Return);
+        QCOMPARE(dialog.focusWidget(), dialog.perDayField());
+        // Enter did not close the dialog.
+        QVERIFY(dialog.isVisible());
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+    });
+    QVERIFY(!dialog.EditPenalty(true, entry));
+}
+
+void RateDialogsTest::inflationPanelAddModifyDelete()
+{
+    QTemporaryDir dir;
+    FixedClock clock(QDateTime(QDate(2024, 3, 15), QTime(9, 0)));
+    ProgramState state;
+    state.places.dataDir = dir.path();
+    state.clock = &clock;
+    Table<InflationRate>(dir.path()).create();
+    Table<InflationRate>(dir.path())
+        .insert(QList<InflationRate>{{2, day("01.01.2014"), 4}, {1, day("01.01.2013"), 3.33}});
+    DataSettings(dir.path()).SetCounter(QStringLiteral("IDINF"), QStringLiteral("3"));
+    Table<Installment>(dir.path()).create();
+    QList<Installment> installments;
+    for (const char *due : {"15.12.2012", "15.12.2013", "15.12.2014"}) {
+        Installment row;
+        row.IDCON = 1;
+        row.IDRATA = installments.size() + 1;
+        row.DATARATA = day(due);
+        row.RATAINI = 1000;
+        row.RATACALC = 1000;
+        installments.append(row);
+    }
+    Table<Installment>(dir.path()).insert(installments);
+    const auto ratacalc = [&] {
+        QList<Amount> values;
+        Table<Installment>(dir.path()).forEach([&](const Installment &row) {
+            values.append(row.RATACALC);
+        });
+        return values;
+    };
+
+    ScriptedFeedback feedback;
+    TAddInfl dialog(feedback);
+    RatePanel panel(RatePanel::Kind::Inflation, state, feedback, nullptr, &dialog);
+    panel.resize(300, 240);
+    panel.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    QCOMPARE(panel.title(), QStringLiteral("Rata inflatiei"));
+    QCOMPARE(panel.model()->headerData(1, Qt::Horizontal).toString(),
+             QStringLiteral("Valoare Rata"));
+
+    // Read in date order, the most recent row selected.
+    panel.reload();
+    QCOMPARE(panel.model()->rowCount(), 2);
+    QCOMPARE(panel.model()->index(0, 0).data().toString(), QStringLiteral("01.01.2013"));
+    QCOMPARE(panel.model()->index(0, 1).data().toString(), QStringLiteral("3.33"));
+    QCOMPARE(panel.selectedId(), 2);
+
+    // "Adauga" with a negative rate dated before the others: stored, selected, re-indexed.
+    whenShown(dialog, [&] {
+        dialog.dateField()->setDate(QDate(2012, 12, 15));
+        retype(dialog.rateField(), QStringLiteral("-1.5"));
+        QTest::mouseClick(dialog.saveButton(), Qt::LeftButton);
+    });
+    QTest::mouseClick(panel.addButton(), Qt::LeftButton);
+    QCOMPARE(panel.model()->rowCount(), 3);
+    QCOMPARE(panel.model()->index(0, 1).data().toString(), QStringLiteral("-1.5"));
+    QCOMPARE(panel.grid()->currentIndex().row(), 0);
+    const qint64 added = panel.selectedId();
+    QCOMPARE(added, 3);
+    QCOMPARE(Table<InflationRate>(dir.path())
+                 .select([&](const InflationRate &r) { return r.IDINF == added; })
+                 .first()
+                 .VALOARE,
+             -1.5);
+    // 1000 × 0.985 × 1.0333 = 1017.80 → 1018 after the second step; the third gets 1.04 more.
+    QCOMPARE(ratacalc(), (QList<Amount>{1000, 1018, 1059}));
+
+    // A double click is "Modifica": the dialog shows the row; a cancel changes nothing.
+    bool modifyShown = false;
+    whenShown(dialog, [&] {
+        modifyShown = true;
+        QCOMPARE(dialog.heading()->text(), QStringLiteral("Modificare Rata Inflatie"));
+        QCOMPARE(dialog.rateField()->text(), QStringLiteral("3.33"));
+        QCOMPARE(dialog.dateField()->date(), QDate(2013, 1, 1));
+        QTest::mouseClick(dialog.cancelButton(), Qt::LeftButton);
+    });
+    const QRect second = panel.grid()->visualRect(panel.model()->index(1, 0));
+    QTest::mouseClick(panel.grid()->viewport(), Qt::LeftButton, {}, second.center());
+    QTest::mouseDClick(panel.grid()->viewport(), Qt::LeftButton, {}, second.center());
+    QVERIFY(modifyShown);
+    QCOMPARE(panel.model()->index(1, 1).data().toString(), QStringLiteral("3.33"));
+
+    // "Sterge", answered "&Nu" and then "&Da".
+    panel.grid()->selectRow(0);
+    feedback.answer(Feedback::No, kDeleteInflationText);
+    QTest::mouseClick(panel.deleteButton(), Qt::LeftButton);
+    QCOMPARE(panel.model()->rowCount(), 3);
+    QCOMPARE(ratacalc(), (QList<Amount>{1000, 1018, 1059}));
+    feedback.answer(Feedback::Yes, kDeleteInflationText);
+    QTest::mouseClick(panel.deleteButton(), Qt::LeftButton);
+    QCOMPARE(panel.model()->rowCount(), 2);
+    QCOMPARE(panel.selectedId(), 2); // the last row again
+    QCOMPARE(ratacalc(), (QList<Amount>{1000, 1033, 1074}));
+    QVERIFY(feedback.problems().isEmpty());
+}
+
+void RateDialogsTest::emptyPanelShowsTheBalloons()
+{
+    QTemporaryDir dir;
+    FixedClock clock(QDateTime(QDate(2024, 3, 15), QTime(9, 0)));
+    ProgramState state;
+    state.places.dataDir = dir.path();
+    state.clock = &clock;
+    Table<PenaltyRate>(dir.path()).create();
+    ScriptedFeedback feedback;
+    TAddPenal dialog(feedback);
+    RatePanel panel(RatePanel::Kind::Penalties, state, feedback, &dialog, nullptr);
+    QCOMPARE(panel.title(), QStringLiteral("Valorile penalitatilor"));
+    QCOMPARE(panel.model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("% pe zi"));
+    QCOMPARE(panel.model()->headerData(2, Qt::Horizontal).toString(), QStringLiteral("% pe luna"));
+    panel.reload();
+    QCOMPARE(panel.model()->rowCount(), 0);
+
+    QTest::mouseClick(panel.modifyButton(), Qt::LeftButton);
+    QTest::mouseClick(panel.deleteButton(), Qt::LeftButton);
+    QCOMPARE(feedback.problems().size(), 2);
+    QCOMPARE(feedback.problems()[0].control.data(), panel.grid());
+    QCOMPARE(feedback.problems()[0].text, QStringLiteral("Nu aveti ce modifica!"));
+    QCOMPARE(feedback.problems()[1].text, QStringLiteral("Nu aveti ce sterge!"));
+    QVERIFY(feedback.questions().isEmpty());
+    QCOMPARE(Table<PenaltyRate>(dir.path()).count(), 0);
+}
+
+QTEST_MAIN(RateDialogsTest)
+#include "rate_dialogs_test.moc"
