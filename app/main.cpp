@@ -48,6 +48,11 @@ struct Modules
         suggestions = std::make_unique<SuggestionsModule>(state, feedback);
         contracts->SetDetailsCommand([this](const Contract &contract) { payments->ShowDetails(contract); });
         contracts->SetCalculationSheetCommand([this](const Contract &contract) { reports->CalculationSheet(contract); });
+        contracts->listWindow().setExportCommand([this](const QAbstractItemModel &grid) {
+            reports->ExportModel(grid, {{},
+                                        QStringLiteral("Lista Contractelor"),
+                                        QStringLiteral("Contracte afisate: %1").arg(grid.rowCount())});
+        });
         QObject::connect(administration.get(), &AdministrationModule::programEndRequested, &program,
                          [&program] { program.mainWindow().close(); });
     }

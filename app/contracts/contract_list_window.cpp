@@ -139,8 +139,7 @@ TEvidente::TEvidente(ProgramState &state, Feedback &feedback, TAddCon &dialog, Q
     m_sheet = commandButton(QStringLiteral("Fisa de calcul"), bottom);
     m_export = commandButton(QStringLiteral("Export in Excel"), bottom);
     m_close = commandButton(QStringLiteral("Inchide"), bottom);
-    // Both come with the reports: the calculation sheet through setCalculationSheetCommand,
-    // the export with the spreadsheet writer.
+    // Both come with the reports: setCalculationSheetCommand and setExportCommand.
     m_sheet->setEnabled(false);
     m_export->setEnabled(false);
 
@@ -188,6 +187,10 @@ TEvidente::TEvidente(ProgramState &state, Feedback &feedback, TAddCon &dialog, Q
     connect(m_delete, &QPushButton::clicked, this, &TEvidente::StergeClick);
     connect(m_detailsButton, &QPushButton::clicked, this, &TEvidente::DetaliiClick);
     connect(m_sheet, &QPushButton::clicked, this, &TEvidente::FisaClick);
+    connect(m_export, &QPushButton::clicked, this, [this] {
+        if (m_exportCommand)
+            m_exportCommand(*m_grid->model());
+    });
     connect(m_close, &QPushButton::clicked, this, &QDialog::reject);
 }
 
@@ -336,6 +339,12 @@ void TEvidente::FisaClick()
     }
     const int row = m_grid->currentIndex().isValid() ? m_grid->currentIndex().row() : 0;
     m_calculationSheet(m_model->rowAt(row).contract);
+}
+
+void TEvidente::setExportCommand(ExportCommand command)
+{
+    m_exportCommand = std::move(command);
+    m_export->setEnabled(bool(m_exportCommand));
 }
 
 void TEvidente::setCalculationSheetCommand(ContractCommand command)

@@ -4,6 +4,7 @@
 
 #include <QDialog>
 
+#include <QAbstractItemModel>
 #include <functional>
 
 class BandedHeaderView;
@@ -61,6 +62,9 @@ public:
     void setDetailsCommand(ContractCommand command) { m_details = std::move(command); }
     // Enables "Fisa de calcul"; the reports give it.
     void setCalculationSheetCommand(ContractCommand command);
+    // What "Export in Excel" does with the grid as shown; the reports give it.
+    using ExportCommand = std::function<void(const QAbstractItemModel &)>;
+    void setExportCommand(ExportCommand command);
 
     // IDCON of the selected contract, or -1.
     qint64 selectedContractId() const;
@@ -103,6 +107,7 @@ private:
     FilterGuard m_guard;
     ContractCommand m_details;
     ContractCommand m_calculationSheet;
+    ExportCommand m_exportCommand;
     std::optional<Contract> m_detailsContract;
 
     ContractListModel *m_model = nullptr;

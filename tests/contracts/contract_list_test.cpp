@@ -226,6 +226,13 @@ void ContractListTest::windowLooks()
     QVERIFY(!window.calculationSheetButton()->isEnabled());
     m_module->SetCalculationSheetCommand([](const Contract &) {});
     QVERIFY(window.calculationSheetButton()->isEnabled());
+
+    // The export is handed the grid as shown.
+    const QAbstractItemModel *exported = nullptr;
+    window.setExportCommand([&exported](const QAbstractItemModel &grid) { exported = &grid; });
+    QVERIFY(window.exportButton()->isEnabled());
+    window.exportButton()->click();
+    QCOMPARE(exported, window.grid()->model());
 }
 
 void ContractListTest::listShowsDueAmounts()
