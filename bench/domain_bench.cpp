@@ -1,0 +1,451 @@
+// The domain operations on a large council (20,000 contracts, 500,000 Rate rows, 300,000
+// Chitante rows): indexing every installment, opening the contract list, opening and paying on
+// one contract, the debts list and a fill of the payments register template with as many rows
+// as an XLS sheet takes.
+//
+// domain_bench [--data=<dataDir>] [Google Benchmark options]
+// The data directory is also taken from TARVELO_BENCH_DATA; by default it is large-council
+// beside the program. It is generated when it holds no Rate rows. Every operation works on a
+// copy of it, so the generated tables stay as they were. See README.md.
+
+#include "council_generator.h"
+
+#include "contracts/contract_list_model.h"
+#include "payments/payments.h"
+#include "payments/penalty.h"
+#include "rates/indexation.h"
+#include "reports/debts_list.h"
+#include "reports/payments_register.h"
+#include "reports/template_filler.h"
+#include "scripted_feedback.h"
+#include "shell/feedback.h"
+#include "storage/clock.h"
+#include "storage/day_number.h"
+#include "storage/program_state.h"
+#include "storage/storage_error.h"
+#include "storage/tables.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+QString g_dataDir;
+
+const QString &dataDir()
+{
+    static const bool ready = [] {
+        if (Table<Installment>(g_dataDir).exists() && Table<Installment>(g_dataDir).count() > 0)
+            return true;
+        std::fprintf(stderr, "Generating the large council in %s ...\n", qPrintable(g_dataDir));
+        CouncilSize size;
+        size.paymentLines = PaymentLinesFor(size.contracts);
+        GenerateCouncil(g_dataDir, size);
+        return true;
+    }();
+    Q_UNUSED(ready);
+    return g_dataDir;
+}
+
+void copyFile(const QString &from, const QString &to)
+{
+    QFile::remove(to);
+    if (!QFile::copy(from, to))
+        throw StorageError(QStringLiteral("Nu pot copia %1 in %2.").arg(from, to));
+    QFile(to).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
+                             QFile::ReadOther);
+}
+
+// The generated council has no inflation history, so indexing would change nothing. The copy
+// gets one rate a year, so that most installments take a new RATACALC and are written.
+void addInflationHistory(const QString &dir)
+{
+    QList<InflationRate> rows;
+    for (int year = 1997; year <= 2025; ++year) {
+        InflationRate row;
+        row.IDINF = year;
+        row.DATASTAB = DayNumber::fromDate(QDate(year, 1, 1));
+        row.VALOARE = 1.5 + (year % 7) * 0.75;
+        rows.append(row);
+    }
+    Table<InflationRate>(dir).insert(rows);
+}
+
+// A copy of the tables with the shipped report templates beside them and a machine folder for
+// the reports, removed at exit. Rate.DBF of the copy is also kept aside untouched, to put it
+// back before each indexing.
+struct WorkCopy
+{
+    QTemporaryDir dir;
+    QString data;
+    QString pristineRate;
+    FixedClock clock{QDateTime(QDate(2026, 1, 15), QTime(10, 0))};
+    ProgramState state;
+};
+
+WorkCopy &work()
+{
+    static WorkCopy copy;
+    static const bool ready = [] {
+        copy.data = copy.dir.filePath(QStringLiteral("Data"));
+        QDir().mkpath(copy.data);
+        const QDir source(dataDir());
+        for (const QString &name : source.entryList(QDir::Files))
+            copyFile(source.filePath(name), copy.data + QLatin1Char('/') + name);
+        for (const char *name : {"Datorii.xls", "Incas.xls"})
+            copyFile(QStringLiteral(":/deploy/") + QLatin1String(name),
+                     copy.data + QLatin1Char('/') + QLatin1String(name));
+        addInflationHistory(copy.data);
+        copy.pristineRate = copy.dir.filePath(QStringLiteral("Rate.DBF"));
+        copyFile(copy.data + QStringLiteral("/Rate.DBF"), copy.pristineRate);
+
+        const QString machine = copy.dir.filePath(QStringLiteral("Machine"));
+        QDir().mkpath(machine + QStringLiteral("/Temp"));
+        copy.state.places.programDir = copy.dir.path();
+        copy.state.places.machineDir = machine;
+        copy.state.places.dataDir = copy.data;
+        copy.state.places.nonNetworkDataDir = copy.data;
+        copy.state.userIdentity = QStringLiteral("bench");
+        copy.state.clock = &copy.clock;
+        return true;
+    }();
+    Q_UNUSED(ready);
+    return copy;
+}
+
+// The progress window kept as the program keeps it, without anything drawn or recorded per
+// step (the test double logs every step, which would be timed with the operation). A message
+// box is counted and answered with its first button.
+class QuietFeedback : public Feedback
+{
+public:
+    int mesaj(const QString &heading, const QString &text, int buttons, int) override
+    {
+        ++m_boxes;
+        m_lastBox = heading + QStringLiteral(": ") + text;
+        for (int bit = 1; bit <= buttons; bit <<= 1)
+            if (buttons & bit)
+                return bit;
+        return 0;
+    }
+    void showProblem(QObject *, const QString &text) override
+    {
+        ++m_boxes;
+        m_lastBox = text;
+    }
+    void showProgress(const QString &text) override
+    {
+        m_counter.setText(text);
+        m_counter.show();
+    }
+    void stepProgress() override
+    {
+        m_counter.step();
+        ++m_steps;
+    }
+    void hideProgress() override { m_counter.hide(); }
+    bool progressShown() const override { return m_counter.shown(); }
+    QString progressText() const override { return m_counter.text(); }
+    void setProgressText(const QString &text) override { m_counter.setText(text); }
+    int progressPosition() const override { return m_counter.position(); }
+    void setProgressPosition(int position) override { m_counter.setPosition(position); }
+    int progressMaximum() const override { return m_counter.maximum(); }
+    void setProgressMaximum(int maximum) override { m_counter.setMaximum(maximum); }
+
+    int boxes() const { return m_boxes; }
+    const QString &lastBox() const { return m_lastBox; }
+    qint64 steps() const { return m_steps; }
+
+private:
+    ProgressCounter m_counter;
+    int m_boxes = 0;
+    QString m_lastBox;
+    qint64 m_steps = 0;
+};
+
+// The contract in the middle of Contract.
+const Contract &middleContract()
+{
+    static const Contract contract = [] {
+        const QList<Contract> all = Table<Contract>(work().data).select();
+        if (all.isEmpty())
+            throw StorageError(QStringLiteral("The council has no contracts."));
+        return all[all.size() / 2];
+    }();
+    return contract;
+}
+
+bool failedOn(benchmark::State &state, const QuietFeedback &feedback)
+{
+    if (feedback.boxes() == 0)
+        return false;
+    state.SkipWithError(qPrintable(QStringLiteral("message box: ") + feedback.lastBox()));
+    return true;
+}
+
+// --- 1. Indexing every installment ---
+
+// Rate is put back as generated before each run (not timed), so every run writes the same rows.
+void Index_AllInstallments(benchmark::State &state)
+{
+    WorkCopy &copy = work();
+    const QString rate = copy.data + QStringLiteral("/Rate.DBF");
+    qint64 steps = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        copyFile(copy.pristineRate, rate);
+        QuietFeedback feedback;
+        state.ResumeTiming();
+        IndexInstallments(copy.state, -1, feedback);
+        if (failedOn(state, feedback))
+            return;
+        steps = feedback.steps();
+    }
+    // Proof that the run did write: the installments whose RATACALC now differs from RATAINI.
+    qint64 indexed = 0;
+    Table<Installment>(copy.data).forEach(
+        [&indexed](const Installment &row) { indexed += row.RATACALC != row.RATAINI; });
+    state.counters["steps"] = double(steps);
+    state.counters["indexed"] = double(indexed);
+}
+
+// --- 2. Opening the contract list ---
+
+void ContractList_Load(benchmark::State &state)
+{
+    const QString &data = work().data;
+    qsizetype rows = 0;
+    for (auto _ : state) {
+        const ContractListData list = LoadContractList(data);
+        rows = list.rows.size();
+        benchmark::DoNotOptimize(list.rows.constData());
+    }
+    state.counters["rows"] = double(rows);
+}
+
+// --- 3. One contract: the details window, one payment ---
+
+// What the details window reads when it opens: the penalty rates, the installments as of today
+// with their figures and totals, and the payments.
+void Details_Open(benchmark::State &state)
+{
+    const WorkCopy &copy = work();
+    const Contract &contract = middleContract();
+    const DayNumber today = copy.clock.todayNumber();
+    qsizetype installments = 0, payments = 0;
+    for (auto _ : state) {
+        const PenaltyRateTable rates = LoadPenaltyRates(copy.data);
+        const QList<InstallmentLine> lines =
+            LoadInstallmentLines(copy.data, contract.IDCON, rates, today, contract.StopPen, today);
+        const InstallmentTotals totals = TotalsOf(lines);
+        const QList<PaymentSummary> paid = LoadPayments(copy.data, contract.IDCON);
+        benchmark::DoNotOptimize(totals);
+        installments = lines.size();
+        payments = paid.size();
+    }
+    state.counters["installments"] = double(installments);
+    state.counters["payments"] = double(payments);
+}
+
+void Details_RecordPayment(benchmark::State &state)
+{
+    const WorkCopy &copy = work();
+    const Contract &contract = middleContract();
+    const PenaltyRateTable rates = LoadPenaltyRates(copy.data);
+    const DayNumber today = copy.clock.todayNumber();
+    const PaymentDialog dialog = [](DayNumber, Amount, qint64 proposed) {
+        return std::optional<PaymentInput>(PaymentInput{kDocumentTypes.first(), proposed, 150});
+    };
+    QString failure;
+    ScriptedFeedback feedback;
+    feedback.setFailureHandler([&failure](const QString &message) { failure = message; });
+    for (auto _ : state) {
+        const qint64 id = RecordPayment(copy.state, contract, rates, today, dialog, feedback);
+        if (id == 0 || !failure.isEmpty()) {
+            state.SkipWithError(
+                qPrintable(QStringLiteral("payment not recorded: ") + failure +
+                           (feedback.log().isEmpty() ? QString() : feedback.log().last())));
+            return;
+        }
+    }
+    state.counters["questions"] = double(feedback.questions().size());
+}
+
+// --- 4. The debts list, and a large fill of the payments register template ---
+
+void Debts_LinesOnly(benchmark::State &state)
+{
+    const WorkCopy &copy = work();
+    qsizetype lines = 0;
+    for (auto _ : state) {
+        QuietFeedback feedback;
+        const QList<DebtLine> debts = DebtLines(copy.data, copy.clock.todayNumber(), feedback);
+        lines = debts.size();
+        benchmark::DoNotOptimize(debts.constData());
+    }
+    state.counters["lines"] = double(lines);
+}
+
+// The whole report as the menu makes it. On this council the lines outnumber the rows of an
+// XLS sheet (65,536), so the program tells the user the report cannot be made; that answer is
+// what is timed here, after every line has been worked out ("refused" counts it).
+void Debts_MakeList(benchmark::State &state)
+{
+    const WorkCopy &copy = work();
+    int refused = 0;
+    qint64 bytes = 0;
+    for (auto _ : state) {
+        QuietFeedback feedback;
+        TExportXLSModel filler(QString(), [](const QString &) {});
+        MakeDebtsList(copy.state, filler, feedback);
+        refused = feedback.boxes();
+        bytes = refused ? 0 : QFileInfo(filler.lastReport()).size();
+    }
+    state.counters["refused"] = refused;
+    state.counters["file_bytes"] = double(bytes);
+}
+
+// The rows a sheet of an XLS file can take, less the template's head and totals.
+constexpr int kRowsThatFit = 60000;
+
+// The report's parts on as many lines as fit in the sheet: the lines (all of them), the table
+// of the first kRowsThatFit, the template filled and the file saved.
+void Debts_TableAndFill60k(benchmark::State &state)
+{
+    const WorkCopy &copy = work();
+    const DayNumber today = copy.clock.todayNumber();
+    qint64 bytes = 0;
+    for (auto _ : state) {
+        QuietFeedback feedback;
+        QList<DebtLine> lines = DebtLines(copy.data, today, feedback);
+        lines.resize(std::min<qsizetype>(lines.size(), kRowsThatFit));
+        TExportXLSModel filler(copy.state.places.tempFolder(), [](const QString &) {});
+        if (!filler.OpenTemplate(copy.data + QStringLiteral("/Datorii.xls"))) {
+            state.SkipWithError(qPrintable(filler.lastError()));
+            return;
+        }
+        filler.SetSingleValue(QStringLiteral("#LADATA"),
+                              QStringLiteral("La data de ") + DayText(today));
+        if (!filler.FillRows(DebtsTable(lines)) || filler.SaveAndOpen().isEmpty()) {
+            state.SkipWithError(qPrintable(filler.lastError()));
+            return;
+        }
+        bytes = QFileInfo(filler.lastReport()).size();
+    }
+    state.counters["file_bytes"] = double(bytes);
+}
+
+// Real payment rows of the council, as the register lists them.
+const ReportTable &registerRows()
+{
+    static const ReportTable table = [] {
+        QList<RegisterLine> lines =
+            RegisterLines(work().data, DayNumber::fromDate(QDate(1990, 1, 1)),
+                          DayNumber::fromDate(QDate(2030, 1, 1)), kAnyDocumentType);
+        if (lines.size() < kRowsThatFit)
+            throw StorageError(QStringLiteral("The council has too few payment rows."));
+        lines.resize(kRowsThatFit);
+        return RegisterTable(lines);
+    }();
+    return table;
+}
+
+QString incasTemplate()
+{
+    return work().data + QStringLiteral("/Incas.xls");
+}
+
+// FillRows alone; opening the template is not timed.
+void Incas_Fill60k(benchmark::State &state)
+{
+    const ReportTable &rows = registerRows();
+    TExportXLSModel filler(work().state.places.tempFolder(), [](const QString &) {});
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (!filler.OpenTemplate(incasTemplate())) {
+            state.SkipWithError(qPrintable(filler.lastError()));
+            return;
+        }
+        state.ResumeTiming();
+        if (!filler.FillRows(rows)) {
+            state.SkipWithError(qPrintable(filler.lastError()));
+            return;
+        }
+        state.PauseTiming();
+        filler.close();
+        state.ResumeTiming();
+    }
+    state.counters["rows"] = double(rows.rows.size());
+}
+
+// Opening the template, the fill and the saved file.
+void Incas_Fill60kAndSave(benchmark::State &state)
+{
+    const ReportTable &rows = registerRows();
+    TExportXLSModel filler(work().state.places.tempFolder(), [](const QString &) {});
+    qint64 bytes = 0;
+    for (auto _ : state) {
+        if (!filler.OpenTemplate(incasTemplate()) || !filler.FillRows(rows) ||
+            filler.SaveAndOpen().isEmpty()) {
+            state.SkipWithError(qPrintable(filler.lastError()));
+            return;
+        }
+        bytes = QFileInfo(filler.lastReport()).size();
+    }
+    state.counters["file_bytes"] = double(bytes);
+}
+
+} // namespace
+
+BENCHMARK(Index_AllInstallments)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(ContractList_Load)->Unit(benchmark::kMillisecond);
+BENCHMARK(Details_Open)->Unit(benchmark::kMillisecond);
+BENCHMARK(Details_RecordPayment)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(Debts_LinesOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(Debts_MakeList)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(Debts_TableAndFill60k)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(Incas_Fill60k)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(Incas_Fill60kAndSave)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    g_dataDir = qEnvironmentVariable("TARVELO_BENCH_DATA");
+    std::vector<char *> rest;
+    for (int i = 0; i < argc; ++i) {
+        if (QByteArray(argv[i]).startsWith("--data="))
+            g_dataDir = QString::fromLocal8Bit(argv[i] + 7);
+        else
+            rest.push_back(argv[i]);
+    }
+    if (g_dataDir.isEmpty())
+        g_dataDir = QCoreApplication::applicationDirPath() + QStringLiteral("/large-council");
+    int restCount = int(rest.size());
+    benchmark::Initialize(&restCount, rest.data());
+    if (benchmark::ReportUnrecognizedArguments(restCount, rest.data()))
+        return 2;
+    try {
+        dataDir();
+        work();
+        std::printf("data: %s (working on a copy)\n", qPrintable(QDir(g_dataDir).absolutePath()));
+        benchmark::RunSpecifiedBenchmarks();
+    } catch (const StorageError &error) {
+        std::fprintf(stderr, "%s\n", error.what());
+        return 1;
+    }
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("peak RSS of this process: %.1f MB\n", double(usage.ru_maxrss) / 1024.0);
+    benchmark::Shutdown();
+    return 0;
+}
