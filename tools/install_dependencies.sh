@@ -8,7 +8,7 @@ packages=(
     libgl-dev
     python3 python3-dbfread sqlite3 libsqlite3-dev libbenchmark-dev
     xvfb xauth
-    libreoffice-calc-nogui
+    libreoffice-calc-nogui libreoffice-writer-nogui
 )
 
 missing=()
