@@ -20,6 +20,7 @@ class XlsLibreOfficeTest : public QObject
 
 private Q_SLOTS:
     void filledReportOpensWithTotals();
+    void shippedDebtsTemplateFilled_data();
     void shippedDebtsTemplateFilled();
 };
 
@@ -43,6 +44,25 @@ QStringList convertToCsv(const QString &soffice, const QTemporaryDir &home, cons
     if (!csv.open(QIODevice::ReadOnly))
         return {};
     return QString::fromUtf8(csv.readAll()).split(QChar('\n'));
+}
+
+// `xls` saved again by LibreOffice as an Excel 97 workbook, as an administrator who edited a
+// template would leave it; the path of the new file, empty when it fails.
+QString resaveWithLibreOffice(const QString &soffice, const QTemporaryDir &home, const QString &xls)
+{
+    const QString outDir = home.filePath(QStringLiteral("resaved"));
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), home.path());
+    process.setProcessEnvironment(env);
+    process.start(soffice, {QStringLiteral("-env:UserInstallation=file://") +
+                                home.filePath(QStringLiteral("profile")),
+                            QStringLiteral("--headless"), QStringLiteral("--convert-to"),
+                            QStringLiteral("xls:MS Excel 97"), QStringLiteral("--outdir"), outDir, xls});
+    if (!process.waitForFinished(-1))
+        return {};
+    const QString resaved = outDir + QLatin1Char('/') + QFileInfo(xls).fileName();
+    return QFileInfo::exists(resaved) ? resaved : QString();
 }
 
 } // namespace
@@ -105,18 +125,30 @@ void XlsLibreOfficeTest::filledReportOpensWithTotals()
 
 // The shipped debts list template filled by the report filler: the row formula and the
 // totals LibreOffice computes sum exactly the data rows.
+void XlsLibreOfficeTest::shippedDebtsTemplateFilled_data()
+{
+    QTest::addColumn<bool>("resaved");
+    QTest::newRow("as shipped") << false;
+    QTest::newRow("saved again by LibreOffice") << true;
+}
+
 void XlsLibreOfficeTest::shippedDebtsTemplateFilled()
 {
+    QFETCH(bool, resaved);
     const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
     if (soffice.isEmpty())
         QSKIP("LibreOffice (soffice) is not installed");
     QTemporaryDir home;
     QVERIFY(home.isValid());
-    const QString templ = home.filePath(QStringLiteral("Datorii.xls"));
+    QString templ = home.filePath(QStringLiteral("Datorii.xls"));
     QFile file(templ);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(DatoriiTemplate().toBytes(nullptr));
     file.close();
+    if (resaved) {
+        templ = resaveWithLibreOffice(soffice, home, templ);
+        QVERIFY(!templ.isEmpty());
+    }
 
     TExportXLSModel filler(home.filePath(QStringLiteral("TEMP")), {});
     QVERIFY(filler.OpenTemplate(templ));
