@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/form_encoding.h"
+
 #include <QNetworkAccessManager>
 #include <QObject>
 #include <QString>
@@ -29,9 +31,6 @@ struct LaunchParameters
 // The first four parameters (program name excluded); nullopt with fewer than four.
 std::optional<LaunchParameters> ReadParameters(const QStringList &parameters);
 
-// application/x-www-form-urlencoded: letters, digits and "*-._" stay, a blank becomes "+",
-// every other UTF-8 byte "%XX". Nothing in a value can then end it or start another key.
-QByteArray FormEncode(const QString &value);
 
 // <server>/demo/UpList.php?pr=..&nj=..&lc=.. with each value form-encoded.
 QUrl UpdateListAddress(const QString &serverAddress, const LaunchParameters &parameters);

@@ -27,28 +27,6 @@ SuggestionProblem CheckSuggestion(SuggestionFields &fields)
     return {};
 }
 
-QByteArray FormEncode(const QString &value)
-{
-    static const char hex[] = "0123456789ABCDEF";
-    QByteArray encoded;
-    const QByteArray bytes = value.toUtf8();
-    for (const char c : bytes) {
-        const auto byte = static_cast<unsigned char>(c);
-        if ((byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
-            (byte >= '0' && byte <= '9') || byte == '*' || byte == '-' || byte == '.' ||
-            byte == '_') {
-            encoded.append(c);
-        } else if (byte == ' ') {
-            encoded.append('+');
-        } else {
-            encoded.append('%');
-            encoded.append(hex[byte >> 4]);
-            encoded.append(hex[byte & 0x0F]);
-        }
-    }
-    return encoded;
-}
-
 QUrl SuggestionAddress(const QString &serverAddress, const SuggestionFields &fields)
 {
     QList<QByteArray> lines;

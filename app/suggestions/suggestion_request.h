@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/form_encoding.h"
+
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -28,9 +30,6 @@ struct SuggestionProblem
 // text, as the window shows them. The first failing check is returned.
 SuggestionProblem CheckSuggestion(SuggestionFields &fields);
 
-// application/x-www-form-urlencoded: letters, digits and "*-._" stay, a blank becomes "+",
-// every other UTF-8 byte "%XX".
-QByteArray FormEncode(const QString &value);
 
 // <server>/sugestii.php?nume=..&comuna=..&telefon_fax=..&mail=..&produs=.. with each value
 // cleaned and form-encoded, the message lines joined by "%0D%0A".

@@ -26,8 +26,10 @@ private Q_SLOTS:
 
 namespace {
 
-// The first sheet of `xls` as CSV lines, as LibreOffice computes it; empty when it fails.
-QStringList convertToCsv(const QString &soffice, const QTemporaryDir &home, const QString &xls)
+// Runs LibreOffice headless with its profile in `home` and converts `file` to `format` into
+// `outDir`; false when it does not finish.
+bool convertWithLibreOffice(const QString &soffice, const QTemporaryDir &home, const QString &format,
+                            const QString &outDir, const QString &file)
 {
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -35,10 +37,16 @@ QStringList convertToCsv(const QString &soffice, const QTemporaryDir &home, cons
     process.setProcessEnvironment(env);
     process.start(soffice, {QStringLiteral("-env:UserInstallation=file://") +
                                 home.filePath(QStringLiteral("profile")),
-                            QStringLiteral("--headless"), QStringLiteral("--convert-to"),
-                            QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76"),
-                            QStringLiteral("--outdir"), home.path(), xls});
-    if (!process.waitForFinished(-1))
+                            QStringLiteral("--headless"), QStringLiteral("--convert-to"), format,
+                            QStringLiteral("--outdir"), outDir, file});
+    return process.waitForFinished(-1);
+}
+
+// The first sheet of `xls` as CSV lines, as LibreOffice computes it; empty when it fails.
+QStringList convertToCsv(const QString &soffice, const QTemporaryDir &home, const QString &xls)
+{
+    if (!convertWithLibreOffice(soffice, home, QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76"),
+                                home.path(), xls))
         return {};
     QFile csv(home.filePath(QFileInfo(xls).completeBaseName() + QStringLiteral(".csv")));
     if (!csv.open(QIODevice::ReadOnly))
@@ -51,15 +59,7 @@ QStringList convertToCsv(const QString &soffice, const QTemporaryDir &home, cons
 QString resaveWithLibreOffice(const QString &soffice, const QTemporaryDir &home, const QString &xls)
 {
     const QString outDir = home.filePath(QStringLiteral("resaved"));
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HOME"), home.path());
-    process.setProcessEnvironment(env);
-    process.start(soffice, {QStringLiteral("-env:UserInstallation=file://") +
-                                home.filePath(QStringLiteral("profile")),
-                            QStringLiteral("--headless"), QStringLiteral("--convert-to"),
-                            QStringLiteral("xls:MS Excel 97"), QStringLiteral("--outdir"), outDir, xls});
-    if (!process.waitForFinished(-1))
+    if (!convertWithLibreOffice(soffice, home, QStringLiteral("xls:MS Excel 97"), outDir, xls))
         return {};
     const QString resaved = outDir + QLatin1Char('/') + QFileInfo(xls).fileName();
     return QFileInfo::exists(resaved) ? resaved : QString();
@@ -95,19 +95,7 @@ void XlsLibreOfficeTest::filledReportOpensWithTotals()
     file.write(bytes);
     file.close();
 
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HOME"), home.path());
-    process.setProcessEnvironment(env);
-    process.start(soffice, {QStringLiteral("-env:UserInstallation=file://") +
-                                home.filePath(QStringLiteral("profile")),
-                            QStringLiteral("--headless"), QStringLiteral("--convert-to"),
-                            QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76"),
-                            QStringLiteral("--outdir"), home.path(), file.fileName()});
-    QVERIFY(process.waitForFinished(-1));
-    QFile csv(home.filePath(QStringLiteral("Rap0.csv")));
-    QVERIFY2(csv.open(QIODevice::ReadOnly), process.readAllStandardError().constData());
-    const QStringList lines = QString::fromUtf8(csv.readAll()).split(QChar('\n'));
+    const QStringList lines = convertToCsv(soffice, home, file.fileName());
 
     QVERIFY(lines.size() > 9);
     QVERIFY(lines[2].contains(QStringLiteral("in perioada 01.03.2024 - 31.03.2024")));
