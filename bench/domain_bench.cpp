@@ -296,54 +296,35 @@ void Debts_LinesOnly(benchmark::State &state)
     state.counters["lines"] = double(lines);
 }
 
-// The whole report as the menu makes it. On this council the lines outnumber the rows of an
-// XLS sheet (65,536), so the program tells the user the report cannot be made; that answer is
-// what is timed here, after every line has been worked out ("refused" counts it).
+// The whole report as the menu makes it: every line worked out, the template filled (the
+// lines that do not fit on one sheet go on copies of it) and the file saved. "boxes" counts
+// messages shown; 0 when the report was made.
 void Debts_MakeList(benchmark::State &state)
 {
     const WorkCopy &copy = work();
-    int refused = 0;
+    int boxes = 0;
     qint64 bytes = 0;
+    int sheets = 0;
     for (auto _ : state) {
         QuietFeedback feedback;
         TExportXLSModel filler(QString(), [](const QString &) {});
         MakeDebtsList(copy.state, filler, feedback);
-        refused = feedback.boxes();
-        bytes = refused ? 0 : QFileInfo(filler.lastReport()).size();
+        boxes = feedback.boxes();
+        bytes = boxes ? 0 : QFileInfo(filler.lastReport()).size();
+        state.PauseTiming();
+        QFile report(filler.lastReport());
+        if (!boxes && report.open(QIODevice::ReadOnly))
+            if (auto book = XlsWorkbook::fromBytes(report.readAll(), nullptr))
+                sheets = book->sheetCount();
+        state.ResumeTiming();
     }
-    state.counters["refused"] = refused;
+    state.counters["boxes"] = boxes;
     state.counters["file_bytes"] = double(bytes);
+    state.counters["sheets"] = sheets;
 }
 
-// The rows a sheet of an XLS file can take, less the template's head and totals.
-constexpr int kRowsThatFit = 60000;
-
-// The report's parts on as many lines as fit in the sheet: the lines (all of them), the table
-// of the first kRowsThatFit, the template filled and the file saved.
-void Debts_TableAndFill60k(benchmark::State &state)
-{
-    const WorkCopy &copy = work();
-    const DayNumber today = copy.clock.todayNumber();
-    qint64 bytes = 0;
-    for (auto _ : state) {
-        QuietFeedback feedback;
-        QList<DebtLine> lines = DebtLines(copy.data, today, feedback);
-        lines.resize(std::min<qsizetype>(lines.size(), kRowsThatFit));
-        TExportXLSModel filler(copy.state.places.tempFolder(), [](const QString &) {});
-        if (!filler.OpenTemplate(copy.data + QStringLiteral("/Datorii.xls"))) {
-            state.SkipWithError(qPrintable(filler.lastError()));
-            return;
-        }
-        filler.SetSingleValue(QStringLiteral("#LADATA"),
-                              QStringLiteral("La data de ") + DayText(today));
-        if (!filler.FillRows(DebtsTable(lines)) || filler.SaveAndOpen().isEmpty()) {
-            state.SkipWithError(qPrintable(filler.lastError()));
-            return;
-        }
-        bytes = QFileInfo(filler.lastReport()).size();
-    }
-    state.counters["file_bytes"] = double(bytes);
-}
+// A fill larger than one sheet holds.
+constexpr int kFillRows = 100000;
 
 // Real payment rows of the council, as the register lists them.
 const ReportTable &registerRows()
@@ -352,9 +333,9 @@ const ReportTable &registerRows()
         QList<RegisterLine> lines =
             RegisterLines(work().data, DayNumber::fromDate(QDate(1990, 1, 1)),
                           DayNumber::fromDate(QDate(2030, 1, 1)), kAnyDocumentType);
-        if (lines.size() < kRowsThatFit)
+        if (lines.size() < kFillRows)
             throw StorageError(QStringLiteral("The council has too few payment rows."));
-        lines.resize(kRowsThatFit);
+        lines.resize(kFillRows);
         return RegisterTable(lines);
     }();
     return table;
@@ -366,7 +347,7 @@ QString incasTemplate()
 }
 
 // FillRows alone; opening the template is not timed.
-void Incas_Fill60k(benchmark::State &state)
+void Incas_Fill100k(benchmark::State &state)
 {
     const ReportTable &rows = registerRows();
     TExportXLSModel filler(work().state.places.tempFolder(), [](const QString &) {});
@@ -389,7 +370,7 @@ void Incas_Fill60k(benchmark::State &state)
 }
 
 // Opening the template, the fill and the saved file.
-void Incas_Fill60kAndSave(benchmark::State &state)
+void Incas_Fill100kAndSave(benchmark::State &state)
 {
     const ReportTable &rows = registerRows();
     TExportXLSModel filler(work().state.places.tempFolder(), [](const QString &) {});
@@ -413,9 +394,8 @@ BENCHMARK(Details_Open)->Unit(benchmark::kMillisecond);
 BENCHMARK(Details_RecordPayment)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(Debts_LinesOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(Debts_MakeList)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(Debts_TableAndFill60k)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(Incas_Fill60k)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(Incas_Fill60kAndSave)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(Incas_Fill100k)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(Incas_Fill100kAndSave)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char **argv)
 {

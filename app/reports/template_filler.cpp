@@ -104,12 +104,7 @@ bool TExportXLSModel::FillRows(const ReportTable &table)
 
     // Every copy starts as the template row, so what each of its cells asks for is read
     // once; -1 stands for the counter.
-    struct Slot
-    {
-        int col;
-        int field;
-    };
-    QList<Slot> slots;
+    QList<FieldSlot> slots;
     for (int c = 0; c < cols; ++c) {
         const QString text = normalised(book.cellText(templateRow, c));
         if (text == QStringLiteral("%NRCRT")) {
@@ -121,19 +116,48 @@ bool TExportXLSModel::FillRows(const ReportTable &table)
         }
     }
 
-    // All copies go in at once at the template row's place, which leaves the template row
-    // directly below the last of them, as a copy per record would.
+    // An Excel 97-2003 sheet holds 65,536 rows. Records beyond what the sheet has room for
+    // go on copies of it, made before any is filled, so that each has the heading, its own
+    // part of the records, numbered on from the sheet before, and totals of its own rows.
     const int count = int(table.rows.size());
-    if (count > 0 && !book.insertRowCopies(templateRow, templateRow, templateRow, count)) {
-        m_error = book.lastError();
+    const int perSheet = XlsWorkbook::RowLimit - book.usedRowCount();
+    if (perSheet <= 0) {
+        m_error = QStringLiteral("Sablonul nu lasa loc pentru niciun rand de date.");
         return false;
     }
+    const int sheets = count <= perSheet ? 1 : (count + perSheet - 1) / perSheet;
+    const int first = book.activeSheet();
+    for (int k = 1; k < sheets; ++k) {
+        if (book.insertSheetCopy(first + k - 1, book.copyName(first, k + 1)) < 0) {
+            m_error = book.lastError();
+            return false;
+        }
+    }
+    for (int k = 0; k < sheets; ++k) {
+        book.setActiveSheet(first + k);
+        const int from = k * perSheet;
+        if (!fillSheet(book, templateRow, slots, table, from, qMin(perSheet, count - from))) {
+            m_error = book.lastError();
+            return false;
+        }
+    }
+    book.setActiveSheet(first);
+    return true;
+}
+
+bool TExportXLSModel::fillSheet(XlsWorkbook &book, int templateRow, const QList<FieldSlot> &slots,
+                                const ReportTable &table, int from, int count) const
+{
+    // All copies go in at once at the template row's place, which leaves the template row
+    // directly below the last of them, as a copy per record would.
+    if (count > 0 && !book.insertRowCopies(templateRow, templateRow, templateRow, count))
+        return false;
     for (int i = 0; i < count; ++i) {
         const int row = templateRow + i;
-        const QList<QVariant> &record = table.rows[i];
-        for (const Slot &slot : slots) {
+        const QList<QVariant> &record = table.rows[from + i];
+        for (const FieldSlot &slot : slots) {
             if (slot.field < 0) {
-                book.setCellNumber(row, slot.col, i + 1);
+                book.setCellNumber(row, slot.col, from + i + 1);
                 continue;
             }
             const QVariant value = slot.field < record.size() ? record[slot.field] : QVariant();
@@ -148,11 +172,7 @@ bool TExportXLSModel::FillRows(const ReportTable &table)
                 book.setCellNumber(row, slot.col, number);
         }
     }
-    if (!book.deleteRows(templateRow + count, 1)) {
-        m_error = book.lastError();
-        return false;
-    }
-    return true;
+    return book.deleteRows(templateRow + count, 1);
 }
 
 QString TExportXLSModel::NextReportName(const QString &folder)

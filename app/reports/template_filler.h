@@ -43,7 +43,8 @@ public:
     // every opening.
     void BlankZeros(bool on) { m_blankZeros = on; }
     void SetSingleValue(const QString &placeholder, const QString &text);
-    // False only when the workbook refused a row operation (lastError()).
+    // False only when the workbook refused a row operation (lastError()). Records that do
+    // not fit on the template's sheet continue on copies of it ("Datorii (2)", ...).
     bool FillRows(const ReportTable &table);
     // Saves under NextReportName in the reports folder, closes the workbook and opens the
     // file. Returns the file written; empty when nothing was open, when no free name was
@@ -63,6 +64,16 @@ public:
     void close();
 
 private:
+    // A cell of the template row that takes a value: a table column, or -1 for the counter.
+    struct FieldSlot
+    {
+        int col;
+        int field;
+    };
+    // Fills `count` records from `from` on into the active sheet and removes its template row.
+    bool fillSheet(XlsWorkbook &book, int templateRow, const QList<FieldSlot> &slots,
+                   const ReportTable &table, int from, int count) const;
+
     std::optional<XlsWorkbook> m_book;
     QString m_reportsFolder;
     Opener m_opener;

@@ -19,6 +19,14 @@ std::pair<int, int> sumRows(const QByteArray &tokens)
     return {xls::u16(tokens, 1), xls::u16(tokens, 3)};
 }
 
+// The row of the single reference of "X*2".
+int addedRow(const QByteArray &tokens)
+{
+    if (tokens.size() < 5 || (xls::u8(tokens, 0) & 0x1F) != 0x04)
+        return -1;
+    return xls::u16(tokens, 1);
+}
+
 QByteArray readAll(const QString &path)
 {
     QFile file(path);
@@ -76,6 +84,8 @@ private Q_SLOTS:
     void fillsOneRowPerRecord();
     void blankZeros_data();
     void blankZeros();
+    void recordsBeyondTheSheetGoOnCopies_data();
+    void recordsBeyondTheSheetGoOnCopies();
     void withoutMarkerOnlySingleValues();
     void lastMarkerIsTheTemplateRow();
     void missingOrDamagedTemplate();
@@ -183,6 +193,63 @@ void TemplateFillerTest::blankZeros()
     table.rows = {{0, QString()}};
     QVERIFY(filler.FillRows(table));
     QCOMPARE(openReport(filler.SaveAndOpen()).cellText(6, 7), QStringLiteral("0"));
+}
+
+void TemplateFillerTest::recordsBeyondTheSheetGoOnCopies_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QList<int>>("perSheet");
+    // The template row stands so low that 34 records fill the sheet to its last row.
+    QTest::newRow("just fits") << 34 << QList<int>{34};
+    QTest::newRow("one more") << 35 << QList<int>{34, 1};
+    QTest::newRow("three sheets") << 100 << QList<int>{34, 34, 32};
+}
+
+void TemplateFillerTest::recordsBeyondTheSheetGoOnCopies()
+{
+    QFETCH(int, count);
+    QFETCH(QList<int>, perSheet);
+    constexpr int templateRow = 65500;
+    XlsBuilder b;
+    const int sheet = b.addSheet(QStringLiteral("Incasari"));
+    b.setText(sheet, 0, 1, QStringLiteral("#PERIOADA"));
+    b.setText(sheet, templateRow - 1, 0, QStringLiteral("Nr."));
+    b.setText(sheet, templateRow, 0, QStringLiteral("%NRCRT"));
+    b.setText(sheet, templateRow, 1, QStringLiteral("#NUME"));
+    b.setText(sheet, templateRow, 2, QStringLiteral("#SUMA"));
+    QVERIFY(b.setFormula(sheet, templateRow, 3, QStringLiteral("C65501*2")));
+    b.setText(sheet, templateRow, 4, QStringLiteral("#DBF"));
+    b.setText(sheet, templateRow + 1, 1, QStringLiteral("TOTAL"));
+    QVERIFY(b.setFormula(sheet, templateRow + 1, 2, QStringLiteral("SUM(C65500:C65501)")));
+    QVERIFY(writeFile(templatePath(), b.toBytes(nullptr)));
+
+    TExportXLSModel filler(reportsFolder(), {});
+    QVERIFY(filler.OpenTemplate(templatePath()));
+    filler.SetSingleValue(QStringLiteral("#PERIOADA"), QStringLiteral("martie"));
+    QVERIFY2(filler.FillRows(payments(count)), qPrintable(filler.lastError()));
+    XlsWorkbook book = openReport(filler.SaveAndOpen());
+
+    QCOMPARE(book.sheetCount(), perSheet.size());
+    QCOMPARE(book.activeSheet(), 0); // the report opens on its first part
+    int record = 0;
+    for (int k = 0; k < perSheet.size(); ++k) {
+        QVERIFY(book.setActiveSheet(k));
+        QCOMPARE(book.sheetName(k), k == 0 ? QStringLiteral("Incasari")
+                                           : QStringLiteral("Incasari (%1)").arg(k + 1));
+        QCOMPARE(book.cellText(0, 1), QStringLiteral("martie"));
+        QCOMPARE(book.cellText(templateRow - 1, 0), QStringLiteral("Nr."));
+        for (int i = 0; i < perSheet[k]; ++i, ++record) {
+            const int row = templateRow + i;
+            QCOMPARE(book.cellNumber(row, 0), std::optional<double>(record + 1));
+            QCOMPARE(book.cellText(row, 1), QStringLiteral("Titular %1").arg(record + 1));
+            QCOMPARE(addedRow(book.formulaTokens(row, 3)), row);
+        }
+        const int totals = templateRow + perSheet[k];
+        QCOMPARE(book.cellText(totals, 1), QStringLiteral("TOTAL"));
+        QCOMPARE(sumRows(book.formulaTokens(totals, 2)), std::pair(templateRow - 1, totals - 1));
+        QCOMPARE(book.usedRowCount(), totals + 1);
+    }
+    QCOMPARE(record, count);
 }
 
 void TemplateFillerTest::withoutMarkerOnlySingleValues()

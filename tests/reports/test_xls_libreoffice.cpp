@@ -3,11 +3,10 @@
 #include "xls_test_support.h"
 #include "xls_workbook.h"
 
+#include "libreoffice_convert.h"
+
 #include <QDate>
 #include <QFile>
-#include <QFileInfo>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -22,55 +21,23 @@ private Q_SLOTS:
     void filledReportOpensWithTotals();
     void shippedDebtsTemplateFilled_data();
     void shippedDebtsTemplateFilled();
+    void recordsBeyondOneSheet();
 };
 
 namespace {
 
-// Runs LibreOffice headless with its profile in `home` and converts `file` to `format` into
-// `outDir`; false when it does not finish.
-bool convertWithLibreOffice(const QString &soffice, const QTemporaryDir &home, const QString &format,
-                            const QString &outDir, const QString &file)
+// The first sheet of `xls` as LibreOffice shows it.
+QStringList firstSheetAsCsv(const QTemporaryDir &home, const QString &xls)
 {
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HOME"), home.path());
-    process.setProcessEnvironment(env);
-    process.start(soffice, {QStringLiteral("-env:UserInstallation=file://") +
-                                home.filePath(QStringLiteral("profile")),
-                            QStringLiteral("--headless"), QStringLiteral("--convert-to"), format,
-                            QStringLiteral("--outdir"), outDir, file});
-    return process.waitForFinished(-1);
-}
-
-// The first sheet of `xls` as CSV lines, as LibreOffice computes it; empty when it fails.
-QStringList convertToCsv(const QString &soffice, const QTemporaryDir &home, const QString &xls)
-{
-    if (!convertWithLibreOffice(soffice, home, QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76"),
-                                home.path(), xls))
-        return {};
-    QFile csv(home.filePath(QFileInfo(xls).completeBaseName() + QStringLiteral(".csv")));
-    if (!csv.open(QIODevice::ReadOnly))
-        return {};
-    return QString::fromUtf8(csv.readAll()).split(QChar('\n'));
-}
-
-// `xls` saved again by LibreOffice as an Excel 97 workbook, as an administrator who edited a
-// template would leave it; the path of the new file, empty when it fails.
-QString resaveWithLibreOffice(const QString &soffice, const QTemporaryDir &home, const QString &xls)
-{
-    const QString outDir = home.filePath(QStringLiteral("resaved"));
-    if (!convertWithLibreOffice(soffice, home, QStringLiteral("xls:MS Excel 97"), outDir, xls))
-        return {};
-    const QString resaved = outDir + QLatin1Char('/') + QFileInfo(xls).fileName();
-    return QFileInfo::exists(resaved) ? resaved : QString();
+    const QMap<QString, QStringList> sheets = libreoffice::sheetsAsCsv(home.path(), xls);
+    return sheets.size() == 1 ? sheets.first() : QStringList();
 }
 
 } // namespace
 
 void XlsLibreOfficeTest::filledReportOpensWithTotals()
 {
-    const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
-    if (soffice.isEmpty())
+    if (libreoffice::program().isEmpty())
         QSKIP("LibreOffice (soffice) is not installed");
 
     auto book = registerTemplate().build(nullptr);
@@ -95,7 +62,7 @@ void XlsLibreOfficeTest::filledReportOpensWithTotals()
     file.write(bytes);
     file.close();
 
-    const QStringList lines = convertToCsv(soffice, home, file.fileName());
+    const QStringList lines = firstSheetAsCsv(home, file.fileName());
 
     QVERIFY(lines.size() > 9);
     QVERIFY(lines[2].contains(QStringLiteral("in perioada 01.03.2024 - 31.03.2024")));
@@ -123,8 +90,7 @@ void XlsLibreOfficeTest::shippedDebtsTemplateFilled_data()
 void XlsLibreOfficeTest::shippedDebtsTemplateFilled()
 {
     QFETCH(bool, resaved);
-    const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
-    if (soffice.isEmpty())
+    if (libreoffice::program().isEmpty())
         QSKIP("LibreOffice (soffice) is not installed");
     QTemporaryDir home;
     QVERIFY(home.isValid());
@@ -134,7 +100,7 @@ void XlsLibreOfficeTest::shippedDebtsTemplateFilled()
     file.write(DatoriiTemplate().toBytes(nullptr));
     file.close();
     if (resaved) {
-        templ = resaveWithLibreOffice(soffice, home, templ);
+        templ = libreoffice::resaveAsXls(home.path(), templ);
         QVERIFY(!templ.isEmpty());
     }
 
@@ -157,7 +123,7 @@ void XlsLibreOfficeTest::shippedDebtsTemplateFilled()
     const QString report = filler.SaveAndOpen();
     QVERIFY2(!report.isEmpty(), qPrintable(filler.lastError()));
 
-    const QStringList lines = convertToCsv(soffice, home, report);
+    const QStringList lines = firstSheetAsCsv(home, report);
     QVERIFY(lines.size() > 9);
     QCOMPARE(lines[2].trimmed(), QStringLiteral(",,,La data de 15.05.2024,,,,,"));
     const QStringList expectedRows{
@@ -168,6 +134,74 @@ void XlsLibreOfficeTest::shippedDebtsTemplateFilled()
     for (int i = 0; i < 3; ++i)
         QCOMPARE(lines[6 + i].trimmed(), expectedRows[i]);
     QCOMPARE(lines[9].trimmed(), QStringLiteral(",,,,TOTAL,1000,1600,28,2628"));
+}
+
+// A report too long for one sheet goes on over copies of it; LibreOffice reads every part with
+// its heading, its rows numbered on from the part before, and totals of its own rows.
+void XlsLibreOfficeTest::recordsBeyondOneSheet()
+{
+    if (libreoffice::program().isEmpty())
+        QSKIP("LibreOffice (soffice) is not installed");
+    // The register template with its template row moved so low that two records fill a sheet.
+    constexpr int templateRow = 65532;
+    XlsBuilder low;
+    const int sheet = low.addSheet(QStringLiteral("Incasari"));
+    low.setText(sheet, 0, 0, QStringLiteral("#PERIOADA"));
+    low.setText(sheet, templateRow - 1, 0, QStringLiteral("Nr."));
+    const QStringList fields{"%NRCRT", "#NUME", "#SUMA", "#PENAL"};
+    for (int c = 0; c < fields.size(); ++c)
+        low.setText(sheet, templateRow, c, fields[c]);
+    QVERIFY(low.setFormula(sheet, templateRow, 4, QStringLiteral("C65533+D65533")));
+    low.setText(sheet, templateRow, 5, QStringLiteral("#DBF"));
+    low.setText(sheet, templateRow + 1, 1, QStringLiteral("TOTAL"));
+    for (const int c : {2, 3, 4}) {
+        const QString column(QChar('A' + c));
+        QVERIFY(low.setFormula(sheet, templateRow + 1, c,
+                               QStringLiteral("SUM(%1%2:%1%3)").arg(column).arg(templateRow).arg(
+                                   templateRow + 1)));
+    }
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    const QString templ = home.filePath(QStringLiteral("Incas.xls"));
+    QFile file(templ);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(low.toBytes(nullptr));
+    file.close();
+
+    TExportXLSModel filler(home.filePath(QStringLiteral("TEMP")), {});
+    QVERIFY(filler.OpenTemplate(templ));
+    filler.SetSingleValue(QStringLiteral("#PERIOADA"), QStringLiteral("in martie"));
+    ReportTable table;
+    table.columns = {{QStringLiteral("NUME"), true},
+                     {QStringLiteral("SUMA"), false},
+                     {QStringLiteral("PENAL"), false}};
+    table.rows = {{QStringLiteral("A"), 100, 1},
+                  {QStringLiteral("B"), 200, 2},
+                  {QStringLiteral("C"), 300, 3},
+                  {QStringLiteral("D"), 400, 4},
+                  {QStringLiteral("E"), 500, 5}};
+    QVERIFY(filler.FillRows(table));
+    const QString report = filler.SaveAndOpen();
+    QVERIFY2(!report.isEmpty(), qPrintable(filler.lastError()));
+
+    const QMap<QString, QStringList> sheets = libreoffice::sheetsAsCsv(home.path(), report);
+    QCOMPARE(sheets.keys(), (QStringList{QStringLiteral("Incasari"),
+                                         QStringLiteral("Incasari (2)"),
+                                         QStringLiteral("Incasari (3)")}));
+    const QList<QStringList> expected{
+        {QStringLiteral("1,A,100,1,101"), QStringLiteral("2,B,200,2,202"),
+         QStringLiteral(",TOTAL,300,3,303")},
+        {QStringLiteral("3,C,300,3,303"), QStringLiteral("4,D,400,4,404"),
+         QStringLiteral(",TOTAL,700,7,707")},
+        {QStringLiteral("5,E,500,5,505"), QStringLiteral(",TOTAL,500,5,505")}};
+    for (int k = 0; k < expected.size(); ++k) {
+        const QStringList lines = sheets.values()[k];
+        QVERIFY(lines.size() > templateRow + expected[k].size() - 1);
+        QCOMPARE(lines[0].left(9), QStringLiteral("in martie"));
+        QCOMPARE(lines[templateRow - 1].left(3), QStringLiteral("Nr."));
+        for (int i = 0; i < expected[k].size(); ++i)
+            QCOMPARE(lines[templateRow + i], expected[k][i]);
+    }
 }
 
 QTEST_APPLESS_MAIN(XlsLibreOfficeTest)

@@ -85,6 +85,10 @@ private Q_SLOTS:
     void copiesMultiRowRangeWithMerges();
     void deletesRowsAndBreaksReferences();
     void movesReferencesFromOtherSheets();
+    void copiedSheetKeepsReferencesToItsSource();
+    void sheetCopyNames_data();
+    void sheetCopyNames();
+    void refusesToPushCellsOffTheSheet();
     void savedOffsetsPointAtTheirRecords();
     void activeSheetIsSaved();
     void copiesAreIndependent();
@@ -555,6 +559,108 @@ void XlsWorkbookTest::movesReferencesFromOtherSheets()
     QCOMPARE(u16(back.formulaTokens(0, 0), 3), quint16(4));
     QCOMPARE(u16(back.formulaTokens(1, 0), 3), quint16(1));
     QCOMPARE(u16(back.formulaTokens(1, 0), 5), quint16(2));
+}
+
+void XlsWorkbookTest::copiedSheetKeepsReferencesToItsSource()
+{
+    // Antet!A1 = Date!A2 and Rezumat!A1 = SUM(Date!A1:A2): references to a sheet that the
+    // copy pushes one place on.
+    XlsWorkbook book = fixture(QStringLiteral("libreoffice_three_sheets.xls"));
+    QVERIFY(book.setActiveSheet(2)); // shown on opening; must stay on the same sheet
+    QCOMPARE(book.insertSheetCopy(0, QStringLiteral("Copie")), 1);
+    QCOMPARE(book.activeSheet(), 3);
+
+    XlsWorkbook again = reload(book);
+    QCOMPARE(again.sheetCount(), 4);
+    const QStringList names{QStringLiteral("Antet"), QStringLiteral("Copie"),
+                            QStringLiteral("Date"), QStringLiteral("Rezumat")};
+    for (int s = 0; s < names.size(); ++s)
+        QCOMPARE(again.sheetName(s), names[s]);
+    QCOMPARE(again.activeSheet(), 3);
+    QVERIFY(again.setActiveSheet(1));
+    QCOMPARE(again.cellText(0, 0), QStringLiteral("6"));
+    QVERIFY(book.setActiveSheet(0));
+    QCOMPARE(again.formulaTokens(0, 0), book.formulaTokens(0, 0));
+
+    // A row added to the copy moves nothing elsewhere ...
+    QVERIFY(again.insertRowCopies(0, 0, 0, 1));
+    QVERIFY(again.setActiveSheet(0));
+    QCOMPARE(u16(again.formulaTokens(0, 0), 3), quint16(1));
+    // ... while one added at the top of Date moves every reference to it.
+    QVERIFY(again.setActiveSheet(2));
+    QVERIFY(again.insertRowCopies(0, 0, 0, 1));
+    XlsWorkbook back = reload(again);
+    for (int sheet : {0, 1}) {
+        QVERIFY(back.setActiveSheet(sheet));
+        const int row = sheet == 0 ? 0 : 1; // the copy's own formula went one row down
+        const QByteArray ref = back.formulaTokens(row, 0);
+        QCOMPARE(u8(ref, 0) & 0x1F, 0x1A);
+        QCOMPARE(u16(ref, 3), quint16(2));
+    }
+    QVERIFY(back.setActiveSheet(3));
+    const QByteArray area = back.formulaTokens(0, 0);
+    QCOMPARE(u8(area, 0) & 0x1F, 0x1B);
+    QCOMPARE(u16(area, 3), quint16(1));
+    QCOMPARE(u16(area, 5), quint16(2));
+}
+
+void XlsWorkbookTest::sheetCopyNames_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("short") << QStringLiteral("Datorii") << QStringLiteral("Datorii (2)")
+                           << QStringLiteral("Datorii (2)");
+    QTest::newRow("shortened to 31") << QString(31, QLatin1Char('X'))
+                                     << QString(27, QLatin1Char('X')) + QStringLiteral(" (2)")
+                                     << QString(27, QLatin1Char('X')) + QStringLiteral(" (2)");
+    QTest::newRow("taken, any case") << QStringLiteral("Datorii") << QStringLiteral("DATORII")
+                                     << QString();
+    QTest::newRow("too long") << QStringLiteral("A") << QString(32, QLatin1Char('A'))
+                              << QString();
+    QTest::newRow("forbidden sign") << QStringLiteral("A") << QStringLiteral("A/B") << QString();
+    QTest::newRow("empty") << QStringLiteral("A") << QString() << QString();
+}
+
+void XlsWorkbookTest::sheetCopyNames()
+{
+    QFETCH(QString, source);
+    QFETCH(QString, name);
+    QFETCH(QString, expected);
+    XlsBuilder b;
+    const int sheet = b.addSheet(source);
+    b.setText(sheet, 0, 0, QStringLiteral("x"));
+    auto book = b.build(nullptr);
+    QVERIFY(book);
+    if (!expected.isEmpty())
+        QCOMPARE(book->copyName(0, 2), expected);
+    const int copy = book->insertSheetCopy(0, name);
+    QCOMPARE(copy, expected.isEmpty() ? -1 : 1);
+    QCOMPARE(book->sheetCount(), expected.isEmpty() ? 1 : 2);
+    if (expected.isEmpty()) {
+        QVERIFY(!book->lastError().isEmpty());
+        return;
+    }
+    const XlsWorkbook again = reload(*book);
+    QCOMPARE(again.sheetName(1), expected);
+    QCOMPARE(again.copyName(0, 2), QStringLiteral("%1 (3)").arg(source.left(27)));
+}
+
+void XlsWorkbookTest::refusesToPushCellsOffTheSheet()
+{
+    XlsBuilder b;
+    const int sheet = b.addSheet(QStringLiteral("Foaie"));
+    b.setText(sheet, 10, 0, QStringLiteral("rand"));
+    b.setText(sheet, 65530, 1, QStringLiteral("TOTAL"));
+    auto book = b.build(nullptr);
+    QVERIFY(book);
+    QVERIFY(!book->insertRowCopies(10, 10, 10, 6)); // TOTAL would land past row 65,536
+    QVERIFY(book->lastError().contains(QStringLiteral("65531")));
+    QCOMPARE(book->cellText(65530, 1), QStringLiteral("TOTAL"));
+    QCOMPARE(book->cellText(11, 0), QString());
+    QVERIFY(book->insertRowCopies(10, 10, 10, 5)); // exactly to the last row
+    QCOMPARE(book->cellText(65535, 1), QStringLiteral("TOTAL"));
+    QCOMPARE(book->usedRowCount(), XlsWorkbook::RowLimit);
 }
 
 void XlsWorkbookTest::savedOffsetsPointAtTheirRecords()

@@ -11,7 +11,7 @@ using namespace xls;
 
 namespace {
 
-constexpr int RowLimit = 65536;
+constexpr int RowLimit = XlsWorkbook::RowLimit;
 constexpr int ColumnLimit = 256;
 constexpr quint16 DefaultCellXf = 15;
 constexpr int MaxCellText = 32767; // what a cell of Excel 97-2003 can hold
@@ -456,6 +456,19 @@ bool XlsWorkbook::insertRowCopies(int firstRow, int lastRow, int destRow, int co
         return true;
     Sheet &sheet = d->sheets[d->active];
     const formula::RowChange change{formula::RowChange::Insert, destRow, height * copies};
+    // As in a spreadsheet application, nothing is pushed off the bottom of the sheet: a
+    // total below the inserted rows would be lost without a word.
+    for (auto it = sheet.rows.rbegin(); it != sheet.rows.rend() && it->first >= destRow; ++it) {
+        if (it->first + change.count < RowLimit)
+            break;
+        if (!it->second.cells.empty()) {
+            d->error = QStringLiteral("randul %1 ar iesi din foaie (o foaie are cel mult %2 de "
+                                      "randuri)")
+                           .arg(it->first + 1)
+                           .arg(RowLimit);
+            return false;
+        }
+    }
 
     // The source rows are taken before the insertion and adjusted as if they stayed in
     // the sheet, so that a source at or below destRow copies from its moved place.

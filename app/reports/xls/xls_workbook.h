@@ -16,6 +16,9 @@ struct WorkbookData;
 class XlsWorkbook
 {
 public:
+    // Rows a sheet of an Excel 97-2003 workbook can hold.
+    static constexpr int RowLimit = 65536;
+
     static std::optional<XlsWorkbook> fromBytes(const QByteArray &bytes, QString *error);
     QByteArray toBytes(QString *error) const;
 
@@ -51,6 +54,15 @@ public:
     // reference as a spreadsheet application does.
     bool insertRowCopies(int firstRow, int lastRow, int destRow, int copies);
     bool deleteRows(int firstRow, int count);
+
+    // Puts a copy of worksheet `sheet` right after it under `name` (unique, 1 to 31
+    // characters, none of []:*?/\) and returns its index, or -1. Later sheets move one
+    // place on, and every reference to them follows. Pictures, shapes and comments are not
+    // copied, nor names and print areas defined for the sheet.
+    int insertSheetCopy(int sheet, const QString &name);
+    // The name of copy `number` of `sheet` as a spreadsheet application would choose it:
+    // "Datorii (2)", shortened to fit, and free in this workbook.
+    QString copyName(int sheet, int number) const;
 
     // Inspection for callers that need more than text.
     bool isFormula(int row, int col) const;
