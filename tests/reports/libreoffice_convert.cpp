@@ -50,6 +50,18 @@ QMap<QString, QStringList> sheetsAsCsv(const QString &home, const QString &xls)
     return sheets;
 }
 
+QStringList onlySheetRows(const QString &home, const QString &xls)
+{
+    const QMap<QString, QStringList> sheets = sheetsAsCsv(home, xls);
+    if (sheets.size() != 1)
+        return {};
+    QStringList lines = sheets.first();
+    for (QString &line : lines)
+        while (line.endsWith(QLatin1Char(',')))
+            line.chop(1);
+    return lines;
+}
+
 QString resaveAsXls(const QString &home, const QString &file)
 {
     const QString outDir = QDir(home).filePath(QStringLiteral("resaved"));

@@ -20,6 +20,10 @@ bool convert(const QString &home, const QString &format, const QString &outDir,
 // name; empty when the conversion fails.
 QMap<QString, QStringList> sheetsAsCsv(const QString &home, const QString &xls);
 
+// The one sheet of `xls` as CSV lines without the empty cells at their ends; empty when the
+// conversion fails or the workbook has more sheets.
+QStringList onlySheetRows(const QString &home, const QString &xls);
+
 // `file` saved again by LibreOffice as an Excel 97 workbook, as an administrator who edited a
 // template in a spreadsheet program would leave it; the new file, empty when it fails.
 QString resaveAsXls(const QString &home, const QString &file);

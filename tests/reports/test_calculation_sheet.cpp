@@ -1,9 +1,11 @@
 #include "payments/penalty.h"
 #include "report_fixture.h"
 #include "reports/calculation_sheet.h"
+#include "libreoffice_convert.h"
 #include "scripted_feedback.h"
 
 #include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -110,6 +112,7 @@ private Q_SLOTS:
     void eventsOrderedAndMerged();
     void header();
     void sheetReport();
+    void sheetReadByLibreOffice();
 };
 
 void CalculationSheetTest::rows_data()
@@ -306,6 +309,45 @@ void CalculationSheetTest::sheetReport()
     QCOMPARE(book->cellText(13, 2), QStringLiteral("Sold la zi"));
     QCOMPARE(book->cellNumber(13, 10), std::optional<double>(455));
     QCOMPARE(book->cellNumber(13, 0), std::optional<double>(6));
+}
+
+// The worked example as LibreOffice shows it: zeros as empty cells, dates in the template's
+// short date format, whole numbers.
+void CalculationSheetTest::sheetReadByLibreOffice()
+{
+    if (libreoffice::program().isEmpty())
+        QSKIP("LibreOffice (soffice) is not installed");
+    ReportFixture f;
+    f.setToday(15, 5, 2021);
+    f.addPenaltyRate(F::day(1, 1, 2010), 0.1);
+    const Contract contract = exampleContract();
+    Table<Contract>(f.state.places.dataDir).insert(contract);
+    Table<Installment>(f.state.places.dataDir).insert(exampleHistory().installments);
+    QStringList opened;
+    TExportXLSModel filler(QString(), [&](const QString &path) { opened << path; });
+    ScriptedFeedback feedback;
+    BuildCalculationSheet(f.state, filler, feedback, contract);
+    QCOMPARE(opened.size(), 1);
+
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    const QStringList lines = libreoffice::onlySheetRows(home.path(), opened[0]);
+    QVERIFY(lines.size() > 14);
+    QCOMPARE(lines[1], QStringLiteral(",FISA DE CALCUL CONTRACT CONCESIUNE"));
+    QCOMPARE(lines[2], QStringLiteral(",La data de 15.05.2021"));
+    QCOMPARE(lines[3], QStringLiteral(",Titular : Popescu Ion"));
+    QCOMPARE(lines[4], QStringLiteral(",Contract : 12 / 20.02.2020,,Suma,1000.00,RON"));
+    const QStringList expected{
+        QStringLiteral("1,01.01.2010,\"Stabilire Penalitati: 0.1% pe zi, 0% pe luna\""),
+        QStringLiteral("2,01.03.2020,Impunere Rata 1,1000,,1000"),
+        QStringLiteral("3,31.03.2020,Scadenta Rata 1,,,1000"),
+        QStringLiteral("4,01.03.2021,Impunere Rata 2,1000,,2000,335,12,335,,335"),
+        QStringLiteral("5,31.03.2021,Scadenta Rata 2,,,2000,30,,30,,365"),
+        QStringLiteral("6,15.05.2021,Sold la zi,,,2000,45,2,90,,455"),
+        QString(), // the formatted row below the template row
+    };
+    for (int i = 0; i < expected.size(); ++i)
+        QCOMPARE(lines[8 + i], expected[i]);
 }
 
 QTEST_GUILESS_MAIN(CalculationSheetTest)

@@ -1,3 +1,4 @@
+#include "libreoffice_convert.h"
 #include "reports/grid_export.h"
 #include "reports/xls/xls_workbook.h"
 #include "storage/day_number.h"
@@ -51,6 +52,7 @@ class GridExportTest : public QObject
 
 private Q_SLOTS:
     void visibleColumnsWithTitles();
+    void readByLibreOffice();
 };
 
 void GridExportTest::visibleColumnsWithTitles()
@@ -87,6 +89,35 @@ void GridExportTest::visibleColumnsWithTitles()
     QCOMPARE(book->cellText(6, 0), QStringLiteral("Contracte afisate: 2"));
     QCOMPARE(book->cellText(7, 0), QStringLiteral("Creat la 15.05.2024 09:30:00"));
     QCOMPARE(book->usedColumnCount(), 3);
+}
+
+// The exported grid as LibreOffice shows it: numbers with their decimals, the ROL as text.
+void GridExportTest::readByLibreOffice()
+{
+    if (libreoffice::program().isEmpty())
+        QSKIP("LibreOffice (soffice) is not installed");
+    QTemporaryDir dir;
+    Places places;
+    places.machineDir = dir.path();
+    Grid grid;
+    GridExportOptions options;
+    options.header = QStringLiteral("Lista Contractelor");
+    options.footer = QStringLiteral("Contracte afisate: 2");
+    QString error;
+    const QString path = ExportGrid(
+        places, grid, options, QDateTime(QDate(2024, 5, 15), QTime(9, 30)),
+        [](const QString &) {}, &error);
+    QVERIFY2(!path.isEmpty(), qPrintable(error));
+    const QStringList lines = libreoffice::onlySheetRows(dir.filePath(QStringLiteral("lo")), path);
+    const QStringList expected{QStringLiteral("Lista Contractelor"),
+                               QString(),
+                               QStringLiteral("Nume Titular,ROL,Rest de plata,Data"),
+                               QStringLiteral("Popescu Ion,0012,1500,01.03.2024"),
+                               QStringLiteral("Ionescu Ana,77,250.5,02.03.2024"),
+                               QString(),
+                               QStringLiteral("Contracte afisate: 2"),
+                               QStringLiteral("Creat la 15.05.2024 09:30:00")};
+    QCOMPARE(lines.mid(0, int(expected.size())), expected);
 }
 
 QTEST_GUILESS_MAIN(GridExportTest)

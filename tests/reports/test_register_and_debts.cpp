@@ -1,14 +1,25 @@
 #include "report_fixture.h"
 #include "reports/debts_list.h"
 #include "reports/payments_register.h"
+#include "libreoffice_convert.h"
 #include "scripted_feedback.h"
 
 #include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
 
 using F = ReportFixture;
+
+// `count` rows from `first` on of the report's one sheet, as LibreOffice computes and shows
+// them.
+QStringList rowsReadByLibreOffice(const QString &report, int first, int count)
+{
+    QTemporaryDir home;
+    const QStringList lines = libreoffice::onlySheetRows(home.path(), report);
+    return lines.size() >= first + count ? lines.mid(first, count) : lines;
+}
 
 XlsWorkbook openReport(const QString &path)
 {
@@ -162,6 +173,24 @@ void RegisterAndDebtsTest::registerReport()
     QCOMPARE(book.cellText(9, 4), QStringLiteral("Ordin de plata"));
     QCOMPARE(book.cellNumber(11, 0), std::optional<double>(6));
     QCOMPARE(book.cellText(12, 5), QStringLiteral("TOTAL"));
+
+    if (libreoffice::program().isEmpty())
+        QSKIP("LibreOffice (soffice) is not installed: the report was not read back");
+    // The row formula and the totals as LibreOffice computes them.
+    const QStringList expected{
+        QStringLiteral(",,,,in perioada 01.03.2024 - 31.03.2024"),
+        QString(),
+        QStringLiteral("Nr.,Titular contract,CNP/CUI,ROL,Document,Numar,Din data,Rata,Penalitati,"
+                       "Total"),
+        QStringLiteral("crt."),
+        QStringLiteral("1,Popescu Ion,0800101123456,R1,Chitanta,5,01.03.2024,500,10,510"),
+        QStringLiteral("2,Popescu Ion,0800101123456,R1,Chitanta,5,01.03.2024,300,0,300"),
+        QStringLiteral("3,Popescu Ion,0800101123456,R1,Chitanta,5,01.03.2024,200,0,200"),
+        QStringLiteral("4,Ionescu Ana,2800202123456,R2,Ordin de plata,2,15.03.2024,700,4,704"),
+        QStringLiteral("5,Ionescu Ana,2800202123456,R2,Chitanta,3,15.03.2024,90,0,90"),
+        QStringLiteral("6,Popescu Ion,0800101123456,R1,Nota contabila,1,31.03.2024,50,0,50"),
+        QStringLiteral(",,,,,TOTAL,,1840,14,1854")};
+    QCOMPARE(rowsReadByLibreOffice(opened[0], 2, int(expected.size())), expected);
 }
 
 void RegisterAndDebtsTest::missingTemplateIsReported()
@@ -284,6 +313,16 @@ void RegisterAndDebtsTest::debtsOrderedWithPenalties()
     QCOMPARE(book.cellNumber(6, 4), std::optional<double>(F::day(1, 4, 2023).value()));
     QCOMPARE(book.cellNumber(9, 7), std::optional<double>(10));
     QCOMPARE(book.cellText(10, 4), QStringLiteral("TOTAL"));
+
+    if (libreoffice::program().isEmpty())
+        QSKIP("LibreOffice (soffice) is not installed: the report was not read back");
+    const QStringList expectedRows{
+        QStringLiteral("1,Alfa,1,R2,01.04.2023,0,600,11,611"),
+        QStringLiteral("2,Alfa,1,R2,16.05.2024,1000,0,7,1007"),
+        QStringLiteral("3,Beta,2,R1,15.05.2024,0,1000,1,1001"),
+        QStringLiteral("4,Gama,3,R3,01.04.2024,0,1000,10,1010"),
+        QStringLiteral(",,,,TOTAL,1000,2600,29,3629")};
+    QCOMPARE(rowsReadByLibreOffice(opened[0], 6, int(expectedRows.size())), expectedRows);
 }
 
 QTEST_GUILESS_MAIN(RegisterAndDebtsTest)
