@@ -102,6 +102,9 @@ QByteArray GridWorkbook(const QAbstractItemModel &model, const GridExportOptions
                   created.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")));
     for (int i = 0; i < columns.size(); ++i)
         b.setColumnWidth(sheet, i, std::clamp(widths[i] + 2, 6, 60));
+    // A wide grid prints across the page, at full size: shrinking sixteen columns to fit
+    // would leave them too small to read.
+    b.setPrintLayout(sheet, true, false);
     return b.toBytes(error);
 }
 

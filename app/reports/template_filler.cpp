@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace {
 
@@ -201,14 +200,21 @@ QString TExportXLSModel::SaveAndOpen()
     QString why;
     const QByteArray bytes = m_book->toBytes(&why);
     close();
-    QSaveFile out(name);
+    // A report is a new file made to be looked at, not data to keep: it is written without
+    // forcing it to disk (tens of megabytes for a large council), and a file left half
+    // written is removed.
+    QFile out(name);
     if (bytes.isEmpty() || !out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() ||
-        !out.commit()) {
+        !out.flush()) {
         m_error =
             QStringLiteral("Nu pot scrie raportul %1: %2")
                 .arg(QDir::toNativeSeparators(name), bytes.isEmpty() ? why : out.errorString());
+        out.close();
+        if (!bytes.isEmpty())
+            QFile::remove(name);
         return {};
     }
+    out.close();
     m_lastReport = name;
     if (m_opener)
         m_opener(name);

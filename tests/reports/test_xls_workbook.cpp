@@ -90,6 +90,7 @@ private Q_SLOTS:
     void sheetCopyNames();
     void refusesToPushCellsOffTheSheet();
     void savedOffsetsPointAtTheirRecords();
+    void printLayoutSurvivesFilling();
     void activeSheetIsSaved();
     void copiesAreIndependent();
     void closeEmptiesTheWorkbook();
@@ -661,6 +662,36 @@ void XlsWorkbookTest::refusesToPushCellsOffTheSheet()
     QVERIFY(book->insertRowCopies(10, 10, 10, 5)); // exactly to the last row
     QCOMPARE(book->cellText(65535, 1), QStringLiteral("TOTAL"));
     QCOMPARE(book->usedRowCount(), XlsWorkbook::RowLimit);
+}
+
+// A template that prints across one landscape page still does after filling and saving.
+void XlsWorkbookTest::printLayoutSurvivesFilling()
+{
+    XlsBuilder b = registerTemplate();
+    b.setPrintLayout(0, true, true);
+    auto book = b.build(nullptr);
+    QVERIFY(book);
+    QVERIFY(fillRegister(*book, {Payment{QStringLiteral("X"), QStringLiteral("1"), 1, 0}}));
+    const QByteArray stream = workbookStream(book->toBytes(nullptr));
+    int setups = 0;
+    bool fitToPage = false;
+    for (qsizetype pos = 0; pos + 4 <= stream.size();) {
+        const quint16 type = u16(stream, pos), size = u16(stream, pos + 2);
+        if (type == 0 && size == 0)
+            break;
+        const qsizetype body = pos + 4;
+        if (type == 0x0081) // WSBOOL
+            fitToPage = u16(stream, body) & 0x0100;
+        if (type == 0x00A1) { // SETUP
+            ++setups;
+            QCOMPARE(u16(stream, body + 6), quint16(1));      // one page wide
+            QCOMPARE(u16(stream, body + 8), quint16(0));      // as many pages tall as needed
+            QCOMPARE(u16(stream, body + 10) & 0x0006, 0x0000); // landscape, and valid
+        }
+        pos = body + size;
+    }
+    QCOMPARE(setups, 1);
+    QVERIFY(fitToPage);
 }
 
 void XlsWorkbookTest::savedOffsetsPointAtTheirRecords()

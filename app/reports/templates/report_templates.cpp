@@ -55,10 +55,12 @@ void formula(XlsBuilder &b, int sheet, int row, int col, const QString &text, in
         qFatal("template formula %s: %s", qPrintable(text), qPrintable(error));
 }
 
-void widths(XlsBuilder &b, int sheet, const QList<double> &characters)
+// Column widths, and the whole width of the table printed across one page.
+void sheetLayout(XlsBuilder &b, int sheet, const QList<double> &characters)
 {
     for (int c = 0; c < characters.size(); ++c)
         b.setColumnWidth(sheet, c, characters[c]);
+    b.setPrintLayout(sheet, true, true);
 }
 
 } // namespace
@@ -94,7 +96,7 @@ XlsBuilder FisaCalculTemplate()
     b.setText(s, 8, 11, QStringLiteral("#DBF"));
     for (int c = 3; c <= 10; ++c)
         b.setBlank(s, 9, c, st.whole);
-    widths(b, s, {6, 11, 45, 10, 10, 10, 7, 7, 10, 10, 10});
+    sheetLayout(b, s, {6, 11, 45, 10, 10, 10, 7, 7, 10, 10, 10});
     return b;
 }
 
@@ -125,7 +127,7 @@ XlsBuilder IncasTemplate()
     formula(b, s, 7, 7, QStringLiteral("SUM(H6:H7)"), st.totalNumber);
     formula(b, s, 7, 8, QStringLiteral("SUM(I6:I7)"), st.totalNumber);
     formula(b, s, 7, 9, QStringLiteral("SUM(J6:J7)"), st.totalNumber);
-    widths(b, s, {6, 32, 15, 10, 16, 9, 11, 10, 11, 11});
+    sheetLayout(b, s, {6, 32, 15, 10, 16, 9, 11, 10, 11, 11});
     return b;
 }
 
@@ -156,6 +158,6 @@ XlsBuilder DatoriiTemplate()
     formula(b, s, 7, 6, QStringLiteral("SUM(G6:G7)"), st.totalNumber);
     formula(b, s, 7, 7, QStringLiteral("SUM(H6:H7)"), st.totalNumber);
     formula(b, s, 7, 8, QStringLiteral("SUM(I6:I7)"), st.totalNumber);
-    widths(b, s, {6, 32, 15, 10, 11, 10, 10, 11, 11});
+    sheetLayout(b, s, {6, 32, 15, 10, 11, 10, 10, 11, 11});
     return b;
 }

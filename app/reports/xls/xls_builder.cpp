@@ -244,7 +244,7 @@ int XlsBuilder::addStyle(const XlsCellStyle &style)
 
 int XlsBuilder::addSheet(const QString &name)
 {
-    m_sheets.push_back(SheetPlan{name, {}, {}, {}});
+    m_sheets.push_back(SheetPlan{name, {}, {}, {}, false, false});
     return int(m_sheets.size()) - 1;
 }
 
@@ -283,6 +283,12 @@ bool XlsBuilder::setFormula(int sheet, int row, int col, const QString &formula,
         return false;
     m_sheets.at(sheet).cells[{row, col}] = e;
     return true;
+}
+
+void XlsBuilder::setPrintLayout(int sheet, bool landscape, bool fitToPageWidth)
+{
+    m_sheets[size_t(sheet)].landscape = landscape;
+    m_sheets[size_t(sheet)].fitToPageWidth = fitToPageWidth;
 }
 
 void XlsBuilder::setColumnWidth(int sheet, int col, double characters)
@@ -417,7 +423,23 @@ QByteArray XlsBuilder::workbookStream() const
         appendRecord(s, 0x0082, u16Bytes(1));                             // GRIDSET
         appendRecord(s, 0x0080, QByteArray(8, '\0'));                     // GUTS
         appendRecord(s, 0x0225, QByteArray::fromHex("0000FF00"));         // DEFAULTROWHEIGHT
-        appendRecord(s, 0x0081, u16Bytes(0x04C1));                        // WSBOOL
+        // WSBOOL, with "fit to pages" when the sheet prints one page wide.
+        appendRecord(s, 0x0081, u16Bytes(sheet.fitToPageWidth ? 0x05C1 : 0x04C1));
+        if (sheet.landscape || sheet.fitToPageWidth) {
+            QByteArray setup;
+            append16(setup, 9);   // A4
+            append16(setup, 100); // scale, when not fitted
+            append16(setup, 1);   // first page number
+            append16(setup, sheet.fitToPageWidth ? 1 : 0); // pages wide
+            append16(setup, 0);                            // pages tall: as many as needed
+            append16(setup, sheet.landscape ? 0x0000 : 0x0002); // orientation given, portrait bit
+            append16(setup, 600);
+            append16(setup, 600);
+            setup.append(QByteArray::fromHex("000000000000E03F")); // header margin 0.5"
+            setup.append(QByteArray::fromHex("000000000000E03F")); // footer margin 0.5"
+            append16(setup, 1); // copies
+            appendRecord(s, 0x00A1, setup); // SETUP
+        }
         appendRecord(s, rt::DefColWidth, u16Bytes(8));
         for (const auto &[col, width] : sheet.widths) {
             QByteArray info;

@@ -46,6 +46,8 @@ public:
     bool setFormula(int sheet, int row, int col, const QString &formula, int style = 0,
                     QString *error = nullptr);
     void setColumnWidth(int sheet, int col, double characters);
+    // How the sheet prints: across the page, and shrunk to one page wide.
+    void setPrintLayout(int sheet, bool landscape, bool fitToPageWidth);
     void mergeCells(int sheet, int firstRow, int firstCol, int lastRow, int lastCol);
 
     std::optional<XlsWorkbook> build(QString *error) const;
@@ -66,6 +68,8 @@ private:
         std::map<std::pair<int, int>, Entry> cells;
         std::map<int, double> widths;
         std::vector<std::array<int, 4>> merges;
+        bool landscape = false;
+        bool fitToPageWidth = false;
     };
     QByteArray workbookStream() const;
     int formatIndex(const QString &format) const;
