@@ -289,7 +289,7 @@ void Debts_LinesOnly(benchmark::State &state)
     qsizetype lines = 0;
     for (auto _ : state) {
         QuietFeedback feedback;
-        const QList<DebtLine> debts = DebtLines(copy.data, copy.clock.todayNumber(), feedback);
+        const QList<DebtLine> debts = DebtLines(copy.state.places, copy.clock.todayNumber(), feedback);
         lines = debts.size();
         benchmark::DoNotOptimize(debts.constData());
     }

@@ -3,6 +3,7 @@
 #include "payments/penalty.h"
 #include "platform/machine_paths.h"
 #include "reports/report_output.h"
+#include "reports/working_table.h"
 #include "shell/feedback.h"
 #include "storage/program_state.h"
 #include "storage/tables.h"
@@ -43,8 +44,31 @@ ContractHistory LoadContractHistory(const QString &dataDir, qint64 idcon)
     return history;
 }
 
-QList<SheetEvent> CalculationEvents(const Contract &contract, const ContractHistory &history,
-                                    DayNumber today)
+const TableDefinition<CalculationLine> &CalculationLine::definition()
+{
+    using L = CalculationLine;
+    auto count = [](const char *name) { return DbfColumn::decimal(name, 6, 0); };
+    auto amount = [](const char *name) { return DbfColumn::decimal(name, 10, 0); };
+    static const TableDefinition<CalculationLine> table{
+        QStringLiteral("FisCal.dbf"),
+        {
+            {count("TIP"), &L::TIP},
+            {count("DATASTAB"), &L::DATASTAB},
+            {DbfColumn::character("EXPLIC", 120), &L::EXPLIC},
+            {amount("ADDCUR"), &L::ADDCUR},
+            {amount("PLATACUR"), &L::PLATACUR},
+            {amount("SOLDCUR"), &L::SOLDCUR},
+            {amount("ADDPEN"), &L::ADDPEN},
+            {amount("PLATAPEN"), &L::PLATAPEN},
+            {amount("SOLDPEN"), &L::SOLDPEN},
+            {count("NRZILE"), &L::NRZILE},
+            {count("NRLUNI"), &L::NRLUNI},
+        }};
+    return table;
+}
+
+QList<SheetEvent> CollectCalculationEvents(const Contract &contract,
+                                           const ContractHistory &history, DayNumber today)
 {
     const DayNumber first = contract.DATAPEN1;
     const DayNumber last =
@@ -87,7 +111,11 @@ QList<SheetEvent> CalculationEvents(const Contract &contract, const ContractHist
         events.append({SheetEventKind::Payment, p.DATACHIT,
                        p.DOCJUS + QStringLiteral(" nr.") + QString::number(p.NRCHIT), 0, p.SUMA,
                        p.PENAL});
+    return events;
+}
 
+QList<SheetEvent> MergeCalculationEvents(const QList<SheetEvent> &events)
+{
     QList<SheetEvent> merged;
     for (const SheetEvent &e : events) {
         const auto same = std::find_if(merged.begin(), merged.end(), [&](const SheetEvent &m) {
@@ -105,6 +133,12 @@ QList<SheetEvent> CalculationEvents(const Contract &contract, const ContractHist
         return a.DATASTAB != b.DATASTAB ? a.DATASTAB < b.DATASTAB : a.TIP < b.TIP;
     });
     return merged;
+}
+
+QList<SheetEvent> CalculationEvents(const Contract &contract, const ContractHistory &history,
+                                    DayNumber today)
+{
+    return MergeCalculationEvents(CollectCalculationEvents(contract, history, today));
 }
 
 QList<SheetRow> CalculationRows(const QList<SheetEvent> &events, const PenaltyRateTable &rates,
@@ -185,22 +219,18 @@ QList<SheetRow> CalculationRows(const QList<SheetEvent> &events, const PenaltyRa
     return rows;
 }
 
-ReportTable CalculationTable(const QList<SheetRow> &rows)
+ReportTable CalculationTable(const QList<CalculationLine> &lines)
 {
-    auto number = [](const auto &optional) {
-        return optional ? QVariant(qint64(*optional)) : QVariant();
-    };
     ReportTable table;
     table.columns = {{QStringLiteral("DATASTAB"), false}, {QStringLiteral("EXPLIC"), true},
                      {QStringLiteral("ADDCUR"), false},   {QStringLiteral("PLATACUR"), false},
                      {QStringLiteral("SOLDCUR"), false},  {QStringLiteral("ADDPEN"), false},
                      {QStringLiteral("PLATAPEN"), false}, {QStringLiteral("SOLDPEN"), false},
                      {QStringLiteral("NRZILE"), false},   {QStringLiteral("NRLUNI"), false}};
-    table.rows.reserve(rows.size());
-    for (const SheetRow &r : rows)
-        table.rows.append({r.DATASTAB.value(), r.EXPLIC, r.ADDCUR, r.PLATACUR, number(r.SOLDCUR),
-                           r.ADDPEN, r.PLATAPEN, number(r.SOLDPEN), number(r.NRZILE),
-                           number(r.NRLUNI)});
+    table.rows.reserve(lines.size());
+    for (const CalculationLine &l : lines)
+        table.rows.append({l.DATASTAB.value(), l.EXPLIC, l.ADDCUR, l.PLATACUR, l.SOLDCUR, l.ADDPEN,
+                           l.PLATAPEN, l.SOLDPEN, l.NRZILE, l.NRLUNI});
     return table;
 }
 
@@ -225,14 +255,40 @@ void BuildCalculationSheet(const ProgramState &state, TExportXLSModel &filler, F
 {
     const DayNumber today = state.clock->todayNumber();
     QString why;
-    {
+    try {
         ProgressScope progress(feedback, QStringLiteral("Calculez Contractul..."));
+        WorkingTable<CalculationLine> eventTable(state.places, QStringLiteral("TmpFC"));
+        WorkingTable<CalculationLine> sheetTable(state.places, QStringLiteral("FisCal"));
+
         const ContractHistory history = LoadContractHistory(state.places.dataDir, contract.IDCON);
-        const QList<SheetEvent> events = CalculationEvents(contract, history, today);
+        QList<CalculationLine> found;
+        for (const SheetEvent &e : CollectCalculationEvents(contract, history, today))
+            found.append({qint64(e.TIP), e.DATASTAB, e.EXPLIC, e.ADDCUR, e.PLATACUR, 0, 0,
+                          e.PLATAPEN});
+        eventTable->insert(found);
+        QList<SheetEvent> stored;
+        eventTable->forEach([&](const CalculationLine &l) {
+            stored.append({SheetEventKind(l.TIP), l.DATASTAB, l.EXPLIC, l.ADDCUR, l.PLATACUR,
+                           l.PLATAPEN});
+        });
+        eventTable.remove();
+        const QList<SheetEvent> events = MergeCalculationEvents(stored);
+
         feedback.setProgressMaximum(int(events.size()));
         const PenaltyRateTable rates = LoadPenaltyRates(state.places.dataDir);
-        const QList<SheetRow> rows = CalculationRows(events, rates, contract.StopPen, today,
-                                                     [&] { feedback.stepProgress(); });
+        QList<CalculationLine> computed;
+        for (const SheetRow &r : CalculationRows(events, rates, contract.StopPen, today,
+                                                 [&] { feedback.stepProgress(); }))
+            computed.append({0, r.DATASTAB, r.EXPLIC, r.ADDCUR, r.PLATACUR, r.SOLDCUR.value_or(0),
+                             r.ADDPEN, r.PLATAPEN, r.SOLDPEN.value_or(0), r.NRZILE.value_or(0),
+                             r.NRLUNI.value_or(0)});
+        sheetTable->insert(computed);
+        // By date; lines of one date in the order the walk wrote them.
+        const QList<CalculationLine> lines =
+            sheetTable->select({}, [](const CalculationLine &a, const CalculationLine &b) {
+                return a.DATASTAB < b.DATASTAB;
+            });
+
         filler.setReportsFolder(state.places.tempFolder());
         if (!filler.OpenTemplate(
                 ResolveNoCase(state.places.dataDir, QStringLiteral("FisaCalcul.xls")))) {
@@ -241,11 +297,14 @@ void BuildCalculationSheet(const ProgramState &state, TExportXLSModel &filler, F
             filler.BlankZeros(true);
             for (const auto &[placeholder, text] : CalculationHeader(contract, today))
                 filler.SetSingleValue(placeholder, text);
-            if (!filler.FillRows(CalculationTable(rows))) {
+            if (!filler.FillRows(CalculationTable(lines))) {
                 why = filler.lastError();
                 filler.close();
             }
         }
+    } catch (const StorageError &error) {
+        filler.close();
+        why = error.message();
     }
     if (!why.isEmpty()) {
         TellReportFailed(feedback, why);

@@ -2,6 +2,7 @@
 
 #include "payments/penalty.h"
 #include "reports/report_output.h"
+#include "reports/working_table.h"
 #include "shell/feedback.h"
 #include "storage/program_state.h"
 #include "storage/tables.h"
@@ -10,14 +11,39 @@
 #include <algorithm>
 #include <climits>
 
-QList<DebtLine> DebtLines(const QString &dataDir, DayNumber today, Feedback &feedback)
+const TableDefinition<DebtLine> &DebtLine::definition()
+{
+    using D = DebtLine;
+    auto day = [](const char *name) { return DbfColumn::decimal(name, 6, 0); };
+    auto amount = [](const char *name) { return DbfColumn::decimal(name, 10, 0); };
+    static const TableDefinition<DebtLine> table{
+        QStringLiteral("Datorii.dbf"),
+        {
+            {day("DATAPEN"), &D::DATAPEN},
+            {day("StopPen"), &D::StopPen},
+            {day("ULTIMA"), &D::ULTIMA},
+            {amount("CURENT"), &D::CURENT},
+            {amount("RESTANTA"), &D::RESTANTA},
+            {amount("PENALREST"), &D::PENALREST},
+            {DbfColumn::character("NUME", 50), &D::NUME},
+            {DbfColumn::character("ROL", 9), &D::ROL},
+            {DbfColumn::character("CNP", 13), &D::CNP},
+            {amount("PENTOTAL"), &D::PENTOTAL},
+        }};
+    return table;
+}
+
+QList<DebtLine> DebtLines(const Places &places, DayNumber today, Feedback &feedback)
 {
     ProgressScope progress(feedback, QStringLiteral("Calculez restantele..."));
-    QHash<qint64, Contract> contracts;
-    Table<Contract>(dataDir).forEach([&](const Contract &c) { contracts.insert(c.IDCON, c); });
+    WorkingTable<DebtLine> work(places, QStringLiteral("Datorii"));
 
-    QList<DebtLine> lines;
-    Table<Installment>(dataDir).forEach([&](const Installment &rate) {
+    QHash<qint64, Contract> contracts;
+    Table<Contract>(places.dataDir).forEach(
+        [&](const Contract &c) { contracts.insert(c.IDCON, c); });
+    QList<DebtLine> current;
+    QList<DebtLine> arrears;
+    Table<Installment>(places.dataDir).forEach([&](const Installment &rate) {
         if (rate.RATACALC == rate.ACHITAT)
             return;
         const bool inArrears = rate.DATAPEN <= today;
@@ -35,26 +61,32 @@ QList<DebtLine> DebtLines(const QString &dataDir, DayNumber today, Feedback &fee
         line.NUME = contract->NUME;
         line.ROL = contract->ROL;
         line.CNP = contract->CNP;
-        lines.append(line);
+        (inArrears ? arrears : current).append(line);
     });
+    contracts.clear();
 
-    feedback.setProgressMaximum(int(std::min<qsizetype>(lines.size(), INT_MAX)));
-    const PenaltyRateTable rates = LoadPenaltyRates(dataDir);
-    for (DebtLine &line : lines) {
-        // The penalty runs from the day after ULTIMA, one day shorter than in the details
-        // window for the same date.
-        line.PENTOTAL =
-            PenaltyAmount(rates, line.RESTANTA, today, line.ULTIMA, line.StopPen) + line.PENALREST;
-        feedback.stepProgress();
+    // Each line's penalties are worked out before it is written, so that the working table
+    // is written once rather than written and then updated.
+    feedback.setProgressMaximum(int(std::min<qsizetype>(current.size() + arrears.size(), INT_MAX)));
+    const PenaltyRateTable rates = LoadPenaltyRates(places.dataDir);
+    for (QList<DebtLine> *part : {&current, &arrears}) {
+        for (DebtLine &line : *part) {
+            // The penalty runs from the day after ULTIMA, one day shorter than in the details
+            // window for the same date.
+            line.PENTOTAL = PenaltyAmount(rates, line.RESTANTA, today, line.ULTIMA, line.StopPen) +
+                            line.PENALREST;
+            feedback.stepProgress();
+        }
+        work->insert(*part);
+        part->clear();
     }
-    std::stable_sort(lines.begin(), lines.end(), [](const DebtLine &a, const DebtLine &b) {
+    return work->select({}, [](const DebtLine &a, const DebtLine &b) {
         if (a.NUME != b.NUME)
             return a.NUME < b.NUME;
         if (a.CNP != b.CNP)
             return a.CNP < b.CNP;
         return a.DATAPEN < b.DATAPEN;
     });
-    return lines;
 }
 
 ReportTable DebtsTable(const QList<DebtLine> &lines)
@@ -75,7 +107,7 @@ void MakeDebtsList(const ProgramState &state, TExportXLSModel &filler, Feedback 
 {
     const DayNumber today = state.clock->todayNumber();
     // The progress window is down again before the template is opened.
-    const QList<DebtLine> lines = DebtLines(state.places.dataDir, today, feedback);
+    const QList<DebtLine> lines = DebtLines(state.places, today, feedback);
     filler.setReportsFolder(state.places.tempFolder());
     const QString why =
         FillReport(filler, state.places.dataDir, QStringLiteral("Datorii.xls"),

@@ -3,14 +3,17 @@
 #include "reports/template_filler.h"
 #include "storage/amount.h"
 #include "storage/day_number.h"
+#include "storage/table.h"
 
 #include <QList>
 #include <QString>
 
 struct ProgramState;
+struct Places;
 class Feedback;
 
-// One installment imposed and not fully paid, as of a day.
+// One installment imposed and not fully paid, as of a day: a row of the working table the
+// list is built in.
 struct DebtLine
 {
     DayNumber DATAPEN;
@@ -23,13 +26,16 @@ struct DebtLine
     QString ROL;
     QString CNP;
     Amount PENTOTAL = 0; // PENALREST plus the penalty on RESTANTA after ULTIMA up to the day
+
+    static const TableDefinition<DebtLine> &definition();
 };
 
 // Every installment of an existing contract with RATACALC different from ACHITAT that is
 // imposed by `today` (current while its DATAPEN is later, in arrears from DATAPEN on),
-// ordered by NUME, CNP, DATAPEN. Shows "Calculez restantele..." with a step per line.
-// Raises StorageError.
-QList<DebtLine> DebtLines(const QString &dataDir, DayNumber today, Feedback &feedback);
+// ordered by NUME, CNP, DATAPEN. The lines are worked out in a working table of the
+// temporary folder ("Datorii<n>.dbf"), removed before the return, also on an error. Shows
+// "Calculez restantele..." with a step per line. Raises StorageError.
+QList<DebtLine> DebtLines(const Places &places, DayNumber today, Feedback &feedback);
 
 ReportTable DebtsTable(const QList<DebtLine> &lines);
 

@@ -135,6 +135,15 @@ public:
     {
     }
 
+    // A table kept in a file named by the caller, such as a working table in the temporary
+    // folder, with the columns of `Row`.
+    static Table inFile(const QString &path)
+    {
+        Table table;
+        table.m_path = path;
+        return table;
+    }
+
     const QString &path() const { return m_path; }
     bool exists() const { return QFileInfo::exists(m_path); }
     void create() const { DbfTable::create(m_path, Row::definition().dbfColumns()); }
@@ -228,5 +237,7 @@ public:
     void pack() const { DbfTable(m_path).pack(); }
 
 private:
+    Table() = default;
+
     QString m_path;
 };

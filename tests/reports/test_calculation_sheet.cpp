@@ -4,6 +4,7 @@
 #include "libreoffice_convert.h"
 #include "scripted_feedback.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -113,6 +114,7 @@ private Q_SLOTS:
     void header();
     void sheetReport();
     void sheetReadByLibreOffice();
+    void missingTemplateRemovesWorkingTables();
 };
 
 void CalculationSheetTest::rows_data()
@@ -309,6 +311,29 @@ void CalculationSheetTest::sheetReport()
     QCOMPARE(book->cellText(13, 2), QStringLiteral("Sold la zi"));
     QCOMPARE(book->cellNumber(13, 10), std::optional<double>(455));
     QCOMPARE(book->cellNumber(13, 0), std::optional<double>(6));
+    QCOMPARE(QDir(f.state.places.tempFolder()).entryList({QStringLiteral("*.dbf")}, QDir::Files),
+             QStringList());
+}
+
+void CalculationSheetTest::missingTemplateRemovesWorkingTables()
+{
+    ReportFixture f;
+    f.setToday(15, 5, 2021);
+    const Contract contract = exampleContract();
+    Table<Contract>(f.state.places.dataDir).insert(contract);
+    Table<Installment>(f.state.places.dataDir).insert(exampleHistory().installments);
+    QVERIFY(QFile::remove(f.state.places.dataDir + QStringLiteral("/FisaCalcul.xls")));
+    QStringList opened;
+    TExportXLSModel filler(QString(), [&](const QString &path) { opened << path; });
+    ScriptedFeedback feedback;
+    BuildCalculationSheet(f.state, filler, feedback, contract);
+    QVERIFY(opened.isEmpty());
+    QVERIFY(!feedback.progressShown());
+    QCOMPARE(feedback.questions().size(), 1);
+    QVERIFY(feedback.questions()[0].text.startsWith(QStringLiteral("Raportul nu poate fi realizat!")));
+    const QDir temp(f.state.places.tempFolder());
+    QVERIFY(temp.exists());
+    QCOMPARE(temp.entryList({QStringLiteral("*.dbf")}, QDir::Files), QStringList());
 }
 
 // The worked example as LibreOffice shows it: zeros as empty cells, dates in the template's

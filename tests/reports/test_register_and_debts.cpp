@@ -4,6 +4,7 @@
 #include "libreoffice_convert.h"
 #include "scripted_feedback.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -11,6 +12,12 @@
 namespace {
 
 using F = ReportFixture;
+
+// Working tables left in the temporary folder.
+QStringList workingFiles(const ReportFixture &f)
+{
+    return QDir(f.state.places.tempFolder()).entryList({QStringLiteral("*.dbf")}, QDir::Files);
+}
 
 // `count` rows from `first` on of the report's one sheet, as LibreOffice computes and shows
 // them.
@@ -94,6 +101,7 @@ private Q_SLOTS:
     void installmentOnDay_data();
     void installmentOnDay();
     void debtsOrderedWithPenalties();
+    void debtsWorkingTableRemovedOnError();
 };
 
 void RegisterAndDebtsTest::registerLines_data()
@@ -247,7 +255,7 @@ void RegisterAndDebtsTest::installmentOnDay()
     addInstallment(f, 1, F::day(1, 3, 2023), F::day(1, 4, 2023), F::day(1, 4, 2023), 1000, 1000,
                    50);
     ScriptedFeedback feedback;
-    const QList<DebtLine> lines = DebtLines(f.state.places.dataDir, today, feedback);
+    const QList<DebtLine> lines = DebtLines(f.state.places, today, feedback);
     QCOMPARE(lines.size(), listed ? 1 : 0);
     if (!listed)
         return;
@@ -272,7 +280,7 @@ void RegisterAndDebtsTest::debtsOrderedWithPenalties()
     addInstallment(f, 42, F::day(1, 3, 2024), F::day(1, 4, 2024), F::day(1, 4, 2024), 1000, 0, 0);
     ScriptedFeedback feedback;
     const QList<DebtLine> lines =
-        DebtLines(f.state.places.dataDir, f.clock.todayNumber(), feedback);
+        DebtLines(f.state.places, f.clock.todayNumber(), feedback);
     QCOMPARE(lines.size(), 4);
     struct Expected
     {
@@ -302,6 +310,7 @@ void RegisterAndDebtsTest::debtsOrderedWithPenalties()
                       [](const auto &c) { return c.op == ScriptedFeedback::ProgressOp::Step; }),
         4);
     QCOMPARE(calls.last().op, ScriptedFeedback::ProgressOp::Hide);
+    QCOMPARE(workingFiles(f), QStringList());
 
     QStringList opened;
     TExportXLSModel filler(QString(), [&](const QString &path) { opened << path; });
@@ -323,6 +332,24 @@ void RegisterAndDebtsTest::debtsOrderedWithPenalties()
         QStringLiteral("4,Gama,3,R3,01.04.2024,0,1000,10,1010"),
         QStringLiteral(",,,,TOTAL,1000,2600,29,3629")};
     QCOMPARE(rowsReadByLibreOffice(opened[0], 6, int(expectedRows.size())), expectedRows);
+}
+
+// A table that cannot be read ends the list with its error; the working table is gone and
+// the progress window down.
+void RegisterAndDebtsTest::debtsWorkingTableRemovedOnError()
+{
+    ReportFixture f;
+    f.addContract(1, QStringLiteral("Alfa"), "1", "R1");
+    QFile rate(Table<Installment>(f.state.places.dataDir).path());
+    QVERIFY(rate.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    rate.write("not a table");
+    rate.close();
+    ScriptedFeedback feedback;
+    QVERIFY_THROWS_EXCEPTION(StorageError,
+                             DebtLines(f.state.places, f.clock.todayNumber(), feedback));
+    QVERIFY(!feedback.progressShown());
+    QVERIFY(QDir(f.state.places.tempFolder()).exists());
+    QCOMPARE(workingFiles(f), QStringList());
 }
 
 QTEST_GUILESS_MAIN(RegisterAndDebtsTest)

@@ -127,7 +127,7 @@ XlsBuilder IncasTemplate()
     formula(b, s, 7, 7, QStringLiteral("SUM(H6:H7)"), st.totalNumber);
     formula(b, s, 7, 8, QStringLiteral("SUM(I6:I7)"), st.totalNumber);
     formula(b, s, 7, 9, QStringLiteral("SUM(J6:J7)"), st.totalNumber);
-    sheetLayout(b, s, {6, 32, 15, 10, 16, 9, 11, 10, 11, 11});
+    sheetLayout(b, s, {6, 32, 15, 10, 16, 9, 11, 12, 12, 13});
     return b;
 }
 
@@ -158,6 +158,6 @@ XlsBuilder DatoriiTemplate()
     formula(b, s, 7, 6, QStringLiteral("SUM(G6:G7)"), st.totalNumber);
     formula(b, s, 7, 7, QStringLiteral("SUM(H6:H7)"), st.totalNumber);
     formula(b, s, 7, 8, QStringLiteral("SUM(I6:I7)"), st.totalNumber);
-    sheetLayout(b, s, {6, 32, 15, 10, 11, 10, 10, 11, 11});
+    sheetLayout(b, s, {6, 32, 15, 10, 11, 12, 12, 12, 13});
     return b;
 }
