@@ -98,6 +98,29 @@ PenaltyRateTable ratesOf(const ContractHistory &h)
     return table;
 }
 
+// The worked example stored in a data directory and its sheet built on 15.05.2021.
+struct ExampleSheetRun
+{
+    enum Template { WithTemplate, WithoutTemplate };
+
+    explicit ExampleSheetRun(Template withTemplate = WithTemplate)
+    {
+        f.setToday(15, 5, 2021);
+        f.addPenaltyRate(F::day(1, 1, 2010), 0.1);
+        const Contract contract = exampleContract();
+        Table<Contract>(f.state.places.dataDir).insert(contract);
+        Table<Installment>(f.state.places.dataDir).insert(exampleHistory().installments);
+        if (withTemplate == WithoutTemplate)
+            QFile::remove(f.state.places.dataDir + QStringLiteral("/FisaCalcul.xls"));
+        TExportXLSModel filler(QString(), [&](const QString &path) { opened << path; });
+        BuildCalculationSheet(f.state, filler, feedback, contract);
+    }
+
+    ReportFixture f;
+    QStringList opened;
+    ScriptedFeedback feedback;
+};
+
 const QString kOpening =
     QStringLiteral("01.01.2010|Stabilire Penalitati: 0.1% pe zi, 0% pe luna|0|0||0|0|||");
 
@@ -283,16 +306,10 @@ void CalculationSheetTest::header()
 
 void CalculationSheetTest::sheetReport()
 {
-    ReportFixture f;
-    f.setToday(15, 5, 2021);
-    f.addPenaltyRate(F::day(1, 1, 2010), 0.1);
-    const Contract contract = exampleContract();
-    Table<Contract>(f.state.places.dataDir).insert(contract);
-    Table<Installment>(f.state.places.dataDir).insert(exampleHistory().installments);
-    QStringList opened;
-    TExportXLSModel filler(QString(), [&](const QString &path) { opened << path; });
-    ScriptedFeedback feedback;
-    BuildCalculationSheet(f.state, filler, feedback, contract);
+    const ExampleSheetRun run;
+    const ReportFixture &f = run.f;
+    const QStringList &opened = run.opened;
+    const ScriptedFeedback &feedback = run.feedback;
     QVERIFY(feedback.questions().isEmpty());
     QVERIFY(!feedback.progressShown());
     QCOMPARE(feedback.progressCalls().first().text, QStringLiteral("Calculez Contractul..."));
@@ -317,21 +334,13 @@ void CalculationSheetTest::sheetReport()
 
 void CalculationSheetTest::missingTemplateRemovesWorkingTables()
 {
-    ReportFixture f;
-    f.setToday(15, 5, 2021);
-    const Contract contract = exampleContract();
-    Table<Contract>(f.state.places.dataDir).insert(contract);
-    Table<Installment>(f.state.places.dataDir).insert(exampleHistory().installments);
-    QVERIFY(QFile::remove(f.state.places.dataDir + QStringLiteral("/FisaCalcul.xls")));
-    QStringList opened;
-    TExportXLSModel filler(QString(), [&](const QString &path) { opened << path; });
-    ScriptedFeedback feedback;
-    BuildCalculationSheet(f.state, filler, feedback, contract);
-    QVERIFY(opened.isEmpty());
-    QVERIFY(!feedback.progressShown());
-    QCOMPARE(feedback.questions().size(), 1);
-    QVERIFY(feedback.questions()[0].text.startsWith(QStringLiteral("Raportul nu poate fi realizat!")));
-    const QDir temp(f.state.places.tempFolder());
+    const ExampleSheetRun run(ExampleSheetRun::WithoutTemplate);
+    QVERIFY(run.opened.isEmpty());
+    QVERIFY(!run.feedback.progressShown());
+    QCOMPARE(run.feedback.questions().size(), 1);
+    QVERIFY(run.feedback.questions()[0].text.startsWith(
+        QStringLiteral("Raportul nu poate fi realizat!")));
+    const QDir temp(run.f.state.places.tempFolder());
     QVERIFY(temp.exists());
     QCOMPARE(temp.entryList({QStringLiteral("*.dbf")}, QDir::Files), QStringList());
 }
@@ -342,16 +351,8 @@ void CalculationSheetTest::sheetReadByLibreOffice()
 {
     if (libreoffice::program().isEmpty())
         QSKIP("LibreOffice (soffice) is not installed");
-    ReportFixture f;
-    f.setToday(15, 5, 2021);
-    f.addPenaltyRate(F::day(1, 1, 2010), 0.1);
-    const Contract contract = exampleContract();
-    Table<Contract>(f.state.places.dataDir).insert(contract);
-    Table<Installment>(f.state.places.dataDir).insert(exampleHistory().installments);
-    QStringList opened;
-    TExportXLSModel filler(QString(), [&](const QString &path) { opened << path; });
-    ScriptedFeedback feedback;
-    BuildCalculationSheet(f.state, filler, feedback, contract);
+    const ExampleSheetRun run;
+    const QStringList &opened = run.opened;
     QCOMPARE(opened.size(), 1);
 
     QTemporaryDir home;
