@@ -15,7 +15,8 @@ namespace {
 class Grid : public QAbstractTableModel
 {
 public:
-    int rowCount(const QModelIndex & = {}) const override { return 2; }
+    explicit Grid(int rows = 2) : m_rows(rows) {}
+    int rowCount(const QModelIndex & = {}) const override { return m_rows; }
     int columnCount(const QModelIndex & = {}) const override { return 4; }
     QVariant data(const QModelIndex &index, int role) const override
     {
@@ -42,6 +43,9 @@ public:
             return {};
         return QStringList{"Nume Titular", "ROL", "Rest de plata", "Data"}.value(section);
     }
+
+private:
+    int m_rows;
 };
 
 } // namespace
@@ -53,6 +57,7 @@ class GridExportTest : public QObject
 private Q_SLOTS:
     void visibleColumnsWithTitles();
     void readByLibreOffice();
+    void tooManyRowsRefused();
 };
 
 void GridExportTest::visibleColumnsWithTitles()
@@ -118,6 +123,17 @@ void GridExportTest::readByLibreOffice()
                                QStringLiteral("Contracte afisate: 2"),
                                QStringLiteral("Creat la 15.05.2024 09:30:00")};
     QCOMPARE(lines.mid(0, int(expected.size())), expected);
+}
+
+// Rows past the last one of an .xls sheet would be written over the first ones.
+void GridExportTest::tooManyRowsRefused()
+{
+    const Grid grid(70000);
+    QString error;
+    const QByteArray bytes = GridWorkbook(grid, {{}, QStringLiteral("Lista"), QStringLiteral("Total")},
+                                          QDateTime(QDate(2024, 5, 15), QTime(9, 30)), &error);
+    QVERIFY(bytes.isEmpty());
+    QVERIFY2(error.contains(QStringLiteral("nu incape")), qPrintable(error));
 }
 
 QTEST_GUILESS_MAIN(GridExportTest)

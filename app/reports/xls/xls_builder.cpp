@@ -503,6 +503,20 @@ std::optional<XlsWorkbook> XlsBuilder::build(QString *error) const
             *error = QStringLiteral("registrul nu are nicio foaie");
         return std::nullopt;
     }
+    // Rows and columns are 16-bit in the file: a cell past the sheet's edge would land on
+    // another one.
+    for (const SheetPlan &sheet : m_sheets) {
+        for (const auto &[at, entry] : sheet.cells) {
+            if (at.first < 0 || at.first >= XlsWorkbook::RowLimit || at.second < 0 ||
+                at.second >= 256) {
+                if (error)
+                    *error = QStringLiteral("Tabelul nu incape intr-o foaie Excel (cel mult %1 "
+                                            "de randuri si 256 de coloane).")
+                                 .arg(XlsWorkbook::RowLimit);
+                return std::nullopt;
+            }
+        }
+    }
     CompoundFile file;
     QByteArray stream = workbookStream();
     if (stream.size() < 4096)
