@@ -106,13 +106,14 @@ ReportTable DebtsTable(const QList<DebtLine> &lines)
 void MakeDebtsList(const ProgramState &state, TExportXLSModel &filler, Feedback &feedback)
 {
     const DayNumber today = state.clock->todayNumber();
-    // The progress window is down again before the template is opened.
-    const QList<DebtLine> lines = DebtLines(state.places, today, feedback);
+    // The progress window is down again before the template is opened. The lines go as soon
+    // as their table is made: a large council's list is hundreds of thousands of them.
+    const ReportTable rows = DebtsTable(DebtLines(state.places, today, feedback));
     filler.setReportsFolder(state.places.tempFolder());
     const QString why =
         FillReport(filler, state.places.dataDir, QStringLiteral("Datorii.xls"),
                    {{QStringLiteral("#LADATA"), QStringLiteral("La data de ") + DayText(today)}},
-                   DebtsTable(lines));
+                   rows);
     if (!why.isEmpty())
         TellReportFailed(feedback, why);
 }
