@@ -25,34 +25,9 @@ bool byNumber(const Installment &a, const Installment &b)
 RateSnapshot snapshotOf(const Installment &row, qint64 paymentId)
 {
     RateSnapshot copy;
+    static_cast<Installment &>(copy) = row;
     copy.IDCHIT = paymentId;
-    copy.IDCON = row.IDCON;
-    copy.IDRATA = row.IDRATA;
-    copy.NRRATA = row.NRRATA;
-    copy.DATARATA = row.DATARATA;
-    copy.DATAPEN = row.DATAPEN;
-    copy.ULTIMA = row.ULTIMA;
-    copy.RATAINI = row.RATAINI;
-    copy.RATACALC = row.RATACALC;
-    copy.ACHITAT = row.ACHITAT;
-    copy.PENALREST = row.PENALREST;
     return copy;
-}
-
-Installment installmentOf(const RateSnapshot &copy)
-{
-    Installment row;
-    row.IDCON = copy.IDCON;
-    row.IDRATA = copy.IDRATA;
-    row.NRRATA = copy.NRRATA;
-    row.DATARATA = copy.DATARATA;
-    row.DATAPEN = copy.DATAPEN;
-    row.ULTIMA = copy.ULTIMA;
-    row.RATAINI = copy.RATAINI;
-    row.RATACALC = copy.RATACALC;
-    row.ACHITAT = copy.ACHITAT;
-    row.PENALREST = copy.PENALREST;
-    return row;
 }
 
 } // namespace
@@ -276,7 +251,7 @@ bool DeleteLastPayment(const ProgramState &state, const Contract &contract, qint
     QList<Installment> restored;
     restored.reserve(snapshot.size());
     for (const RateSnapshot &copy : snapshot)
-        restored.append(installmentOf(copy));
+        restored.append(copy);
     Table<Installment>(dataDir).insert(restored);
     Table<RateSnapshot>(dataDir).remove(ofPayment);
 

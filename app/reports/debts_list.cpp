@@ -13,22 +13,21 @@
 
 const TableDefinition<DebtLine> &DebtLine::definition()
 {
+    using namespace columns;
     using D = DebtLine;
-    auto day = [](const char *name) { return DbfColumn::decimal(name, 6, 0); };
-    auto amount = [](const char *name) { return DbfColumn::decimal(name, 10, 0); };
     static const TableDefinition<DebtLine> table{
         QStringLiteral("Datorii.dbf"),
         {
-            {day("DATAPEN"), &D::DATAPEN},
-            {day("StopPen"), &D::StopPen},
-            {day("ULTIMA"), &D::ULTIMA},
-            {amount("CURENT"), &D::CURENT},
-            {amount("RESTANTA"), &D::RESTANTA},
-            {amount("PENALREST"), &D::PENALREST},
-            {DbfColumn::character("NUME", 50), &D::NUME},
-            {DbfColumn::character("ROL", 9), &D::ROL},
-            {DbfColumn::character("CNP", 13), &D::CNP},
-            {amount("PENTOTAL"), &D::PENTOTAL},
+            column(day("DATAPEN"), &D::DATAPEN),
+            column(day("StopPen"), &D::StopPen),
+            column(day("ULTIMA"), &D::ULTIMA),
+            column(amount("CURENT"), &D::CURENT),
+            column(amount("RESTANTA"), &D::RESTANTA),
+            column(amount("PENALREST"), &D::PENALREST),
+            column(text("NUME", 50), &D::NUME),
+            column(text("ROL", 9), &D::ROL),
+            column(text("CNP", 13), &D::CNP),
+            column(amount("PENTOTAL"), &D::PENTOTAL),
         }};
     return table;
 }

@@ -38,6 +38,43 @@ struct TableDefinition
     }
 };
 
+// The column kinds the tables share, and the binding of a row member to its column.
+namespace columns {
+
+inline DbfColumn id(const char *name) { return DbfColumn::decimal(name, 10, 0); }
+inline DbfColumn day(const char *name) { return DbfColumn::decimal(name, 6, 0); }
+inline DbfColumn amount(const char *name) { return DbfColumn::decimal(name, 10, 0); }
+inline DbfColumn rate(const char *name) { return DbfColumn::decimal(name, 6, 2); }
+inline DbfColumn text(const char *name, int width) { return DbfColumn::character(name, width); }
+
+template <class Row, class Member>
+ColumnBinding<Row> column(DbfColumn column, Member Row::*member)
+{
+    return {std::move(column), member};
+}
+
+template <class Row, class Base, class Member>
+ColumnBinding<Row> asRowColumn(const DbfColumn &column, Member Base::*member)
+{
+    return {column, static_cast<Member Row::*>(member)};
+}
+
+// The columns of `Base`, for a row struct derived from it that keeps them all.
+template <class Row, class Base>
+QList<ColumnBinding<Row>> inherited(const TableDefinition<Base> &base)
+{
+    QList<ColumnBinding<Row>> result;
+    for (const ColumnBinding<Base> &binding : base.columns)
+        std::visit(
+            [&](auto member) {
+                result.append(asRowColumn<Row>(binding.column, member));
+            },
+            binding.member);
+    return result;
+}
+
+} // namespace columns
+
 // Moves row members in and out of records laid out by one file's header. Columns the file
 // lacks read as the member's default and are not written; columns we do not know are kept.
 template <class Row>

@@ -1,20 +1,6 @@
 #include "storage/tables.h"
 
-namespace {
-
-template <class Row, class Member>
-ColumnBinding<Row> column(DbfColumn column, Member Row::*member)
-{
-    return {std::move(column), member};
-}
-
-DbfColumn id(const char *name) { return DbfColumn::decimal(name, 10, 0); }
-DbfColumn day(const char *name) { return DbfColumn::decimal(name, 6, 0); }
-DbfColumn amount(const char *name) { return DbfColumn::decimal(name, 10, 0); }
-DbfColumn rate(const char *name) { return DbfColumn::decimal(name, 6, 2); }
-DbfColumn text(const char *name, int width) { return DbfColumn::character(name, width); }
-
-} // namespace
+using namespace columns;
 
 const TableDefinition<Contract> &Contract::definition()
 {
@@ -86,22 +72,10 @@ const TableDefinition<PaymentLine> &PaymentLine::definition()
 
 const TableDefinition<RateSnapshot> &RateSnapshot::definition()
 {
-    using S = RateSnapshot;
     static const TableDefinition<RateSnapshot> table{
         QStringLiteral("UndoRate.DBF"),
-        {
-            column(id("IDCHIT"), &S::IDCHIT),
-            column(id("IDCON"), &S::IDCON),
-            column(id("IDRATA"), &S::IDRATA),
-            column(DbfColumn::decimal("NRRATA", 6, 0), &S::NRRATA),
-            column(day("DATARATA"), &S::DATARATA),
-            column(day("DATAPEN"), &S::DATAPEN),
-            column(day("ULTIMA"), &S::ULTIMA),
-            column(amount("RATAINI"), &S::RATAINI),
-            column(amount("RATACALC"), &S::RATACALC),
-            column(amount("ACHITAT"), &S::ACHITAT),
-            column(amount("PENALREST"), &S::PENALREST),
-        }};
+        QList<ColumnBinding<RateSnapshot>>{column(id("IDCHIT"), &RateSnapshot::IDCHIT)} +
+            inherited<RateSnapshot>(Installment::definition())};
     return table;
 }
 

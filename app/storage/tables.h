@@ -69,19 +69,9 @@ struct PaymentLine
 };
 
 // A row of UndoRate: an installment as it stood before the payment IDCHIT.
-struct RateSnapshot
+struct RateSnapshot : Installment
 {
     qint64 IDCHIT = 0;
-    qint64 IDCON = 0;
-    qint64 IDRATA = 0;
-    qint64 NRRATA = 0;
-    DayNumber DATARATA;
-    DayNumber DATAPEN;
-    DayNumber ULTIMA;
-    Amount RATAINI = 0;
-    Amount RATACALC = 0;
-    Amount ACHITAT = 0;
-    Amount PENALREST = 0;
 
     static const TableDefinition<RateSnapshot> &definition();
 };
