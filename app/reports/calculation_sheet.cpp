@@ -1,7 +1,6 @@
 #include "reports/calculation_sheet.h"
 
 #include "payments/penalty.h"
-#include "platform/machine_paths.h"
 #include "reports/report_output.h"
 #include "reports/working_table.h"
 #include "shell/feedback.h"
@@ -46,23 +45,23 @@ ContractHistory LoadContractHistory(const QString &dataDir, qint64 idcon)
 
 const TableDefinition<CalculationLine> &CalculationLine::definition()
 {
+    using namespace columns;
     using L = CalculationLine;
-    auto count = [](const char *name) { return DbfColumn::decimal(name, 6, 0); };
-    auto amount = [](const char *name) { return DbfColumn::decimal(name, 10, 0); };
+    // Kinds, days and counts are six digits wide, like day numbers.
     static const TableDefinition<CalculationLine> table{
         QStringLiteral("FisCal.dbf"),
         {
-            {count("TIP"), &L::TIP},
-            {count("DATASTAB"), &L::DATASTAB},
-            {DbfColumn::character("EXPLIC", 120), &L::EXPLIC},
-            {amount("ADDCUR"), &L::ADDCUR},
-            {amount("PLATACUR"), &L::PLATACUR},
-            {amount("SOLDCUR"), &L::SOLDCUR},
-            {amount("ADDPEN"), &L::ADDPEN},
-            {amount("PLATAPEN"), &L::PLATAPEN},
-            {amount("SOLDPEN"), &L::SOLDPEN},
-            {count("NRZILE"), &L::NRZILE},
-            {count("NRLUNI"), &L::NRLUNI},
+            column(day("TIP"), &L::TIP),
+            column(day("DATASTAB"), &L::DATASTAB),
+            column(text("EXPLIC", 120), &L::EXPLIC),
+            column(amount("ADDCUR"), &L::ADDCUR),
+            column(amount("PLATACUR"), &L::PLATACUR),
+            column(amount("SOLDCUR"), &L::SOLDCUR),
+            column(amount("ADDPEN"), &L::ADDPEN),
+            column(amount("PLATAPEN"), &L::PLATAPEN),
+            column(amount("SOLDPEN"), &L::SOLDPEN),
+            column(day("NRZILE"), &L::NRZILE),
+            column(day("NRLUNI"), &L::NRLUNI),
         }};
     return table;
 }
@@ -290,18 +289,9 @@ void BuildCalculationSheet(const ProgramState &state, TExportXLSModel &filler, F
             });
 
         filler.setReportsFolder(state.places.tempFolder());
-        if (!filler.OpenTemplate(
-                ResolveNoCase(state.places.dataDir, QStringLiteral("FisaCalcul.xls")))) {
-            why = filler.lastError();
-        } else {
-            filler.BlankZeros(true);
-            for (const auto &[placeholder, text] : CalculationHeader(contract, today))
-                filler.SetSingleValue(placeholder, text);
-            if (!filler.FillRows(CalculationTable(lines))) {
-                why = filler.lastError();
-                filler.close();
-            }
-        }
+        why = FillTemplate(filler, state.places.dataDir, QStringLiteral("FisaCalcul.xls"),
+                           CalculationHeader(contract, today), CalculationTable(lines),
+                           /*blankZeros=*/true);
     } catch (const StorageError &error) {
         filler.close();
         why = error.message();

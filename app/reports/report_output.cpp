@@ -3,8 +3,8 @@
 #include "platform/machine_paths.h"
 #include "shell/feedback.h"
 
-QString FillReport(TExportXLSModel &filler, const QString &dataDir, const QString &templateName,
-                   const SingleValues &singleValues, const ReportTable &rows, bool blankZeros)
+QString FillTemplate(TExportXLSModel &filler, const QString &dataDir, const QString &templateName,
+                     const SingleValues &singleValues, const ReportTable &rows, bool blankZeros)
 {
     if (!filler.OpenTemplate(ResolveNoCase(dataDir, templateName)))
         return filler.lastError();
@@ -16,6 +16,15 @@ QString FillReport(TExportXLSModel &filler, const QString &dataDir, const QStrin
         filler.close();
         return why;
     }
+    return {};
+}
+
+QString FillReport(TExportXLSModel &filler, const QString &dataDir, const QString &templateName,
+                   const SingleValues &singleValues, const ReportTable &rows, bool blankZeros)
+{
+    const QString why = FillTemplate(filler, dataDir, templateName, singleValues, rows, blankZeros);
+    if (!why.isEmpty())
+        return why;
     filler.SaveAndOpen();
     return filler.lastError();
 }
