@@ -56,6 +56,14 @@ std::vector<Record> tailWithoutDrawings(const std::vector<Record> &tail)
     return kept;
 }
 
+bool nameTaken(const XlsWorkbook &book, const QString &name)
+{
+    for (int s = 0; s < book.sheetCount(); ++s)
+        if (book.sheetName(s).compare(name, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
 bool validSheetName(const QString &name)
 {
     static const QString forbidden = QStringLiteral("[]:*?/\\");
@@ -73,7 +81,7 @@ void shiftSheetReferences(WorkbookData &d, int from)
     std::vector<bool> internalBook;
     for (Record &rec : d.globals) {
         if (rec.type == rt::SupBook) {
-            internalBook.push_back(rec.data.size() >= 4 && u16(rec.data, 2) == 0x0401);
+            internalBook.push_back(isInternalSupBook(rec));
         } else if (rec.type == rt::Name && rec.data.size() >= 10) {
             const quint16 tab = u16(rec.data, 8); // one-based; 0 for a workbook-wide name
             if (tab != 0 && tab - 1 >= from)
@@ -103,10 +111,7 @@ QString XlsWorkbook::copyName(int sheet, int number) const
     for (int n = number;; ++n) {
         const QString suffix = QStringLiteral(" (%1)").arg(n);
         const QString name = base.left(MaxSheetName - int(suffix.size())) + suffix;
-        bool taken = false;
-        for (int s = 0; s < sheetCount() && !taken; ++s)
-            taken = sheetName(s).compare(name, Qt::CaseInsensitive) == 0;
-        if (!taken)
+        if (!nameTaken(*this, name))
             return name;
     }
 }
@@ -119,10 +124,7 @@ int XlsWorkbook::insertSheetCopy(int sheet, const QString &name)
         d->error = QStringLiteral("foaia %1 nu poate fi copiata").arg(sheet + 1);
         return -1;
     }
-    bool taken = false;
-    for (int s = 0; s < sheetCount() && !taken; ++s)
-        taken = sheetName(s).compare(name, Qt::CaseInsensitive) == 0;
-    if (!validSheetName(name) || taken) {
+    if (!validSheetName(name) || nameTaken(*this, name)) {
         d->error = QStringLiteral("numele de foaie \"%1\" nu poate fi folosit").arg(name);
         return -1;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "binary.h"
 #include "biff_records.h"
 #include "compound_file.h"
 
@@ -78,6 +79,13 @@ struct WorkbookData
 
     int sheetOfXti(quint16 ixti) const;
 };
+
+// A SUPBOOK record that stands for this workbook's own sheets (3-D references to them go
+// through it).
+inline bool isInternalSupBook(const Record &rec)
+{
+    return rec.type == rt::SupBook && rec.data.size() >= 4 && u16(rec.data, 2) == 0x0401;
+}
 
 // Reading and writing of the Workbook stream.
 bool parseWorkbookStream(const QByteArray &stream, WorkbookData &data, QString *error);

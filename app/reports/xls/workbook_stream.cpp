@@ -331,7 +331,7 @@ int WorkbookData::sheetOfXti(quint16 ixti) const
     QByteArray xti;
     for (const Record &rec : globals) {
         if (rec.type == rt::SupBook)
-            internal.push_back(rec.data.size() >= 4 && u16(rec.data, 2) == 0x0401);
+            internal.push_back(isInternalSupBook(rec));
         else if (rec.type == rt::ExternSheet)
             xti = rec.data;
     }
