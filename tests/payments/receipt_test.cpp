@@ -1,12 +1,11 @@
+#include "libreoffice_convert.h"
 #include "payments/receipt.h"
 #include "payments_fixture.h"
 #include "scripted_feedback.h"
 #include "storage/settings.h"
 
 #include <QDirIterator>
-#include <QProcess>
 #include <QRegularExpression>
-#include <QStandardPaths>
 
 namespace {
 
@@ -274,8 +273,7 @@ void ReceiptTest::printWithoutTemplateOpensNothing()
 // LibreOffice, which nobody here wrote, reads the filled receipt as the intended text.
 void ReceiptTest::libreOfficeReadsTheReceipt()
 {
-    const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
-    if (soffice.isEmpty())
+    if (libreoffice::program().isEmpty())
         QSKIP("LibreOffice (soffice) is not installed");
 
     QTemporaryDir home;
@@ -284,18 +282,10 @@ void ReceiptTest::libreOfficeReadsTheReceipt()
     data.contract.NUME = QStringLiteral("Ţugui Ştefan");
     QCOMPARE(FillReceipt(kShippedTemplate, out, ReceiptReplacements(data)), QString());
 
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HOME"), home.path());
-    process.setProcessEnvironment(env);
-    process.start(
-        soffice,
-        {QStringLiteral("-env:UserInstallation=file://") + home.filePath(QStringLiteral("profile")),
-         QStringLiteral("--headless"), QStringLiteral("--convert-to"),
-         QStringLiteral("txt:Text (encoded):UTF8"), QStringLiteral("--outdir"), home.path(), out});
-    QVERIFY(process.waitForFinished(-1));
+    QVERIFY(libreoffice::convert(home.path(), QStringLiteral("txt:Text (encoded):UTF8"),
+                                 home.path(), out));
     QFile txt(home.filePath(QStringLiteral("Chitanta0.txt")));
-    QVERIFY2(txt.open(QIODevice::ReadOnly), process.readAllStandardError().constData());
+    QVERIFY(txt.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(txt.readAll());
 
     QCOMPARE(text.count(QStringLiteral("ŢUGUI ŞTEFAN")), 2);
