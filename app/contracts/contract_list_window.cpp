@@ -3,6 +3,7 @@
 #include "contracts/contract_dialog.h"
 #include "contracts/contract_operations.h"
 #include "shell/banded_header_view.h"
+#include "shell/record_grid.h"
 #include "shell/feedback.h"
 #include "storage/program_state.h"
 #include "storage/storage_error.h"
@@ -66,22 +67,11 @@ TEvidente::TEvidente(ProgramState &state, Feedback &feedback, TAddCon &dialog, Q
     setSizeGripEnabled(true);
     resize(1000, 620);
 
-    m_title = new QLabel(kListHeading, this);
-    m_title->setObjectName(QStringLiteral("TitleBand"));
-    m_title->setAlignment(Qt::AlignCenter);
-    m_title->setFrameStyle(QFrame::Panel | QFrame::Raised);
-    m_title->setMinimumHeight(30);
-    QFont bold = m_title->font();
-    bold.setBold(true);
-    m_title->setFont(bold);
+    m_title = MakeTitleBand(this, kListHeading, 30);
+    const QFont bold = m_title->font();
 
     m_model = new ContractListModel(this);
-    m_grid = new QTableView(this);
-    m_grid->setObjectName(QStringLiteral("DBGrid1"));
-    m_grid->setAccessibleName(kListHeading);
-    m_header = new BandedHeaderView(m_grid);
-    m_grid->setHorizontalHeader(m_header);
-    m_grid->setModel(m_model);
+    m_grid = MakeRecordGrid(this, QStringLiteral("DBGrid1"), kListHeading, m_model, m_header);
     m_header->addBand(ContractListModel::NumberColumn, ContractListModel::ActiveColumn,
                       QStringLiteral("Contract de Concesiune"));
     m_header->addBand(ContractListModel::NameColumn, ContractListModel::CountyColumn,
@@ -91,13 +81,6 @@ TEvidente::TEvidente(ProgramState &state, Feedback &feedback, TAddCon &dialog, Q
     m_grid->setSortingEnabled(false);
     m_grid->setItemDelegateForColumn(ContractListModel::RestantaColumn,
                                      new DueAmountDelegate(m_grid));
-    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_grid->setAlternatingRowColors(true);
-    m_grid->setWordWrap(false);
-    m_grid->verticalHeader()->hide();
-    m_grid->verticalHeader()->setDefaultSectionSize(m_grid->fontMetrics().height() + 6);
     const int widths[ContractListModel::ColumnCount] = {70,  80,  75,  95, 45, 200, 70, 105,
                                                         200, 110, 100, 90, 70, 55,  95, 95};
     for (int column = 0; column < ContractListModel::ColumnCount; ++column)

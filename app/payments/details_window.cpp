@@ -5,6 +5,7 @@
 #include "payments/receipt.h"
 #include "shell/banded_header_view.h"
 #include "shell/feedback.h"
+#include "shell/record_grid.h"
 #include "storage/program_state.h"
 #include "storage/storage_error.h"
 
@@ -36,25 +37,6 @@ QLabel *valueLabel(QWidget *parent, const QString &name, bool bold = true)
         label->setFont(font);
     }
     return label;
-}
-
-QTableView *grid(QWidget *parent, const QString &name, const QString &accessibleName,
-                 QAbstractItemModel *model, BandedHeaderView *&header)
-{
-    auto *view = new QTableView(parent);
-    view->setObjectName(name);
-    view->setAccessibleName(accessibleName);
-    header = new BandedHeaderView(view);
-    view->setHorizontalHeader(header);
-    view->setModel(model);
-    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    view->setSelectionBehavior(QAbstractItemView::SelectRows);
-    view->setSelectionMode(QAbstractItemView::SingleSelection);
-    view->setAlternatingRowColors(true);
-    view->setWordWrap(false);
-    view->verticalHeader()->hide();
-    view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + 6);
-    return view;
 }
 
 void selectRow(QTableView *view, int row)
@@ -151,8 +133,8 @@ TDetaliiF::TDetaliiF(const ProgramState &state, Feedback &feedback, TAddChitanta
     headerLayout->setColumnStretch(3, 1);
 
     m_installmentsModel = new InstallmentsModel(this);
-    m_installments = grid(this, QStringLiteral("DBGrid1"), QStringLiteral("Rate"),
-                          m_installmentsModel, m_installmentsHeader);
+    m_installments = MakeRecordGrid(this, QStringLiteral("DBGrid1"), QStringLiteral("Rate"),
+                                    m_installmentsModel, m_installmentsHeader);
     m_installmentsHeader->addBand(InstallmentsModel::PENALREST, InstallmentsModel::PENALTOT,
                                   QStringLiteral("Penalitati"));
     m_installmentsHeader->setDefaultSectionSize(74);
@@ -171,8 +153,9 @@ TDetaliiF::TDetaliiF(const ProgramState &state, Feedback &feedback, TAddChitanta
     bold.setBold(true);
     paymentsTitle->setFont(bold);
     m_paymentsModel = new PaymentsModel(this);
-    m_payments = grid(this, QStringLiteral("DBGrid2"), paymentsTitle->text().trimmed(),
-                      m_paymentsModel, m_paymentsHeader);
+    m_payments = MakeRecordGrid(this, QStringLiteral("DBGrid2"),
+                                paymentsTitle->text().trimmed(), m_paymentsModel,
+                                m_paymentsHeader);
     m_paymentsHeader->addBand(PaymentsModel::DOCJUS, PaymentsModel::DATACHITS,
                               QStringLiteral("Document justificativ"));
     m_payments->setColumnWidth(PaymentsModel::DOCJUS, 120);

@@ -2,6 +2,7 @@
 
 #include "shell/banded_header_view.h"
 #include "shell/history_model.h"
+#include "shell/record_grid.h"
 
 #include <QFrame>
 #include <QGuiApplication>
@@ -21,31 +22,12 @@ TLogView::TLogView(QWidget *parent)
     setSizeGripEnabled(true);
     resize(InitialWidth, InitialHeight);
 
-    m_title = new QLabel(QStringLiteral("Ultimele actiuni facute in program"), this);
-    m_title->setObjectName(QStringLiteral("TitleBand"));
-    m_title->setAlignment(Qt::AlignCenter);
-    m_title->setFrameStyle(QFrame::Panel | QFrame::Raised);
-    m_title->setMinimumHeight(28);
-    QFont bold = m_title->font();
-    bold.setBold(true);
-    m_title->setFont(bold);
+    m_title = MakeTitleBand(this, QStringLiteral("Ultimele actiuni facute in program"), 28);
 
     m_model = new HistoryModel(this);
-    m_grid = new QTableView(this);
-    m_grid->setObjectName(QStringLiteral("DBGrid1"));
-    m_grid->setAccessibleName(m_title->text());
-    m_header = new BandedHeaderView(m_grid);
-    m_grid->setHorizontalHeader(m_header);
-    m_grid->setModel(m_model);
+    m_grid = MakeRecordGrid(this, QStringLiteral("DBGrid1"), m_title->text(), m_model, m_header);
     m_header->addBand(HistoryModel::DateColumn, HistoryModel::TimeColumn,
                       QStringLiteral("Data si ora"));
-    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_grid->setAlternatingRowColors(true);
-    m_grid->setWordWrap(false);
-    m_grid->verticalHeader()->hide();
-    m_grid->verticalHeader()->setDefaultSectionSize(m_grid->fontMetrics().height() + 6);
     m_grid->setColumnWidth(HistoryModel::DateColumn, DateWidth);
     m_grid->setColumnWidth(HistoryModel::TimeColumn, TimeWidth);
     m_grid->setColumnWidth(HistoryModel::ActionColumn, ActionWidth);
