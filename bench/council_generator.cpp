@@ -2,9 +2,13 @@
 
 #include "storage/settings.h"
 #include "storage/startup_steps.h"
+#include "storage/storage_error.h"
 #include "storage/tables.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <cstdio>
 #include <random>
 #include <vector>
 
@@ -250,4 +254,46 @@ CouncilSummary GenerateCouncil(const QString &dataDir, const CouncilSize &size)
     insertInBatches(dataDir, installments);
     insertInBatches(dataDir, lines);
     return {qint64(contracts.size()), qint64(installments.size()), payments, qint64(lines.size())};
+}
+
+QString BenchDataDir(std::vector<char *> &args)
+{
+    QString dataDir = qEnvironmentVariable("TARVELO_BENCH_DATA");
+    std::vector<char *> rest;
+    for (char *arg : args) {
+        if (QByteArray(arg).startsWith("--data="))
+            dataDir = QString::fromLocal8Bit(arg + 7);
+        else
+            rest.push_back(arg);
+    }
+    args = rest;
+    if (dataDir.isEmpty())
+        dataDir = QCoreApplication::applicationDirPath() + QStringLiteral("/large-council");
+    return dataDir;
+}
+
+void EnsureLargeCouncil(const QString &dataDir)
+{
+    if (Table<Installment>(dataDir).exists() && Table<Installment>(dataDir).count() > 0)
+        return;
+    std::fprintf(stderr, "Generating the large council in %s ...\n", qPrintable(dataDir));
+    CouncilSize size;
+    size.paymentLines = PaymentLinesFor(size.contracts);
+    GenerateCouncil(dataDir, size);
+}
+
+void CopyWritable(const QString &from, const QString &to)
+{
+    QFile::remove(to);
+    if (!QFile::copy(from, to))
+        throw StorageError(QStringLiteral("Nu pot copia %1 in %2.").arg(from, to));
+    QFile(to).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
+                             QFile::ReadOther);
+}
+
+void CopyTables(const QString &from, const QString &to)
+{
+    const QDir source(from);
+    for (const QString &name : source.entryList(QDir::Files))
+        CopyWritable(source.filePath(name), QDir(to).filePath(name));
 }

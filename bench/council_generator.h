@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <vector>
 
 // How much a generated council holds. A payment line is one Chitante row; a payment may
 // give one or two of them.
@@ -31,3 +32,19 @@ inline int PaymentLinesFor(int contracts)
 {
     return contracts * 15;
 }
+
+// The data directory a benchmark works on: "--data=DIR" among `args` (taken out of them), else
+// the environment's TARVELO_BENCH_DATA, else large-council beside the program. Needs the
+// application object.
+QString BenchDataDir(std::vector<char *> &args);
+
+// Generates the large council into `dataDir` unless its Rate table already holds rows.
+// Raises StorageError.
+void EnsureLargeCouncil(const QString &dataDir);
+
+// Copies `from` to `to`, replacing it, writable by its owner even when `from` is a resource.
+// Raises StorageError.
+void CopyWritable(const QString &from, const QString &to);
+
+// Copies every file of the directory `from` into the directory `to`. Raises StorageError.
+void CopyTables(const QString &from, const QString &to);

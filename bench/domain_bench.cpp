@@ -42,28 +42,10 @@ namespace {
 
 QString g_dataDir;
 
+// Set by main once the council is there.
 const QString &dataDir()
 {
-    static const bool ready = [] {
-        if (Table<Installment>(g_dataDir).exists() && Table<Installment>(g_dataDir).count() > 0)
-            return true;
-        std::fprintf(stderr, "Generating the large council in %s ...\n", qPrintable(g_dataDir));
-        CouncilSize size;
-        size.paymentLines = PaymentLinesFor(size.contracts);
-        GenerateCouncil(g_dataDir, size);
-        return true;
-    }();
-    Q_UNUSED(ready);
     return g_dataDir;
-}
-
-void copyFile(const QString &from, const QString &to)
-{
-    QFile::remove(to);
-    if (!QFile::copy(from, to))
-        throw StorageError(QStringLiteral("Nu pot copia %1 in %2.").arg(from, to));
-    QFile(to).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
-                             QFile::ReadOther);
 }
 
 // The generated council has no inflation history, so indexing would change nothing. The copy
@@ -99,15 +81,13 @@ WorkCopy &work()
     static const bool ready = [] {
         copy.data = copy.dir.filePath(QStringLiteral("Data"));
         QDir().mkpath(copy.data);
-        const QDir source(dataDir());
-        for (const QString &name : source.entryList(QDir::Files))
-            copyFile(source.filePath(name), copy.data + QLatin1Char('/') + name);
+        CopyTables(dataDir(), copy.data);
         for (const char *name : {"Datorii.xls", "Incas.xls"})
-            copyFile(QStringLiteral(":/deploy/") + QLatin1String(name),
+            CopyWritable(QStringLiteral(":/deploy/") + QLatin1String(name),
                      copy.data + QLatin1Char('/') + QLatin1String(name));
         addInflationHistory(copy.data);
         copy.pristineRate = copy.dir.filePath(QStringLiteral("Rate.DBF"));
-        copyFile(copy.data + QStringLiteral("/Rate.DBF"), copy.pristineRate);
+        CopyWritable(copy.data + QStringLiteral("/Rate.DBF"), copy.pristineRate);
 
         const QString machine = copy.dir.filePath(QStringLiteral("Machine"));
         QDir().mkpath(machine + QStringLiteral("/Temp"));
@@ -203,7 +183,7 @@ void Index_AllInstallments(benchmark::State &state)
     qint64 steps = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        copyFile(copy.pristineRate, rate);
+        CopyWritable(copy.pristineRate, rate);
         QuietFeedback feedback;
         state.ResumeTiming();
         IndexInstallments(copy.state, -1, feedback);
@@ -400,22 +380,14 @@ BENCHMARK(Incas_Fill100kAndSave)->Unit(benchmark::kMillisecond)->Iterations(1);
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    g_dataDir = qEnvironmentVariable("TARVELO_BENCH_DATA");
-    std::vector<char *> rest;
-    for (int i = 0; i < argc; ++i) {
-        if (QByteArray(argv[i]).startsWith("--data="))
-            g_dataDir = QString::fromLocal8Bit(argv[i] + 7);
-        else
-            rest.push_back(argv[i]);
-    }
-    if (g_dataDir.isEmpty())
-        g_dataDir = QCoreApplication::applicationDirPath() + QStringLiteral("/large-council");
+    std::vector<char *> rest(argv, argv + argc);
+    g_dataDir = BenchDataDir(rest);
     int restCount = int(rest.size());
     benchmark::Initialize(&restCount, rest.data());
     if (benchmark::ReportUnrecognizedArguments(restCount, rest.data()))
         return 2;
     try {
-        dataDir();
+        EnsureLargeCouncil(g_dataDir);
         work();
         std::printf("data: %s (working on a copy)\n", qPrintable(QDir(g_dataDir).absolutePath()));
         benchmark::RunSpecifiedBenchmarks();

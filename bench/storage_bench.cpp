@@ -37,18 +37,9 @@ using Remainders = std::vector<std::pair<qint64, Amount>>; // (IDCON, remainder)
 
 QString g_dataDir;
 
+// Set by main once the council is there.
 const QString &dataDir()
 {
-    static const bool ready = [] {
-        if (Table<Installment>(g_dataDir).exists() && Table<Installment>(g_dataDir).count() > 0)
-            return true;
-        std::fprintf(stderr, "Generating the large council in %s ...\n", qPrintable(g_dataDir));
-        CouncilSize size;
-        size.paymentLines = PaymentLinesFor(size.contracts);
-        GenerateCouncil(g_dataDir, size);
-        return true;
-    }();
-    Q_UNUSED(ready);
     return g_dataDir;
 }
 
@@ -57,10 +48,7 @@ const QString &workDir()
 {
     static QTemporaryDir dir;
     static const bool ready = [] {
-        const QDir source(dataDir());
-        for (const QString &name : source.entryList(QDir::Files))
-            if (!QFile::copy(source.filePath(name), dir.filePath(name)))
-                throw StorageError(QStringLiteral("Nu pot copia %1.").arg(name));
+        CopyTables(dataDir(), dir.path());
         return true;
     }();
     Q_UNUSED(ready);
@@ -427,22 +415,14 @@ int main(int argc, char **argv)
         mallopt(M_TRIM_THRESHOLD, 512 << 20);
     }
     QCoreApplication app(argc, argv);
-    g_dataDir = qEnvironmentVariable("TARVELO_BENCH_DATA");
-    std::vector<char *> rest;
-    for (int i = 0; i < argc; ++i) {
-        if (QByteArray(argv[i]).startsWith("--data="))
-            g_dataDir = QString::fromLocal8Bit(argv[i] + 7);
-        else
-            rest.push_back(argv[i]);
-    }
-    if (g_dataDir.isEmpty())
-        g_dataDir = QCoreApplication::applicationDirPath() + QStringLiteral("/large-council");
+    std::vector<char *> rest(argv, argv + argc);
+    g_dataDir = BenchDataDir(rest);
     int restCount = int(rest.size());
     benchmark::Initialize(&restCount, rest.data());
     if (benchmark::ReportUnrecognizedArguments(restCount, rest.data()))
         return 2;
     try {
-        dataDir();
+        EnsureLargeCouncil(g_dataDir);
         std::printf("data: %s\n", qPrintable(QDir(g_dataDir).absolutePath()));
         RatioReporter reporter(isatty(fileno(stdout)) ? benchmark::ConsoleReporter::OO_Defaults
                                                       : benchmark::ConsoleReporter::OO_Tabular);
