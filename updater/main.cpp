@@ -1,3 +1,4 @@
+#include "platform/machine_paths.h"
 #include "platform/single_instance.h"
 #include "updater_places.h"
 #include "updater_shell.h"
@@ -17,7 +18,7 @@ int main(int argc, char *argv[])
         return 0;
 
     UpdaterShell shell(QApplication::arguments().mid(1), QApplication::applicationFilePath(),
-                       UpdaterMachineDirectory());
+                       MachineDirectory());
     QObject::connect(&instance, &SingleInstance::raiseRequested, &shell, &UpdaterShell::raise);
     QObject::connect(&shell, &UpdaterShell::quitRequested, &app, &QApplication::exit,
                      Qt::QueuedConnection);

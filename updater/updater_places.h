@@ -9,9 +9,6 @@
 inline const QString kServerAddressKey = QStringLiteral("ADRESAWEB");
 inline const QString kDefaultServerAddress = QStringLiteral("https://www.pellaro.ro");
 
-// The directory of GMT.dII: the Windows directory, elsewhere <user data>/Tarvelo.
-QString UpdaterMachineDirectory();
-
 // The server address stored in <machineDir>/GMT.dII, or the default when none is stored
 // or the file cannot be read.
 QString ReadServerAddress(const QString &machineDir);
