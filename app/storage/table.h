@@ -240,22 +240,28 @@ public:
     // Applies `change` to every row the filter takes and writes those rows back in place.
     qint64 update(const Filter &filter, const std::function<void(Row &)> &change) const
     {
-        std::optional<RowCodec<Row>> codec;
-        Row row;
-        return DbfTable(m_path).modify(
-            [&](const DbfHeader &header) { codec.emplace(Row::definition(), header, m_path); },
-            [&](char *record) {
-                row = Row();
-                codec->decode(record, row);
-                if (filter && !filter(row))
-                    return false;
-                change(row);
-                codec->encode(row, record);
-                return true;
-            });
+        return modifyTaken(filter, [&](const RowCodec<Row> &codec, Row &row, char *record) {
+            change(row);
+            codec.encode(row, record);
+        });
     }
 
     qint64 remove(const Filter &filter) const
+    {
+        return modifyTaken(filter, [](const RowCodec<Row> &, Row &, char *record) {
+            record[0] = DbfHeader::kDeletedFlag;
+        });
+    }
+
+    void pack() const { DbfTable(m_path).pack(); }
+
+private:
+    Table() = default;
+
+    // Hands every live row the filter takes, with its record, to `apply`, which changes the
+    // record in place; returns how many were taken.
+    template <class Apply>
+    qint64 modifyTaken(const Filter &filter, Apply &&apply) const
     {
         std::optional<RowCodec<Row>> codec;
         Row row;
@@ -266,15 +272,10 @@ public:
                 codec->decode(record, row);
                 if (filter && !filter(row))
                     return false;
-                record[0] = DbfHeader::kDeletedFlag;
+                apply(*codec, row, record);
                 return true;
             });
     }
-
-    void pack() const { DbfTable(m_path).pack(); }
-
-private:
-    Table() = default;
 
     QString m_path;
 };
