@@ -1,4 +1,5 @@
 #include "archive.h"
+#include "file_helpers.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>
@@ -13,19 +14,6 @@
 #include <cstring>
 
 namespace {
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // Rows of a dBase-like table: fixed-width text, repetitive the way real tables are.
 QByteArray tableBytes(int records, quint32 seed)

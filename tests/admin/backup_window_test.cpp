@@ -1,5 +1,6 @@
 #include "admin/backup_module.h"
 #include "admin/backup_window.h"
+#include "file_helpers.h"
 #include "scripted_feedback.h"
 #include "storage/clock.h"
 #include "storage/program_state.h"
@@ -15,20 +16,6 @@
 namespace {
 
 using Files = QMap<QString, QByteArray>;
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 Files filesOf(const QString &folder)
 {

@@ -1,3 +1,4 @@
+#include "file_helpers.h"
 #include "libreoffice_convert.h"
 #include "payments/receipt.h"
 #include "payments_fixture.h"
@@ -44,12 +45,6 @@ ReceiptData twoInstallmentPayment()
     data.lines = {{1000, 56, 4, day("31.03.2016"), day("31.03.2016")},
                   {234, 0, 5, day("10.05.2016"), day("10.05.2016")}};
     return data;
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 QStringList filesIn(const QString &folder)
@@ -117,7 +112,7 @@ void ReceiptTest::filledTemplateHasNoPlaceholderLeft()
     ReceiptData data = twoInstallmentPayment();
     data.contract.ROL.clear();
     QCOMPARE(FillReceipt(kShippedTemplate, out, ReceiptReplacements(data)), QString());
-    const QByteArray rtf = readAll(out);
+    const QByteArray rtf = readFile(out);
     QVERIFY(rtf.startsWith("{\\rtf"));
 
     // Every placeholder of the shipped template is filled, whatever its case.
@@ -146,7 +141,7 @@ void ReceiptTest::typedTextCannotInjectRtf()
     data.contract.NUME = QStringLiteral("Ion}\\par{\\b Hack");
     data.contract.ADRESA = QStringLiteral("Bloc {A}");
     QCOMPARE(FillReceipt(kShippedTemplate, out, ReceiptReplacements(data)), QString());
-    const QByteArray rtf = readAll(out);
+    const QByteArray rtf = readFile(out);
     QVERIFY(!rtf.contains("Ion}\\par{\\b Hack"));
     QVERIFY(rtf.contains("Ion)\\\\par(\\\\b Hack"));
     QVERIFY(rtf.contains("Bloc (A)"));
@@ -242,7 +237,7 @@ void ReceiptTest::printAfterPayment()
         PrintReceipt(data.state(), data.contract(), &payments[0], nullptr, feedback);
     QCOMPARE(QFileInfo(path).fileName(), QStringLiteral("Chitanta0.rtf"));
     QVERIFY(path.startsWith(data.state().places.tempFolder()));
-    const QByteArray rtf = readAll(path);
+    const QByteArray rtf = readFile(path);
     QVERIFY(rtf.contains("BUCURESTI"));
     QVERIFY(rtf.contains("SECTOR 2"));
     QVERIFY(rtf.contains("\\b 600\\cell"));
