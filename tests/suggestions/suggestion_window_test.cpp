@@ -1,4 +1,5 @@
 #include "local_http_server.h"
+#include "local_state.h"
 #include "scripted_feedback.h"
 #include "storage/program_state.h"
 #include "storage/settings.h"
@@ -20,13 +21,7 @@ namespace {
 
 ProgramState stateIn(const QString &root, const QString &server)
 {
-    ProgramState state;
-    state.places.programDir = root + QStringLiteral("/program");
-    state.places.machineDir = root + QStringLiteral("/machine");
-    state.places.dataDir = state.places.localDataDir();
-    state.places.nonNetworkDataDir = state.places.dataDir;
-    QDir().mkpath(state.places.dataDir);
-    QDir().mkpath(state.places.machineDir);
+    ProgramState state = LocalStateIn(root);
     MachineSettings(state.places.machineDir).WriteMachineSetting(kServerAddressSetting, server);
     return state;
 }

@@ -1,3 +1,4 @@
+#include "local_state.h"
 #include "storage/program_state.h"
 #include "storage/settings.h"
 #include "update/installer_signature.h"
@@ -77,18 +78,6 @@ const QByteArray kInstallerScript =
     "mv \"$(dirname \"$0\")/handed.tmp\" \"$(dirname \"$0\")/handed.txt\"\n"
     "exit 0\n";
 
-ProgramState stateIn(const QString &root)
-{
-    ProgramState state;
-    state.places.programDir = root + QStringLiteral("/program");
-    state.places.machineDir = root + QStringLiteral("/machine");
-    state.places.dataDir = state.places.localDataDir();
-    state.places.nonNetworkDataDir = state.places.dataDir;
-    QDir().mkpath(state.places.dataDir);
-    QDir().mkpath(state.places.machineDir);
-    return state;
-}
-
 } // namespace
 
 class UpdateHandoverTest : public QObject
@@ -147,7 +136,7 @@ void UpdateHandoverTest::signature()
 void UpdateHandoverTest::publicKeySetting()
 {
     QTemporaryDir dir;
-    const ProgramState state = stateIn(dir.path());
+    const ProgramState state = LocalStateIn(dir.path());
     QCOMPARE(MakerPublicKey(state.places).toHex(), kDefaultPublicKey.toLatin1());
     const KeyPair maker = newKeyPair();
     MachineSettings(state.places.machineDir)
@@ -161,7 +150,7 @@ void UpdateHandoverTest::publicKeySetting()
 void UpdateHandoverTest::serverAddressSetting()
 {
     QTemporaryDir dir;
-    const ProgramState state = stateIn(dir.path());
+    const ProgramState state = LocalStateIn(dir.path());
     QCOMPARE(ServerAddress(state.places), kDefaultServerAddress);
     QVERIFY(kDefaultServerAddress.startsWith(QStringLiteral("https://")));
     MachineSettings(state.places.machineDir)
@@ -245,7 +234,7 @@ void UpdateHandoverTest::signedInstallerRuns()
 #else
     // Through the program's own entry: key from the machine settings, a real start.
     QTemporaryDir dir;
-    const ProgramState state = stateIn(dir.path());
+    const ProgramState state = LocalStateIn(dir.path());
     const KeyPair maker = newKeyPair();
     MachineSettings(state.places.machineDir)
         .WriteMachineSetting(kPublicKeySetting, QString::fromLatin1(maker.publicKey.toHex()));
@@ -276,7 +265,7 @@ void UpdateHandoverTest::updaterWrittenAndStarted()
     QSKIP("the updater stand-in is a shell script");
 #else
     QTemporaryDir dir;
-    const ProgramState state = stateIn(dir.path());
+    const ProgramState state = LocalStateIn(dir.path());
     const DataSettings settings(state.places.localDataDir());
     settings.WriteDataSetting(kConstSection, QStringLiteral("JUDET"), QStringLiteral("3"));
     settings.WriteDataSetting(kConstSection, QStringLiteral("COMUNA"), QStringLiteral("SAT NOU"));
