@@ -1,6 +1,7 @@
 #include "reports/calculation_sheet.h"
 
 #include "payments/penalty.h"
+#include "rates/rate_panel_flows.h"
 #include "reports/report_output.h"
 #include "reports/working_table.h"
 #include "shell/feedback.h"
@@ -11,21 +12,10 @@
 
 namespace {
 
-// A rate as plain decimals with "." and no trailing zeros: 0.10 is "0.1", 2.00 is "2".
-QString rateText(double value)
-{
-    QString text = QString::number(value, 'f', 2);
-    while (text.endsWith(QLatin1Char('0')))
-        text.chop(1);
-    if (text.endsWith(QLatin1Char('.')))
-        text.chop(1);
-    return text;
-}
-
 QString penaltyRateText(double perDay, double perMonth)
 {
-    return QStringLiteral("Stabilire Penalitati: ") + rateText(perDay) +
-           QStringLiteral("% pe zi, ") + rateText(perMonth) + QStringLiteral("% pe luna");
+    return QStringLiteral("Stabilire Penalitati: ") + PercentText(perDay) +
+           QStringLiteral("% pe zi, ") + PercentText(perMonth) + QStringLiteral("% pe luna");
 }
 
 } // namespace
@@ -77,7 +67,7 @@ QList<SheetEvent> CollectCalculationEvents(const Contract &contract,
     for (const InflationRate &r : history.inflationRates)
         if (r.DATASTAB > first && r.DATASTAB < last)
             events.append({SheetEventKind::InflationRate, r.DATASTAB,
-                           QStringLiteral("Stabilire Rata Inflatie: ") + rateText(r.VALOARE) +
+                           QStringLiteral("Stabilire Rata Inflatie: ") + PercentText(r.VALOARE) +
                                QLatin1Char('%')});
 
     // The rate in force when penalties start, dated by its own day.
