@@ -1,11 +1,11 @@
 #include "reports/grid_export.h"
 
+#include "reports/template_filler.h"
 #include "reports/xls/xls_builder.h"
 #include "storage/day_number.h"
 #include "storage/program_state.h"
 
 #include <QAbstractItemModel>
-#include <QSaveFile>
 #include <algorithm>
 
 namespace {
@@ -121,10 +121,10 @@ QString ExportGrid(const Places &places, const QAbstractItemModel &model,
             *error = QStringLiteral("Nu exista nici un nume liber pentru fisierul exportat.");
         return {};
     }
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
+    const QString why = WriteReportFile(path, bytes);
+    if (!why.isEmpty()) {
         if (error)
-            *error = QStringLiteral("Nu pot scrie fisierul %1: %2").arg(path, out.errorString());
+            *error = QStringLiteral("Nu pot scrie fisierul %1: %2").arg(path, why);
         return {};
     }
     if (opener)

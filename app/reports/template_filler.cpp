@@ -26,6 +26,17 @@ bool heldByAnotherProgram(const QString &path)
 
 } // namespace
 
+QString WriteReportFile(const QString &path, const QByteArray &bytes)
+{
+    QFile out(path);
+    if (out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() && out.flush())
+        return {};
+    const QString why = out.errorString();
+    out.close();
+    QFile::remove(path);
+    return why;
+}
+
 int ReportTable::columnIndex(const QString &name) const
 {
     for (int i = 0; i < columns.size(); ++i)
@@ -200,21 +211,13 @@ QString TExportXLSModel::SaveAndOpen()
     QString why;
     const QByteArray bytes = m_book->toBytes(&why);
     close();
-    // A report is a new file made to be looked at, not data to keep: it is written without
-    // forcing it to disk (tens of megabytes for a large council), and a file left half
-    // written is removed.
-    QFile out(name);
-    if (bytes.isEmpty() || !out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() ||
-        !out.flush()) {
-        m_error =
-            QStringLiteral("Nu pot scrie raportul %1: %2")
-                .arg(QDir::toNativeSeparators(name), bytes.isEmpty() ? why : out.errorString());
-        out.close();
-        if (!bytes.isEmpty())
-            QFile::remove(name);
+    if (!bytes.isEmpty())
+        why = WriteReportFile(name, bytes);
+    if (!why.isEmpty()) {
+        m_error = QStringLiteral("Nu pot scrie raportul %1: %2")
+                      .arg(QDir::toNativeSeparators(name), why);
         return {};
     }
-    out.close();
     m_lastReport = name;
     if (m_opener)
         m_opener(name);

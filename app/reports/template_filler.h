@@ -8,6 +8,11 @@
 #include <functional>
 #include <optional>
 
+// Writes a produced report: a new file made to be looked at, not data to keep, so it is not
+// forced to disk (tens of megabytes for a large council); a file left half written is
+// removed. Returns why it could not be written, or an empty text.
+QString WriteReportFile(const QString &path, const QByteArray &bytes);
+
 // The records a report repeats its template row for: named columns, each kept as text or
 // as a number, and one value per column in every record.
 struct ReportColumn
