@@ -514,8 +514,9 @@ QString ArchiveReader::inflateMember(const QString &name, qint64 size)
         }
         if (ret == Z_STREAM_END)
             break;
-        if (got == qsizetype(m_out.size()))
-            report();
+        // After every block of input or output, so that a large member keeps the caller's
+        // window alive, not only the boundaries between members.
+        report();
     }
     if (produced != size)
         return QStringLiteral("Fisierul %1 din arhiva are %2 octeti in loc de %3.")

@@ -20,14 +20,15 @@ QString shown(const QString &path)
     return QDir::toNativeSeparators(path);
 }
 
-// The progress bar follows the member being worked on, out of N.
+// The progress bar follows the member being worked on, out of N. The archive reports between
+// blocks of data, and the position is set at each report even when the member is the same:
+// the progress window repaints there, so a large table does not freeze it.
 ArchiveProgressFn followProgress(Feedback &feedback, const ArchiveProgressFn &also = {})
 {
     return [&feedback, also](const ArchiveProgress &progress) {
         if (feedback.progressMaximum() != progress.memberCount)
             feedback.setProgressMaximum(progress.memberCount);
-        if (feedback.progressPosition() != progress.member)
-            feedback.setProgressPosition(progress.member);
+        feedback.setProgressPosition(progress.member);
         if (also)
             also(progress);
     };

@@ -16,6 +16,10 @@ TContor::TContor(QWidget *parent)
 {
     setObjectName(QStringLiteral("TContor"));
     setAttribute(Qt::WA_ShowWithoutActivating);
+    // Disabling the active window is not enough: a window behind it (the main window behind
+    // a dialog that hid itself) would still take clicks while the operation runs. Shown
+    // application-modal, no other window of the program takes input until HideProgress().
+    setWindowModality(Qt::ApplicationModal);
     setFixedSize(WindowWidth, WindowHeight);
     setCursor(Qt::WaitCursor);
 
@@ -53,8 +57,12 @@ void TContor::setPosition(int position)
 {
     m_counter.setPosition(position);
     syncBar();
-    if (m_counter.shown())
-        m_bar->repaint();
+    if (!m_counter.shown())
+        return;
+    m_bar->repaint();
+    // Long operations move the bar between pieces of their work (blocks of an archive), not
+    // only between items: the moment for the windows to repaint. Input stays blocked.
+    QCoreApplication::processEvents();
 }
 
 void TContor::setMaximum(int maximum)

@@ -10,8 +10,9 @@ class QLabel;
 class QProgressBar;
 
 // The progress window shown around long operations: one instance for the whole run. While it
-// is shown, the window that was active when it appeared is disabled, so the user cannot act
-// until HideProgress(); pending events are processed at every change so the bar repaints.
+// is shown it is application-modal and the window that was active when it appeared is
+// disabled, so the user cannot act in any window until HideProgress(); pending events are
+// processed at every step and every move of the bar so that the windows repaint.
 class TContor : public QWidget
 {
     Q_OBJECT

@@ -1,7 +1,13 @@
+// Clicks go through the window system, as a user's do, so that modality decides who gets them.
+#define QTEST_QPA_MOUSE_HANDLING
 #include "admin/backup_module.h"
 #include "admin/backup_window.h"
 #include "file_helpers.h"
 #include "scripted_feedback.h"
+#include "shell/main_window.h"
+#include "shell/message_box.h"
+#include "shell/progress_window.h"
+#include "shell/widget_feedback.h"
 #include "storage/clock.h"
 #include "storage/program_state.h"
 #include "storage/settings.h"
@@ -9,9 +15,11 @@
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 namespace {
 
@@ -85,6 +93,96 @@ struct Fixture
     QString dataDir() const { return state.places.dataDir; }
 };
 
+// Table-like text, large enough that compressing or extracting it takes many blocks of data.
+QByteArray tableRows(int rows)
+{
+    QRandomGenerator random(7);
+    QByteArray bytes;
+    bytes.reserve(rows * 40);
+    for (int i = 0; i < rows; ++i)
+        bytes += QByteArray::number(i).rightJustified(9) + " CONTRACT " +
+                 QByteArray::number(random.bounded(1000000)).rightJustified(8) + "\r\n";
+    return bytes;
+}
+
+// The program's own progress window, with the message box answered as a script says.
+class ProgressWidgetFeedback final : public WidgetFeedback
+{
+public:
+    ProgressWidgetFeedback(TErori &box, TContor &progress) : WidgetFeedback(box, progress) {}
+    int mesaj(const QString &heading, const QString &text, int buttons, int kind) override
+    {
+        return script.mesaj(heading, text, buttons, kind);
+    }
+    ScriptedFeedback script;
+};
+
+// The main window with its working commands, the backup window over it and the real progress
+// window; `poke` runs on a timer while an operation shows `text` in the progress window.
+struct LiveWindows
+{
+    QTemporaryDir root;
+    FixedClock clock{QDateTime(QDate(2026, 12, 14), QTime(17, 30))};
+    ProgramState state;
+    TErori box;
+    TContor progress;
+    ProgressWidgetFeedback feedback{box, progress};
+    ScriptedDialogs dialogs;
+    TForm3 main;
+    TForm21 window{state, feedback, dialogs, &main};
+    int closingQuestions = 0;
+    int contractLists = 0;
+    int timerTicks = 0; // ticks seen while the operation's text was shown
+    bool poked = false;
+
+    LiveWindows()
+    {
+        state.places.machineDir = root.filePath("machine");
+        state.places.programDir = root.filePath("program");
+        state.places.dataDir = state.places.localDataDir();
+        state.places.nonNetworkDataDir = state.places.dataDir;
+        state.clock = &clock;
+        state.administratorMode = true;
+        QDir().mkpath(state.places.machineDir);
+        writeFile(state.places.dataDir + "/Contract.dbf", tableRows(250000));
+        writeFile(state.places.dataDir + "/TVLO.set", "[INDEX]\r\nIDCON=3\r\n");
+
+        MainWindowCommands commands;
+        commands.closingQuestions = [this] {
+            ++closingQuestions;
+            return false;
+        };
+        // A command that writes into the data directory, as the contract list's would.
+        commands.openContractList = [this] {
+            ++contractLists;
+            writeFile(state.places.dataDir + "/scris_in_timpul_operatiei.txt", "x");
+        };
+        commands.backupWindow = [this] { return window.run(); };
+        main.setCommands(commands);
+        main.ShowMainCommands();
+        main.show();
+        main.activateWindow();
+    }
+
+    // Clicks `caption` on the main window once the operation has shown `text` for a few ticks
+    // (so the click lands between blocks of data, not at the start of the operation).
+    void pokeDuring(const QString &text, const QString &caption)
+    {
+        auto *timer = new QTimer(&main);
+        timer->setInterval(0);
+        QObject::connect(timer, &QTimer::timeout, timer, [this, timer, text, caption] {
+            if (!progress.shown() || progress.description() != text)
+                return;
+            if (++timerTicks == 3 && !poked) {
+                poked = true;
+                QTest::mouseClick(main.button(caption), Qt::LeftButton);
+            }
+        });
+        timer->start();
+    }
+    QString path(const QString &name) const { return root.filePath(name); }
+};
+
 } // namespace
 
 class BackupWindowTest : public QObject
@@ -105,6 +203,8 @@ private Q_SLOTS:
     void escapeCloses();
     void moduleBackupAtExit();
     void moduleReportsRestore();
+    void mainWindowTakesNoInputWhileSaving();
+    void mainWindowTakesNoInputWhileRestoring();
 };
 
 void BackupWindowTest::layout()
@@ -314,6 +414,55 @@ void BackupWindowTest::moduleReportsRestore()
     QTimer::singleShot(0, &module.window(),
                        [&] { QTest::keyClick(&module.window(), Qt::Key_Escape); });
     QVERIFY(!module.showBackupWindow());
+}
+
+void BackupWindowTest::mainWindowTakesNoInputWhileSaving()
+{
+    LiveWindows w;
+    QVERIFY(QTest::qWaitForWindowActive(&w.main));
+    const QString archive = w.path("copie.tvl");
+    QByteArray table = readFile(w.state.places.dataDir + "/Contract.dbf");
+    table[28] = 0; // archived detached from its index
+    w.dialogs.paths = {archive};
+    w.pokeDuring(QStringLiteral("Salvez datele..."), QStringLiteral("Iesire"));
+    QTimer::singleShot(0, &w.window, [&] { w.window.saveButton()->click(); });
+    QVERIFY(!w.window.run());
+
+    // The window kept painting while the archive was written, and the click on "Iesire" made
+    // then was not acted on: no closing questions mid-save, the main window still open.
+    QVERIFY2(w.poked, qPrintable(QString::number(w.timerTicks)));
+    QCOMPARE(w.closingQuestions, 0);
+    QVERIFY(w.main.isVisible());
+    QVERIFY(w.main.isEnabled());
+    QCOMPARE(w.feedback.script.questions().last().text,
+             QStringLiteral("Salvare incheiata cu succes !"));
+    QCOMPARE(extracted(archive).value("Contract.dbf"), table);
+    QVERIFY(!w.progress.isVisible());
+}
+
+void BackupWindowTest::mainWindowTakesNoInputWhileRestoring()
+{
+    LiveWindows w;
+    QVERIFY(QTest::qWaitForWindowActive(&w.main));
+    const Files before = filesOf(w.state.places.dataDir);
+    QTemporaryDir source;
+    const Files saved = {{"Contract.dbf", tableRows(200000)},
+                         {"TVLO.set", "[INDEX]\r\nIDCON=9\r\n"}};
+    for (auto it = saved.begin(); it != saved.end(); ++it)
+        writeFile(source.filePath(it.key()), it.value());
+    const QString archive = w.path("veche.tvl");
+    QCOMPARE(CompressFiles(archive, {source.filePath("Contract.dbf"), source.filePath("TVLO.set")}),
+             QString());
+    w.dialogs.paths = {archive};
+    w.feedback.script.answer(Feedback::Yes, QStringLiteral("Continuam operatiunea?"));
+    w.pokeDuring(QStringLiteral("Desfac baza de date..."), QStringLiteral("Contracte / Incasari"));
+    QTimer::singleShot(0, &w.window, [&] { w.window.loadButton()->click(); });
+    QVERIFY(w.window.run());
+
+    QVERIFY2(w.poked, qPrintable(QString::number(w.timerTicks)));
+    QCOMPARE(w.contractLists, 0);
+    QCOMPARE(filesOf(w.state.places.dataDir), saved);
+    QCOMPARE(filesOf(w.state.places.programDir + "/DataBAK"), before);
 }
 
 QTEST_MAIN(BackupWindowTest)

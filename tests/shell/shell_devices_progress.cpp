@@ -1,8 +1,11 @@
+// Clicks go through the window system, as a user's do, so that modality decides who gets them.
+#define QTEST_QPA_MOUSE_HANDLING
 #include "shell/progress_window.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QScreen>
 #include <QTest>
 
@@ -35,6 +38,7 @@ private Q_SLOTS:
     void processesPendingEvents();
     void survivesTheRememberedWindowGoing();
     void cannotBeClosedFromOutside();
+    void noOtherWindowTakesInput();
 };
 
 void ProgressWindowTest::looksAsDescribed()
@@ -208,6 +212,32 @@ void ProgressWindowTest::cannotBeClosedFromOutside()
     QVERIFY(progress.isVisible());
     progress.HideProgress();
     QVERIFY(!progress.isVisible());
+}
+
+void ProgressWindowTest::noOtherWindowTakesInput()
+{
+    // The active window and one behind it, as the main window stays behind the backup window.
+    QWidget behind;
+    auto *button = new QPushButton(QStringLiteral("Iesire"), &behind);
+    behind.resize(200, 100);
+    behind.show();
+    auto active = activeWindow(QStringLiteral("fereastra activa"));
+    QVERIFY(QTest::qWaitForWindowActive(active.get()));
+    int clicks = 0;
+    connect(button, &QPushButton::clicked, [&] { ++clicks; });
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCOMPARE(clicks, 1);
+
+    TContor progress;
+    progress.ShowProgress();
+    QVERIFY(behind.isEnabled()); // only the active window is disabled...
+    QTest::mouseClick(button, Qt::LeftButton);
+    progress.StepProgress();
+    QCOMPARE(clicks, 1); // ...yet no window of the program takes input meanwhile
+
+    progress.HideProgress();
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCOMPARE(clicks, 2);
 }
 
 QTEST_MAIN(ProgressWindowTest)
