@@ -200,7 +200,9 @@ qint64 RecordPayment(const ProgramState &state, const Contract &contract,
         },
         [&](Installment &row) {
             const Allocation &part = byInstallment[row.IDRATA];
-            row.ULTIMA = asOf;
+            // The penalty up to ULTIMA is settled in PENALREST; a payment dated earlier (ahead
+            // of the due date, or before one already recorded) must not start it over.
+            row.ULTIMA = std::max(row.ULTIMA, asOf);
             row.ACHITAT += part.SUMA;
             row.PENALREST = part.newPENALREST;
         });

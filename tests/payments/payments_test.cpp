@@ -77,6 +77,8 @@ private Q_SLOTS:
     void exactMaximumThenFinished();
     void contractWithoutInstallmentsIsFinished();
     void advancePaymentIntoLaterInstallments();
+    void prepaymentKeepsLaterPenaltyStart();
+    void earlierPaymentKeepsLaterPenaltyStart();
     void refusedOrCancelledPaymentWritesNothing_data();
     void refusedOrCancelledPaymentWritesNothing();
     void documentNumberProposal();
@@ -298,10 +300,87 @@ void PaymentsTest::advancePaymentIntoLaterInstallments()
     const QList<Installment> after = data.installments();
     QCOMPARE(after[0].ACHITAT, 500);
     QCOMPARE(after[1].ACHITAT, 300);
-    QCOMPARE(after[1].ULTIMA, day("10.05.2016"));
+    // Paid ahead of its due date: its penalties still start on DATAPEN.
+    QCOMPARE(after[1].ULTIMA, day("01.03.2017"));
     QCOMPARE(after[2].ACHITAT, 0);
     QCOMPARE(after[2].ULTIMA, day("01.03.2018"));
     QCOMPARE(data.paymentLines().size(), 2);
+}
+
+// 3 x 1000 from 2020, 1500 paid on 01.08.2020: the part of installment 2 still unpaid owes
+// nothing before its own due date, and undoing the payment gives the schedule back.
+void PaymentsTest::prepaymentKeepsLaterPenaltyStart()
+{
+    PaymentsFixture data;
+    data.setPenaltyRates({{day("01.07.2010"), 0, 2}, {day("01.01.2015"), 0, 1}});
+    data.setSchedule({{"01.06.2020", 1000, 0, 0, "01.07.2020"},
+                      {"01.06.2021", 1000, 0, 0, "01.07.2021"},
+                      {"01.06.2022", 1000, 0, 0, "01.07.2022"}});
+    const PenaltyRateTable rates = LoadPenaltyRates(data.dataDir());
+    const QList<Installment> before = data.installments();
+    ScriptedFeedback feedback;
+    Cashier cashier;
+    cashier.answer = receipt(1500);
+    const qint64 id = RecordPayment(data.state(), data.contract(), rates, day("01.08.2020"),
+                                    cashier.dialog(), feedback);
+    QVERIFY(id > 0);
+
+    const QList<Installment> after = data.installments();
+    // Installment 1: 20 of penalties (two months at 1 %), then the whole of it.
+    QCOMPARE(after[0].ACHITAT, 1000);
+    QCOMPARE(after[0].ULTIMA, day("01.08.2020"));
+    QCOMPARE(after[1].ACHITAT, 480);
+    QCOMPARE(after[1].PENALREST, 0);
+    QCOMPARE(after[1].ULTIMA, day("01.07.2021"));
+    QCOMPARE(after[2].ULTIMA, day("01.07.2022"));
+    for (const char *asOf : {"15.06.2021", "30.06.2021"}) {
+        const InstallmentFigures beforeDue(rates, after[1], day(asOf), kNoStopDate);
+        QCOMPARE(beforeDue.RESTANTA, 520);
+        QCOMPARE(beforeDue.PENALTOT, 0);
+    }
+    // From its first penalised day on it accrues as any unpaid installment: one month at 1 %.
+    QCOMPARE(InstallmentFigures(rates, after[1], day("01.07.2021"), kNoStopDate).PENALTOT, 5);
+
+    feedback.answer(Feedback::Yes);
+    QVERIFY(DeleteLastPayment(data.state(), data.contract(), id, nullptr, feedback));
+    QVERIFY(sameInstallments(data.installments(), before));
+}
+
+// A payment dated before one already recorded does not charge again the penalties the later
+// payment froze into PENALREST.
+void PaymentsTest::earlierPaymentKeepsLaterPenaltyStart()
+{
+    PaymentsFixture data;
+    data.setPenaltyRates({{day("01.01.2010"), 0.1, 0}});
+    data.setSchedule({{"01.04.2016", 1000}});
+    const PenaltyRateTable rates = LoadPenaltyRates(data.dataDir());
+    ScriptedFeedback feedback;
+    Cashier cashier;
+
+    // 10.06.2016: 71 days at 0.1 % on 1000 give 71, of which 21 are paid.
+    cashier.answer = receipt(21, 1);
+    QVERIFY(RecordPayment(data.state(), data.contract(), rates, day("10.06.2016"), cashier.dialog(),
+                          feedback) > 0);
+    const QList<Installment> afterLater = data.installments();
+    QCOMPARE(afterLater[0].PENALREST, 50);
+    QCOMPARE(afterLater[0].ULTIMA, day("10.06.2016"));
+
+    // Recorded afterwards, dated 10.05.2016: the 50 kept, then 500 of the installment.
+    cashier.answer = receipt(550, 2);
+    const qint64 earlier = RecordPayment(data.state(), data.contract(), rates, day("10.05.2016"),
+                                         cashier.dialog(), feedback);
+    QVERIFY(earlier > 0);
+    QCOMPARE(cashier.offeredMaximum, Amount(1050));
+    const QList<Installment> after = data.installments();
+    QCOMPARE(after[0].ACHITAT, 500);
+    QCOMPARE(after[0].PENALREST, 0);
+    QCOMPARE(after[0].ULTIMA, day("10.06.2016"));
+    // 20.06.2016: 11 days from 10.06 on the 500 left, not 42 days from 10.05.
+    QCOMPARE(InstallmentFigures(rates, after[0], day("20.06.2016"), kNoStopDate).PENALTOT, 6);
+
+    feedback.answer(Feedback::Yes);
+    QVERIFY(DeleteLastPayment(data.state(), data.contract(), earlier, nullptr, feedback));
+    QVERIFY(sameInstallments(data.installments(), afterLater));
 }
 
 void PaymentsTest::refusedOrCancelledPaymentWritesNothing_data()
