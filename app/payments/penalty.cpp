@@ -66,6 +66,10 @@ PenaltyRateTable LoadPenaltyRates(const QString &dataDir)
 Amount PenaltyAmount(const PenaltyRateTable &rates, Amount base, DayNumber asOf, DayNumber start,
                      DayNumber stop)
 {
+    // Nothing owed, nothing late: a credit (paid ahead, or beyond an installment indexed down)
+    // never turns into a negative penalty.
+    if (base <= 0)
+        return 0;
     return RoundHalfUp(rates.factor(asOf, start, stop) * double(base));
 }
 

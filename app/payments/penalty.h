@@ -53,7 +53,8 @@ inline double PenaltyFactor(const PenaltyRateTable &rates, DayNumber asOf, DayNu
     return rates.factor(asOf, start, stop);
 }
 
-// factor x base in whole lei: what every caller charges for one stretch of a base amount.
+// factor x base in whole lei: what every caller charges for one stretch of a base amount. A base
+// at or below zero accrues nothing.
 Amount PenaltyAmount(const PenaltyRateTable &rates, Amount base, DayNumber asOf, DayNumber start,
                      DayNumber stop);
 

@@ -181,6 +181,10 @@ void PenaltyTest::installmentFigures_data()
     QTest::newRow("paid in full leaves PENALREST")
         << monthlyRows() << installment(1000, 1000, 7, day("31.03.2016")) << day("10.05.2016")
         << kNoStopDate << Amount(0) << Amount(0) << Amount(7) << Amount(7);
+    // Paid beyond its value after a downward indexation: a negative base accrues nothing.
+    QTest::newRow("overpaid") << monthlyRows() << installment(1000, 1100, 4, day("31.03.2016"))
+                              << day("10.05.2016") << kNoStopDate << Amount(-100) << Amount(0)
+                              << Amount(4) << Amount(-96);
     QTest::newRow("stop date") << monthlyRows() << installment(1000, 0, 3, day("31.03.2016"))
                                << day("10.05.2016") << day("30.04.2016") << Amount(1000)
                                << Amount(10) << Amount(13) << Amount(1013);

@@ -183,6 +183,32 @@ void CalculationSheetTest::rows_data()
                        "31.03.2021|Chitanta nr.7|0|1000|1000|0|335|30|0|0",
                        "15.05.2021|Sold la zi|0|0|1000|45|0|75|45|2"};
 
+    // A balance at or below zero accrues nothing: paid ahead, the contract owes no penalty.
+    ContractHistory ahead = example;
+    ahead.payments = {payment("Chitanta", F::day(1, 3, 2020), 1, 2000, 0)};
+    QTest::newRow("paid in advance")
+        << exampleContract() << ahead << may15
+        << QStringList{kOpening,
+                       "01.03.2020|Impunere Rata 1|1000|0|1000|0|0|0|0|0",
+                       "01.03.2020|Chitanta nr.1|0|2000|-1000|0|0|0|0|0",
+                       "31.03.2020|Scadenta Rata 1|0|0|-1000|0|0|0||0",
+                       "01.03.2021|Impunere Rata 2|1000|0|0|0|0|0|335|12",
+                       "31.03.2021|Scadenta Rata 2|0|0|0|0|0|0|30|0",
+                       "15.05.2021|Sold la zi|0|0|0|0|0|0|45|2"};
+
+    // Paid down below the installment that falls due: the stretch before its due day is free.
+    ContractHistory partly = example;
+    partly.payments = {payment("Chitanta", F::day(15, 3, 2021), 3, 1500, 335)};
+    QTest::newRow("paid below the installment falling due")
+        << exampleContract() << partly << may15
+        << QStringList{kOpening,
+                       "01.03.2020|Impunere Rata 1|1000|0|1000|0|0|0|0|0",
+                       "31.03.2020|Scadenta Rata 1|0|0|1000|0|0|0||0",
+                       "01.03.2021|Impunere Rata 2|1000|0|2000|335|0|335|335|12",
+                       "15.03.2021|Chitanta nr.3|0|1500|500|28|335|28|14|0",
+                       "31.03.2021|Scadenta Rata 2|0|0|500|0|0|28|16|0",
+                       "15.05.2021|Sold la zi|0|0|500|23|0|51|45|2"};
+
     // No rate before the penalty start: the first imposition opens the sheet and still
     // counts in the balance.
     ContractHistory lateRate = example;
