@@ -43,7 +43,10 @@ QList<DebtLine> DebtLines(const Places &places, DayNumber today, Feedback &feedb
     QList<DebtLine> current;
     QList<DebtLine> arrears;
     Table<Installment>(places.dataDir).forEach([&](const Installment &rate) {
-        if (rate.RATACALC == rate.ACHITAT)
+        // Only what is owed: an installment paid beyond its value (indexed down after the
+        // payment) is no negative arrear, but penalties left unpaid are still a debt.
+        const Amount remainder = std::max<Amount>(rate.RATACALC - rate.ACHITAT, 0);
+        if (remainder == 0 && rate.PENALREST <= 0)
             return;
         const bool inArrears = rate.DATAPEN <= today;
         if (!inArrears && rate.DATARATA > today)
@@ -55,7 +58,7 @@ QList<DebtLine> DebtLines(const Places &places, DayNumber today, Feedback &feedb
         line.DATAPEN = rate.DATAPEN;
         line.StopPen = contract->StopPen;
         line.ULTIMA = rate.ULTIMA;
-        (inArrears ? line.RESTANTA : line.CURENT) = rate.RATACALC - rate.ACHITAT;
+        (inArrears ? line.RESTANTA : line.CURENT) = remainder;
         line.PENALREST = rate.PENALREST;
         line.NUME = contract->NUME;
         line.ROL = contract->ROL;

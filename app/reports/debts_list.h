@@ -12,8 +12,8 @@ struct ProgramState;
 struct Places;
 class Feedback;
 
-// One installment imposed and not fully paid, as of a day: a row of the working table the
-// list is built in.
+// One installment imposed that still owes something, as of a day: a row of the working table
+// the list is built in.
 struct DebtLine
 {
     DayNumber DATAPEN;
@@ -30,8 +30,9 @@ struct DebtLine
     static const TableDefinition<DebtLine> &definition();
 };
 
-// Every installment of an existing contract with RATACALC different from ACHITAT that is
-// imposed by `today` (current while its DATAPEN is later, in arrears from DATAPEN on),
+// Every installment of an existing contract that still owes something (a remainder above zero,
+// or penalties left unpaid) and is imposed by `today` (current while its DATAPEN is later, in
+// arrears from DATAPEN on; an installment paid beyond its value shows a remainder of 0),
 // ordered by NUME, CNP, DATAPEN. The lines are worked out in a working table of the
 // temporary folder ("Datorii<n>.dbf"), removed before the return, also on an error. Shows
 // "Calculez restantele..." with a step per line. Raises StorageError.

@@ -100,6 +100,8 @@ private Q_SLOTS:
     void missingTemplateIsReported();
     void installmentOnDay_data();
     void installmentOnDay();
+    void onlyWhatIsOwed_data();
+    void onlyWhatIsOwed();
     void debtsOrderedWithPenalties();
     void debtsWorkingTableRemovedOnError();
 };
@@ -251,9 +253,8 @@ void RegisterAndDebtsTest::installmentOnDay()
     f.addPenaltyRate(F::day(1, 1, 2010), 0.1);
     f.addContract(1, QStringLiteral("Popescu Ion"), "1", "R1");
     addInstallment(f, 1, F::day(1, 3, 2024), F::day(16, 5, 2024), F::day(5, 5, 2024), 1000, 400, 7);
-    // Fully paid: never listed, whatever penalty it still carries.
-    addInstallment(f, 1, F::day(1, 3, 2023), F::day(1, 4, 2023), F::day(1, 4, 2023), 1000, 1000,
-                   50);
+    // Fully paid with no penalty left: never listed.
+    addInstallment(f, 1, F::day(1, 3, 2023), F::day(1, 4, 2023), F::day(1, 4, 2023), 1000, 1000, 0);
     ScriptedFeedback feedback;
     const QList<DebtLine> lines = DebtLines(f.state.places, today, feedback);
     QCOMPARE(lines.size(), listed ? 1 : 0);
@@ -262,6 +263,59 @@ void RegisterAndDebtsTest::installmentOnDay()
     QCOMPARE(lines[0].CURENT, current);
     QCOMPARE(lines[0].RESTANTA, arrears);
     QCOMPARE(lines[0].PENTOTAL, penalties);
+}
+
+void RegisterAndDebtsTest::onlyWhatIsOwed_data()
+{
+    // 1000 lei imposed 01.03.2024, last payment 05.05.2024, listed on 15.05.2024 at 0.1 % a day.
+    QTest::addColumn<DayNumber>("penalisedFrom");
+    QTest::addColumn<Amount>("paid");
+    QTest::addColumn<Amount>("penaltyLeft");
+    QTest::addColumn<bool>("listed");
+    QTest::addColumn<Amount>("current");
+    QTest::addColumn<Amount>("arrears");
+    QTest::addColumn<Amount>("penalties");
+    const DayNumber late = F::day(1, 4, 2024);
+    const DayNumber notYet = F::day(1, 6, 2024);
+    // 10 days on 600 give 6.
+    QTest::newRow("in arrears, partly paid")
+        << late << Amount(400) << Amount(7) << true << Amount(0) << Amount(600) << Amount(6 + 7);
+    QTest::newRow("fully paid") << late << Amount(1000) << Amount(0) << false << Amount(0)
+                                << Amount(0) << Amount(0);
+    QTest::newRow("overpaid, in arrears")
+        << late << Amount(1100) << Amount(0) << false << Amount(0) << Amount(0) << Amount(0);
+    QTest::newRow("overpaid, not yet due")
+        << notYet << Amount(1100) << Amount(0) << false << Amount(0) << Amount(0) << Amount(0);
+    // Penalties left unpaid are still owed: listed with nothing of the installment itself.
+    QTest::newRow("fully paid, penalties left")
+        << late << Amount(1000) << Amount(50) << true << Amount(0) << Amount(0) << Amount(50);
+    QTest::newRow("overpaid, penalties left")
+        << late << Amount(1100) << Amount(12) << true << Amount(0) << Amount(0) << Amount(12);
+    QTest::newRow("overpaid, not yet due, penalties left")
+        << notYet << Amount(1100) << Amount(12) << true << Amount(0) << Amount(0) << Amount(12);
+}
+
+// An installment paid beyond its value (indexed down after the payment) is no negative
+// arrear: the list holds only what is owed, and its totals only add.
+void RegisterAndDebtsTest::onlyWhatIsOwed()
+{
+    QFETCH(DayNumber, penalisedFrom);
+    QFETCH(Amount, paid);
+    QFETCH(Amount, penaltyLeft);
+    QFETCH(bool, listed);
+    ReportFixture f;
+    f.addPenaltyRate(F::day(1, 1, 2010), 0.1);
+    f.addContract(1, QStringLiteral("Popescu Ion"), "1", "R1");
+    addInstallment(f, 1, F::day(1, 3, 2024), penalisedFrom, F::day(5, 5, 2024), 1000, paid,
+                   penaltyLeft);
+    ScriptedFeedback feedback;
+    const QList<DebtLine> lines = DebtLines(f.state.places, F::day(15, 5, 2024), feedback);
+    QCOMPARE(lines.size(), listed ? 1 : 0);
+    if (!listed)
+        return;
+    QTEST(lines[0].CURENT, "current");
+    QTEST(lines[0].RESTANTA, "arrears");
+    QTEST(lines[0].PENTOTAL, "penalties");
 }
 
 void RegisterAndDebtsTest::debtsOrderedWithPenalties()
