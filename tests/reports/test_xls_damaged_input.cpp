@@ -1,6 +1,7 @@
 #include "xls_test_support.h"
 #include "xls_workbook.h"
 
+#include <QFile>
 #include <QRandomGenerator>
 #include <QTest>
 
@@ -139,6 +140,31 @@ void XlsDamagedInputTest::refused_data()
     sst.append(char(0));
     sst.append("short");
     QTest::newRow("string table cut short") << rawWorkbook({}, {}, 0x0600, {Record{rt::Sst, sst}});
+
+    // A string whose header says more follows (rich-text runs, extended data) but whose
+    // record, and the whole table, end right after its flags.
+    for (const auto &[name, flags] :
+         {std::pair{"string header ends with the table, runs", 0x08},
+          std::pair{"string header ends with the table, extended", 0x04},
+          std::pair{"string header ends with the table, both", 0x0C}}) {
+        QByteArray headerOnly;
+        append32(headerOnly, 1);
+        append32(headerOnly, 1);
+        append16(headerOnly, 5);
+        headerOnly.append(char(flags));
+        QTest::newRow(name) << rawWorkbook({}, {}, 0x0600, {Record{rt::Sst, headerOnly}});
+    }
+    QByteArray headerThenShortContinue;
+    append32(headerThenShortContinue, 1);
+    append32(headerThenShortContinue, 1);
+    append16(headerThenShortContinue, 5);
+    headerThenShortContinue.append(char(0x08));
+    QTest::newRow("string header runs into a short CONTINUE") << rawWorkbook(
+        {}, {}, 0x0600,
+        {Record{rt::Sst, headerThenShortContinue}, Record{rt::Continue, QByteArray(1, '\1')}});
+    QFile kept(QStringLiteral(TARVELO_TEST_DATA "/xls/sst_header_at_record_end.xls"));
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QTest::newRow("kept regression file") << kept.readAll();
 }
 
 void XlsDamagedInputTest::refused()

@@ -3,12 +3,14 @@
 #include <QByteArray>
 #include <QtGlobal>
 
-// Little-endian access to raw bytes; callers check bounds before reading.
+// Little-endian access to raw bytes. Callers check bounds before reading and refuse what
+// does not fit; a read past the end that a check missed still stays inside the buffer and
+// gives 0, so a damaged file can never make the reader touch memory that is not its own.
 namespace xls {
 
 inline quint8 u8(const QByteArray &b, qsizetype at)
 {
-    return quint8(b.at(at));
+    return at >= 0 && at < b.size() ? quint8(b.constData()[at]) : 0;
 }
 inline quint16 u16(const QByteArray &b, qsizetype at)
 {
@@ -18,8 +20,11 @@ inline quint32 u32(const QByteArray &b, qsizetype at)
 {
     return quint32(u16(b, at)) | (quint32(u16(b, at + 2)) << 16);
 }
+// Writes that would fall outside the buffer are dropped, for the same reason.
 inline void put16(QByteArray &b, qsizetype at, quint16 v)
 {
+    if (at < 0 || at + 1 >= b.size())
+        return;
     b[at] = char(v & 0xFF);
     b[at + 1] = char(v >> 8);
 }

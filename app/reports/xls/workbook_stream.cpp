@@ -117,6 +117,8 @@ public:
     bool chars(int count, bool wide, QString *out)
     {
         while (count > 0) {
+            if (m_segment >= m_segments.size())
+                return false;
             if (m_pos >= m_segments[m_segment].size()) {
                 ++m_segment;
                 m_pos = 0;
@@ -363,12 +365,17 @@ bool parseSst(const std::vector<QByteArray> &segments, std::vector<SstString> &o
         const quint8 flags = u8(field, 2);
         int runCount = 0;
         quint32 extSize = 0;
-        if ((flags & 0x08) && reader.bytes(2, &field))
-            runCount = u16(field, 0);
-        if ((flags & 0x04) && reader.bytes(4, &field))
-            extSize = u32(field, 0);
+        bool headerWhole = true;
+        if (flags & 0x08) {
+            headerWhole = reader.bytes(2, &field);
+            runCount = headerWhole ? u16(field, 0) : 0;
+        }
+        if (headerWhole && (flags & 0x04)) {
+            headerWhole = reader.bytes(4, &field);
+            extSize = headerWhole ? u32(field, 0) : 0;
+        }
         SstString string;
-        if (!reader.chars(count, flags & 1, &string.text) ||
+        if (!headerWhole || !reader.chars(count, flags & 1, &string.text) ||
             !reader.bytes(runCount * 4, &string.runs) ||
             extSize > quint32(MaxRecordData) * quint32(segments.size()) ||
             !reader.bytes(int(extSize), &string.ext)) {
