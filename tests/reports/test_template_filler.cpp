@@ -305,6 +305,12 @@ void TemplateFillerTest::missingOrDamagedTemplate()
     QVERIFY(!filler.OpenTemplate(garbage));
     QVERIFY(filler.lastError().contains(QStringLiteral("Stricat.xls")));
 
+    // A crafted string table that once crashed every report is a damaged template too.
+    const QString crafted = m_dir->filePath(QStringLiteral("Datorii.xls"));
+    QVERIFY(QFile::copy(QStringLiteral(TARVELO_TEST_DATA "/xls/sst_header_at_record_end.xls"), crafted));
+    QVERIFY(!filler.OpenTemplate(crafted));
+    QVERIFY(filler.lastError().contains(QStringLiteral("nu este un fisier Excel valid")));
+
     // Nothing open: nothing is saved or shown.
     filler.SetSingleValue(QStringLiteral("#PERIOADA"), QStringLiteral("x"));
     QVERIFY(!filler.FillRows(payments(1)));
