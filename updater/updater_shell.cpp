@@ -48,6 +48,7 @@ UpdaterShell::UpdaterShell(QStringList parameters, QString programFile, QString 
     connect(close, &QAction::triggered, this, &UpdaterShell::Opreste1Click);
 
     m_tray = new QSystemTrayIcon(QIcon(QStringLiteral(":/updater/ico1.ico")), this);
+    m_trayAvailable = QSystemTrayIcon::isSystemTrayAvailable();
     m_tray->setContextMenu(m_menu.get());
     setTip(Title);
 }
@@ -59,6 +60,11 @@ void UpdaterShell::setScriptStarter(std::function<bool(const ScriptCommand &)> s
     m_scriptStarter = std::move(starter);
 }
 
+void UpdaterShell::setTrayAvailable(bool available)
+{
+    m_trayAvailable = available;
+}
+
 void UpdaterShell::setTip(const QString &tip)
 {
     m_tip = tip;
@@ -68,7 +74,7 @@ void UpdaterShell::setTip(const QString &tip)
 void UpdaterShell::start()
 {
     // Without a notification area the updater still checks and shows its status window.
-    if (QSystemTrayIcon::isSystemTrayAvailable())
+    if (m_trayAvailable)
         m_tray->show();
     m_startTimer->start();
 }
@@ -141,8 +147,14 @@ void UpdaterShell::offerAndDownload()
     if (downloaded != UpdateOutcome::Success) {
         m_box->Mesaj(kBoxHeading, QStringLiteral("Eroare la actualizare!"), Feedback::OkButton,
                      Feedback::Error);
-        // The updater stays in the notification area until "Inchide." is chosen.
         m_status->hide();
+        // The updater stays in the notification area until "Inchide." is chosen. Where
+        // there is none, nothing could ever close it, and a running updater keeps the main
+        // program from writing and starting a fresh one: it ends after its message.
+        if (!m_trayAvailable && !m_closing) {
+            m_closing = true;
+            Q_EMIT quitRequested(0);
+        }
         return;
     }
     waitForMessageBoxes();

@@ -44,6 +44,10 @@ public:
     // Another copy was started: come to the front.
     void raise();
 
+    // Whether the desktop has a notification area; asked of the system at construction.
+    void setTrayAvailable(bool available);
+    bool trayAvailable() const { return m_trayAvailable; }
+
     // Starts the self-removal script; the program's own way is a detached process.
     void setScriptStarter(std::function<bool(const ScriptCommand &)> starter);
 
@@ -73,6 +77,7 @@ private:
     QString m_directory;
     QString m_tip;
     bool m_closing = false;
+    bool m_trayAvailable = false;
     QTimer *m_startTimer = nullptr;
     QTimer *m_checkTimer = nullptr;
     QSystemTrayIcon *m_tray = nullptr;

@@ -81,7 +81,8 @@ private Q_SLOTS:
     void nothingNewerShowsStatusThenRemovesItself();
     void acceptedOfferDownloads();
     void declinedOfferCloses();
-    void failedDownloadStaysInTray();
+    void failedDownload_data();
+    void failedDownload();
     void closingBeforeTheCheck();
     void slidePosition();
 };
@@ -209,18 +210,30 @@ void UpdaterWindowsTest::declinedOfferCloses()
     QVERIFY(run.shell->statusWindow()->closer()->isActive());
 }
 
-void UpdaterWindowsTest::failedDownloadStaysInTray()
+void UpdaterWindowsTest::failedDownload_data()
 {
+    QTest::addColumn<bool>("tray");
+    QTest::newRow("with a notification area") << true;
+    QTest::newRow("without one") << false;
+}
+
+void UpdaterWindowsTest::failedDownload()
+{
+    QFETCH(bool, tray);
     LocalHttpServer server;
     QVERIFY(server.listen());
     server.answer("/demo/UpList.php", {200, kNewer, false});
     server.answer("/files/UpTarvelo.exe", {200, "<!DOCTYPE html>\n<html>", false});
     Run run(server.address(), kParameters);
+    run.shell->setTrayAvailable(tray);
+    QSignalSpy quit(run.shell.get(), &UpdaterShell::quitRequested);
     run.shell->StartTimer();
     QString error;
+    int quitsWhileShown = -1;
     whenShown<TDownload>([&](TDownload *dialog) {
         whenShown<TErori>([&](TErori *box) {
             error = box->text()->text();
+            quitsWhileShown = quit.size();
             box->reject();
         });
         dialog->acceptButton()->click();
@@ -230,6 +243,12 @@ void UpdaterWindowsTest::failedDownloadStaysInTray()
     QVERIFY(!run.shell->statusWindow()->isVisible());
     QVERIFY(!run.shell->statusWindow()->closer()->isActive());
     QVERIFY(!QFile::exists(run.dir.filePath(QStringLiteral("UpTarvelo.exe"))));
+    QVERIFY(!QFile::exists(run.dir.filePath(QStringLiteral("machine/Temp/UpTarvelo.exe"))));
+    // With an icon the updater waits for "Inchide."; without one nothing could close it, so
+    // it ends once its message has been read, leaving its file for the next start to replace.
+    QCOMPARE(quitsWhileShown, 0);
+    QCOMPARE(quit.size(), tray ? 0 : 1);
+    QVERIFY(run.scripts.isEmpty());
 }
 
 void UpdaterWindowsTest::closingBeforeTheCheck()
