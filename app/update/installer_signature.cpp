@@ -1,18 +1,37 @@
 #include "update/installer_signature.h"
 
+#include "update/installer_file.h"
+
 #include <QIODevice>
+#include <QtEndian>
 
 #include <sodium.h>
 
 namespace {
-// Installers are a few megabytes; a file far beyond that is not one of ours.
-constexpr qint64 kMaxInstallerSize = qint64(1) << 30;
 
 bool sodiumReady()
 {
     static const bool ready = sodium_init() >= 0;
     return ready;
 }
+
+QByteArray versionField(qint64 version)
+{
+    QByteArray field(kVersionFieldSize, '\0');
+    qToLittleEndian<qint64>(version, field.data());
+    return field;
+}
+
+QByteArray signedData(const QByteArray &version, QByteArrayView installer)
+{
+    return kSignatureMagic + version + installer.toByteArray();
+}
+
+const unsigned char *bytes(const QByteArray &data)
+{
+    return reinterpret_cast<const unsigned char *>(data.constData());
+}
+
 } // namespace
 
 std::optional<QByteArray> ParsePublicKey(const QString &hex)
@@ -28,44 +47,61 @@ std::optional<QByteArray> ParsePublicKey(const QString &hex)
     return QByteArray::fromHex(text.toLatin1());
 }
 
-QString VerifyInstaller(QIODevice &file, const QByteArray &publicKey)
+InstallerCheck VerifyInstaller(QIODevice &file, const QByteArray &publicKey)
 {
-    if (!sodiumReady())
-        return QStringLiteral("libsodium did not start");
-    if (publicKey.size() != kPublicKeySize)
-        return QStringLiteral("no valid public key");
-    if (!file.isOpen() || !file.seek(0))
-        return QStringLiteral("file not readable");
+    InstallerCheck check;
+    if (!sodiumReady()) {
+        check.problem = QStringLiteral("libsodium did not start");
+        return check;
+    }
+    if (publicKey.size() != kPublicKeySize) {
+        check.problem = QStringLiteral("no valid public key");
+        return check;
+    }
+    if (!file.isOpen() || !file.seek(0)) {
+        check.problem = QStringLiteral("file not readable");
+        return check;
+    }
     const qint64 size = file.size();
-    const qint64 trailer = kSignatureSize + kSignatureMagic.size();
-    if (size < trailer)
-        return QStringLiteral("file too short to carry a signature");
-    if (size > kMaxInstallerSize)
-        return QStringLiteral("file too large");
-    const QByteArray bytes = file.read(size);
-    if (bytes.size() != size)
-        return QStringLiteral("file not readable");
-    if (!bytes.endsWith(kSignatureMagic))
-        return QStringLiteral("no signature");
-    const qint64 payloadSize = size - trailer;
-    const auto *signature =
-        reinterpret_cast<const unsigned char *>(bytes.constData() + payloadSize);
-    if (crypto_sign_verify_detached(
-            signature, reinterpret_cast<const unsigned char *>(bytes.constData()),
-            static_cast<unsigned long long>(payloadSize),
-            reinterpret_cast<const unsigned char *>(publicKey.constData())) != 0)
-        return QStringLiteral("signature does not match");
-    return {};
+    if (size < kSignatureTrailerSize) {
+        check.problem = QStringLiteral("file too short to carry a signature");
+        return check;
+    }
+    if (size > kMaxInstallerBytes) {
+        check.problem = QStringLiteral("file too large");
+        return check;
+    }
+    const QByteArray all = file.read(size);
+    if (all.size() != size) {
+        check.problem = QStringLiteral("file not readable");
+        return check;
+    }
+    if (!all.endsWith(kSignatureMagic)) {
+        check.problem = QStringLiteral("no signature with a version");
+        return check;
+    }
+    const qsizetype installerSize = size - kSignatureTrailerSize;
+    const QByteArray version = all.mid(installerSize, kVersionFieldSize);
+    const QByteArray signature = all.mid(installerSize + kVersionFieldSize, kSignatureSize);
+    const QByteArray data = signedData(version, QByteArrayView(all).first(installerSize));
+    if (crypto_sign_verify_detached(bytes(signature), bytes(data),
+                                    static_cast<unsigned long long>(data.size()),
+                                    bytes(publicKey)) != 0) {
+        check.problem = QStringLiteral("signature does not match");
+        return check;
+    }
+    check.version = qFromLittleEndian<qint64>(version.constData());
+    return check;
 }
 
-QByteArray SignInstaller(const QByteArray &installer, const QByteArray &secretKey)
+QByteArray SignInstaller(const QByteArray &installer, qint64 version, const QByteArray &secretKey)
 {
     if (!sodiumReady() || secretKey.size() != crypto_sign_SECRETKEYBYTES)
         return {};
+    const QByteArray field = versionField(version);
+    const QByteArray data = signedData(field, installer);
     QByteArray signature(kSignatureSize, '\0');
-    crypto_sign_detached(reinterpret_cast<unsigned char *>(signature.data()), nullptr,
-                         reinterpret_cast<const unsigned char *>(installer.constData()),
-                         static_cast<unsigned long long>(installer.size()),
-                         reinterpret_cast<const unsigned char *>(secretKey.constData()));
-    return installer + signature + kSignatureMagic;
+    crypto_sign_detached(reinterpret_cast<unsigned char *>(signature.data()), nullptr, bytes(data),
+                         static_cast<unsigned long long>(data.size()), bytes(secretKey));
+    return installer + field + signature + kSignatureMagic;
 }

@@ -7,19 +7,33 @@
 
 class QIODevice;
 
-// A signed installer is the installer's bytes, then the maker's Ed25519 signature of those
-// bytes (64), then the eight bytes "TVSIG001" that say a signature is there.
+// A signed installer is the installer's bytes followed by a trailer:
+//   the installer's version in ten-thousandths (8 bytes, little-endian),
+//   the maker's Ed25519 signature (64 bytes) of marker + version + installer,
+//   the eight bytes "TVSIG002" that say this trailer is there.
+// The signature stays at the end of the file as before; the version now travels signed, so
+// an older installer of the maker can never be passed off as an update. The signed data
+// begins with the marker, so a signature made over a bare installer (the earlier
+// "TVSIG001" trailer, which carried no version) never passes for this one.
 inline constexpr int kSignatureSize = 64;
 inline constexpr int kPublicKeySize = 32;
-inline const QByteArray kSignatureMagic = QByteArrayLiteral("TVSIG001");
+inline constexpr int kVersionFieldSize = 8;
+inline const QByteArray kSignatureMagic = QByteArrayLiteral("TVSIG002");
+inline constexpr int kSignatureTrailerSize = kVersionFieldSize + kSignatureSize + 8;
 
 // The 32-byte key written as 64 hexadecimal digits; nullopt for anything else.
 std::optional<QByteArray> ParsePublicKey(const QString &hex);
 
-// Empty when `file` (read from its start) carries a valid signature by `publicKey`;
-// otherwise why it does not.
-QString VerifyInstaller(QIODevice &file, const QByteArray &publicKey);
+struct InstallerCheck
+{
+    QString problem;    // empty when the file carries a valid signature
+    qint64 version = 0; // the signed version, ten-thousandths; set only when it passed
+    bool passed() const { return problem.isEmpty(); }
+};
 
-// The installer followed by its signature trailer, made with the 64-byte libsodium secret
-// key: what the maker publishes.
-QByteArray SignInstaller(const QByteArray &installer, const QByteArray &secretKey);
+// Reads `file` from its start and checks its trailer against `publicKey`.
+InstallerCheck VerifyInstaller(QIODevice &file, const QByteArray &publicKey);
+
+// The installer followed by its trailer for `version`, made with the 64-byte libsodium
+// secret key: what the maker publishes.
+QByteArray SignInstaller(const QByteArray &installer, qint64 version, const QByteArray &secretKey);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -12,17 +13,28 @@ struct ProgramState;
 using ProgramStarter = std::function<bool(const QString &, const QStringList &, const QString &)>;
 bool StartDetached(const QString &program, const QStringList &arguments, const QString &workingDir);
 
-// The file names of the updater and of a downloaded installer in the program directory.
-QString UpdaterFileName();   // Pirelo.exe on Windows, Pirelo elsewhere
-QString InstallerFileName(); // UpTarvelo.exe on Windows, UpTarvelo elsewhere
+// The file name of the updater in the program directory.
+QString UpdaterFileName(); // Pirelo.exe on Windows, Pirelo elsewhere
 inline const QString kUpdaterResource = QStringLiteral(":/update/Pirelo");
 
-// A downloaded installer that is not in use and carries the maker's signature is started
-// with Tarvelo's own program file; true then, and the program must end before it touches
-// any table. An installer that fails the check is deleted; false, and start-up goes on.
+// Where a downloaded installer is looked for and what it must prove.
+struct HandOver
+{
+    QString downloadDir;       // the temporary folder, where the updater saves the installer
+    QString programDir;        // the installer's working directory; earlier updaters saved there
+    QString programFile;       // Tarvelo's own program file, the installer's one argument
+    QByteArray publicKey;      // the maker's key
+    qint64 runningVersion = 0; // ten-thousandths; only a newer signed version is started
+};
+
+// A downloaded installer (UpTarvelo or UpTarvelo.exe, in the download or the program
+// directory) that is not in use is removed whatever its fate. Its bytes are copied to a
+// fresh private file, and that copy is checked (the maker's signature, a signed version
+// newer than the running one) and started: what runs is exactly what was checked. True when
+// an installer started, and the program must end before it touches any table; otherwise
+// start-up goes on.
 bool StartNewVersion(const ProgramState &state);
-bool StartNewVersionWith(const QString &programDir, const QString &programFile,
-                         const QByteArray &publicKey, const ProgramStarter &start);
+bool StartNewVersionWith(const HandOver &handOver, const ProgramStarter &start);
 
 // Writes the updater from the program's resources beside the program and starts it with
 // its four parameters, unless an updater is still running there.

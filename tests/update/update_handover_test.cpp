@@ -1,3 +1,4 @@
+#include "file_helpers.h"
 #include "local_state.h"
 #include "storage/program_state.h"
 #include "storage/settings.h"
@@ -32,25 +33,35 @@ KeyPair newKeyPair()
     return pair;
 }
 
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-           file.write(bytes) == bytes.size();
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-QString verify(const QByteArray &bytes, const QByteArray &key)
+InstallerCheck verify(const QByteArray &bytes, const QByteArray &key)
 {
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
     return VerifyInstaller(buffer, key);
+}
+
+// Signed for a version after the running one, 1.0006.
+constexpr qint64 kNewer = 10007;
+
+// An installer as the maker's earlier tools signed it: the signature of the bare installer
+// and the marker "TVSIG001", no version.
+QByteArray signedTheEarlierWay(const QByteArray &installer, const QByteArray &secretKey)
+{
+    QByteArray signature(crypto_sign_BYTES, '\0');
+    crypto_sign_detached(reinterpret_cast<unsigned char *>(signature.data()), nullptr,
+                         reinterpret_cast<const unsigned char *>(installer.constData()),
+                         installer.size(),
+                         reinterpret_cast<const unsigned char *>(secretKey.constData()));
+    return installer + signature + "TVSIG001";
+}
+
+// A program that works locally under `root`, and where its hand-over looks.
+HandOver handOverIn(const QString &root, const QByteArray &publicKey)
+{
+    const ProgramState state = LocalStateIn(root);
+    return {state.places.tempFolder(), state.places.programDir,
+            state.places.programDir + QStringLiteral("/Tarvelo"), publicKey, 10006};
 }
 
 // Records the starts asked for instead of making them.
@@ -72,11 +83,10 @@ struct StartRecorder
     }
 };
 
-const QByteArray kInstallerScript =
-    "#!/bin/sh\n"
-    "printf '%s\\n' \"$@\" > \"$(dirname \"$0\")/handed.tmp\"\n"
-    "mv \"$(dirname \"$0\")/handed.tmp\" \"$(dirname \"$0\")/handed.txt\"\n"
-    "exit 0\n";
+const QByteArray kInstallerScript = "#!/bin/sh\n"
+                                    "printf '%s\\n' \"$@\" > handed.tmp\n"
+                                    "mv handed.tmp handed.txt\n"
+                                    "exit 0\n";
 
 } // namespace
 
@@ -85,21 +95,30 @@ class UpdateHandoverTest : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { QVERIFY(sodium_init() >= 0); }
+    void initTestCase()
+    {
+        QVERIFY(sodium_init() >= 0);
+        m_maker = newKeyPair();
+    }
     void signature_data();
     void signature();
     void publicKeySetting();
     void serverAddressSetting();
 
+    void signedInstallerIsStarted_data();
     void signedInstallerIsStarted();
     void installerFailingTheCheckIsDeleted_data();
     void installerFailingTheCheckIsDeleted();
+    void swappedAfterTheCheckDoesNotRun();
     void runningInstallerIsLeftAlone();
     void signedInstallerRuns();
 
     void updaterParameters();
     void updaterWrittenAndStarted();
     void runningUpdaterIsNotReplaced();
+
+private:
+    KeyPair m_maker;
 };
 
 void UpdateHandoverTest::signature_data()
@@ -108,7 +127,8 @@ void UpdateHandoverTest::signature_data()
     QTest::addColumn<bool>("passes");
     QTest::newRow("as signed") << -1 << true;
     QTest::newRow("first byte changed") << 0 << false;
-    QTest::newRow("last installer byte changed") << -73 << false;
+    QTest::newRow("last installer byte changed") << -81 << false;
+    QTest::newRow("version changed") << -80 << false;
     QTest::newRow("signature changed") << -40 << false;
     QTest::newRow("marker changed") << -2 << false;
 }
@@ -118,19 +138,25 @@ void UpdateHandoverTest::signature()
     QFETCH(int, flipAt);
     QFETCH(bool, passes);
     const KeyPair maker = newKeyPair();
-    QByteArray signedBytes = SignInstaller(QByteArray(5000, 'i'), maker.secretKey);
-    QCOMPARE(signedBytes.size(), 5000 + 64 + 8);
-    QVERIFY(signedBytes.endsWith("TVSIG001"));
+    QByteArray signedBytes = SignInstaller(QByteArray(5000, 'i'), 10008, maker.secretKey);
+    QCOMPARE(signedBytes.size(), 5000 + 8 + 64 + 8);
+    QVERIFY(signedBytes.endsWith("TVSIG002"));
     if (flipAt != -1) {
         const qsizetype at = flipAt >= 0 ? flipAt : signedBytes.size() + flipAt;
         signedBytes[at] = char(signedBytes[at] ^ 0x01);
     }
-    QCOMPARE(verify(signedBytes, maker.publicKey).isEmpty(), passes);
-    // Another signer's key never passes; neither does garbage or a short file.
-    QVERIFY(!verify(signedBytes, newKeyPair().publicKey).isEmpty());
-    QVERIFY(!verify("TVSIG001", maker.publicKey).isEmpty());
-    QVERIFY(!verify(QByteArray(100, '\xff'), maker.publicKey).isEmpty());
-    QVERIFY(!verify(signedBytes, QByteArray(5, 'k')).isEmpty());
+    const InstallerCheck check = verify(signedBytes, maker.publicKey);
+    QCOMPARE(check.passed(), passes);
+    if (passes)
+        QCOMPARE(check.version, qint64(10008));
+    // Another signer's key never passes; neither does garbage, a short file, or a file
+    // signed the earlier way, without a version.
+    QVERIFY(!verify(signedBytes, newKeyPair().publicKey).passed());
+    QVERIFY(!verify("TVSIG002", maker.publicKey).passed());
+    QVERIFY(!verify(QByteArray(100, '\xff'), maker.publicKey).passed());
+    QVERIFY(!verify(signedBytes, QByteArray(5, 'k')).passed());
+    QVERIFY(!verify(signedTheEarlierWay(QByteArray(5000, 'i'), maker.secretKey), maker.publicKey)
+                 .passed());
 }
 
 void UpdateHandoverTest::publicKeySetting()
@@ -158,51 +184,103 @@ void UpdateHandoverTest::serverAddressSetting()
     QCOMPARE(ServerAddress(state.places), QStringLiteral("http://127.0.0.1:8"));
 }
 
+void UpdateHandoverTest::signedInstallerIsStarted_data()
+{
+    QTest::addColumn<bool>("inTemp"); // where the updater saves it; else beside the program
+    QTest::addColumn<QString>("name");
+    QTest::newRow("temporary folder, UpTarvelo") << true << "UpTarvelo";
+    QTest::newRow("temporary folder, UpTarvelo.exe") << true << "UpTarvelo.exe";
+    QTest::newRow("temporary folder, other case") << true << "uptarvelo.EXE";
+    QTest::newRow("program folder, UpTarvelo") << false << "UpTarvelo";
+    QTest::newRow("program folder, UpTarvelo.exe") << false << "UpTarvelo.exe";
+}
+
 void UpdateHandoverTest::signedInstallerIsStarted()
 {
+    QFETCH(bool, inTemp);
+    QFETCH(QString, name);
     QTemporaryDir dir;
     const KeyPair maker = newKeyPair();
-    const QString installer = dir.filePath(InstallerFileName());
-    QVERIFY(writeFile(installer, SignInstaller("installer", maker.secretKey)));
+    const HandOver handOver = handOverIn(dir.path(), maker.publicKey);
+    const QString installer = (inTemp ? handOver.downloadDir : handOver.programDir) + '/' + name;
+    const QByteArray signedBytes = SignInstaller("installer", kNewer, maker.secretKey);
+    writeFile(installer, signedBytes);
     StartRecorder recorder;
-    const QString programFile = dir.filePath(QStringLiteral("Tarvelo"));
-    QVERIFY(StartNewVersionWith(dir.path(), programFile, maker.publicKey, recorder.starter()));
+    QByteArray started;
+    auto starter = [&](const QString &program, const QStringList &arguments, const QString &at) {
+        started = readFile(program);
+        return recorder.starter()(program, arguments, at);
+    };
+    QVERIFY(StartNewVersionWith(handOver, starter));
     QCOMPARE(recorder.starts.size(), 1);
-    QCOMPARE(recorder.starts[0].program, installer);
-    QCOMPARE(recorder.starts[0].arguments, QStringList{programFile});
-    QCOMPARE(recorder.starts[0].workingDir, dir.path());
-    QVERIFY(QFileInfo(installer).isExecutable());
+    // A private copy in the temporary folder runs, and the downloaded file is gone.
+    const QString program = recorder.starts[0].program;
+    QCOMPARE(QFileInfo(program).absolutePath(), handOver.downloadDir);
+    QVERIFY(program != installer);
+    QCOMPARE(started, signedBytes);
+    QVERIFY(QFileInfo(program).isExecutable());
+    QCOMPARE(recorder.starts[0].arguments, QStringList{handOver.programFile});
+    QCOMPARE(recorder.starts[0].workingDir, handOver.programDir);
+    QVERIFY(!QFile::exists(installer));
 
-    // No installer: nothing to hand over to.
-    QVERIFY(QFile::remove(installer));
-    QVERIFY(!StartNewVersionWith(dir.path(), programFile, maker.publicKey, recorder.starter()));
+    // Nothing left to hand over to; the copy of the earlier start is cleared away.
+    QVERIFY(!StartNewVersionWith(handOver, recorder.starter()));
     QCOMPARE(recorder.starts.size(), 1);
+    QVERIFY(QDir(handOver.downloadDir).isEmpty());
 }
 
 void UpdateHandoverTest::installerFailingTheCheckIsDeleted_data()
 {
     QTest::addColumn<QByteArray>("bytes");
-    const KeyPair maker = newKeyPair();
-    QByteArray changed = SignInstaller("installer", maker.secretKey);
+    const KeyPair &maker = m_maker;
+    QByteArray changed = SignInstaller("installer", kNewer, maker.secretKey);
     changed[3] = 'X';
     QTest::newRow("changed byte") << changed;
-    QTest::newRow("other signer") << SignInstaller("installer", newKeyPair().secretKey);
+    QTest::newRow("other signer") << SignInstaller("installer", kNewer, newKeyPair().secretKey);
     QTest::newRow("unsigned") << QByteArray("MZ plain installer");
     QTest::newRow("empty") << QByteArray();
     QTest::newRow("web page") << QByteArray("<!DOCTYPE html><html></html>");
+    QTest::newRow("signed without a version") << signedTheEarlierWay("installer", maker.secretKey);
+    QTest::newRow("signed, the running version")
+        << SignInstaller("installer", 10006, maker.secretKey);
+    QTest::newRow("signed, an older version") << SignInstaller("installer", 10005, maker.secretKey);
 }
 
 void UpdateHandoverTest::installerFailingTheCheckIsDeleted()
 {
     QFETCH(QByteArray, bytes);
     QTemporaryDir dir;
-    const QString installer = dir.filePath(InstallerFileName().toLower());
-    QVERIFY(writeFile(installer, bytes));
+    const HandOver handOver = handOverIn(dir.path(), m_maker.publicKey);
+    const QString inTemp = handOver.downloadDir + QStringLiteral("/UpTarvelo");
+    const QString besideProgram = handOver.programDir + QStringLiteral("/UpTarvelo.exe");
+    writeFile(inTemp, bytes);
+    writeFile(besideProgram, bytes);
     StartRecorder recorder;
-    QVERIFY(!StartNewVersionWith(dir.path(), dir.filePath(QStringLiteral("Tarvelo")),
-                                 newKeyPair().publicKey, recorder.starter()));
+    QVERIFY(!StartNewVersionWith(handOver, recorder.starter()));
     QVERIFY(recorder.starts.isEmpty());
-    QVERIFY(!QFile::exists(installer));
+    QVERIFY(!QFile::exists(inTemp));
+    QVERIFY(!QFile::exists(besideProgram));
+    QVERIFY(QDir(handOver.downloadDir).isEmpty()); // no private copy left either
+}
+
+void UpdateHandoverTest::swappedAfterTheCheckDoesNotRun()
+{
+    // Whoever can write where the installer was downloaded replaces it once it has been
+    // checked: what starts is still the checked installer.
+    QTemporaryDir dir;
+    const KeyPair maker = newKeyPair();
+    const HandOver handOver = handOverIn(dir.path(), maker.publicKey);
+    const QString installer = handOver.downloadDir + QStringLiteral("/UpTarvelo");
+    const QByteArray signedBytes = SignInstaller("checked installer", kNewer, maker.secretKey);
+    writeFile(installer, signedBytes);
+    QByteArray ran;
+    QVERIFY(StartNewVersionWith(handOver,
+                                [&](const QString &program, const QStringList &, const QString &) {
+                                    writeFile(installer, "#!/bin/sh\necho swapped\n");
+                                    ran = readFile(program);
+                                    return true;
+                                }));
+    QCOMPARE(ran, signedBytes);
 }
 
 void UpdateHandoverTest::runningInstallerIsLeftAlone()
@@ -212,14 +290,14 @@ void UpdateHandoverTest::runningInstallerIsLeftAlone()
 #else
     // A running program file cannot be opened for writing: start-up goes on and keeps it.
     QTemporaryDir dir;
-    const QString installer = dir.filePath(InstallerFileName());
+    const HandOver handOver = handOverIn(dir.path(), newKeyPair().publicKey);
+    const QString installer = handOver.programDir + QStringLiteral("/UpTarvelo");
     QVERIFY(QFile::copy(QStringLiteral("/bin/sleep"), installer));
     QProcess running;
     running.start(installer, {QStringLiteral("60")});
     QVERIFY(running.waitForStarted());
     StartRecorder recorder;
-    QVERIFY(!StartNewVersionWith(dir.path(), dir.filePath(QStringLiteral("Tarvelo")),
-                                 newKeyPair().publicKey, recorder.starter()));
+    QVERIFY(!StartNewVersionWith(handOver, recorder.starter()));
     QVERIFY(recorder.starts.isEmpty());
     QVERIFY(QFile::exists(installer));
     running.kill();
@@ -238,12 +316,13 @@ void UpdateHandoverTest::signedInstallerRuns()
     const KeyPair maker = newKeyPair();
     MachineSettings(state.places.machineDir)
         .WriteMachineSetting(kPublicKeySetting, QString::fromLatin1(maker.publicKey.toHex()));
-    QVERIFY(writeFile(state.places.programDir + QLatin1Char('/') + InstallerFileName(),
-                      SignInstaller(kInstallerScript, maker.secretKey)));
+    const QString installer = state.places.tempFolder() + QStringLiteral("/UpTarvelo");
+    writeFile(installer, SignInstaller(kInstallerScript, kNewer, maker.secretKey));
     QVERIFY(StartNewVersion(state));
     const QString handed = state.places.programDir + QStringLiteral("/handed.txt");
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(handed), 20000);
     QCOMPARE(readFile(handed), QCoreApplication::applicationFilePath().toUtf8() + '\n');
+    QVERIFY(!QFile::exists(installer));
 #endif
 }
 
@@ -271,7 +350,7 @@ void UpdateHandoverTest::updaterWrittenAndStarted()
     settings.WriteDataSetting(kConstSection, QStringLiteral("COMUNA"), QStringLiteral("SAT NOU"));
     // A leftover updater that is not running is replaced.
     const QString updater = state.places.programDir + QLatin1Char('/') + UpdaterFileName();
-    QVERIFY(writeFile(updater, "old updater"));
+    writeFile(updater, "old updater");
 
     StartUpdater(state);
     const QString started = state.places.programDir + QStringLiteral("/started.txt");
