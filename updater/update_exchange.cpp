@@ -1,12 +1,18 @@
 #include "update_exchange.h"
 
+#include "update/installer_file.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QIODevice>
 #include <QNetworkProxyFactory>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QSaveFile>
 #include <QStringDecoder>
+#include <QTimer>
 #include <QUrlQuery>
 
 namespace {
@@ -14,6 +20,8 @@ namespace {
 constexpr qint64 kBlockSize = 1024;
 // A server that stops sending for this long ends the transfer as failed.
 constexpr int kTransferTimeoutMs = 60000;
+// The update list is a few lines of text.
+constexpr qint64 kMaxUpdateListBytes = qint64(1) << 20;
 constexpr int kUnknownSizeMaximum = 10000;
 constexpr int kUpdateListBarMaximum = 2;
 // More integer digits than this cannot be a version and would overflow the units.
@@ -196,6 +204,12 @@ UpdateExchange::UpdateExchange(QString serverAddress, QString directory,
     m_network.setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
 }
 
+void UpdateExchange::setDownloadLimits(qint64 maxBytes, int timeLimitMs)
+{
+    m_maxBytes = maxBytes;
+    m_timeLimitMs = timeLimitMs;
+}
+
 void UpdateExchange::StopDownload()
 {
     m_stop = true;
@@ -216,8 +230,8 @@ UpdateOutcome UpdateExchange::CheckForUpdate()
     m_offer.runningVersion = m_parameters.version;
     Q_EMIT progressMaximumChanged(kUpdateListBarMaximum);
     const QString listPath = m_directory + QLatin1Char('/') + kUpdateListFile;
-    const UpdateOutcome fetched =
-        DownloadFile(UpdateListAddress(m_serverAddress, m_parameters), listPath);
+    const UpdateOutcome fetched = download(UpdateListAddress(m_serverAddress, m_parameters),
+                                           listPath, qMin(m_maxBytes, kMaxUpdateListBytes));
     if (fetched != UpdateOutcome::Success)
         return fetched;
 
@@ -232,7 +246,27 @@ UpdateOutcome UpdateExchange::CheckForUpdate()
     return m_offer.offersUpdate() ? UpdateOutcome::Newer : UpdateOutcome::None;
 }
 
+UpdateOutcome UpdateExchange::DownloadInstaller(const QString &downloadDir)
+{
+    m_installerPath.clear();
+    // Only the installer is ever fetched, whatever the list names: any other name could
+    // overwrite a file that some program relies on.
+    const QString name = InstallerNameFor(LocalFileName(m_offer.fileAddress));
+    if (name.isEmpty() || !QDir().mkpath(downloadDir))
+        return UpdateOutcome::Failed;
+    const QString path = downloadDir + QLatin1Char('/') + name;
+    const UpdateOutcome outcome = DownloadFile(resolvedFileAddress(), path);
+    if (outcome == UpdateOutcome::Success)
+        m_installerPath = path;
+    return outcome;
+}
+
 UpdateOutcome UpdateExchange::DownloadFile(const QUrl &address, const QString &path)
+{
+    return download(address, path, m_maxBytes);
+}
+
+UpdateOutcome UpdateExchange::download(const QUrl &address, const QString &path, qint64 maxBytes)
 {
     const QString scheme = address.scheme().toLower();
     if (!address.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
@@ -244,52 +278,76 @@ UpdateOutcome UpdateExchange::DownloadFile(const QUrl &address, const QString &p
                          QNetworkRequest::AlwaysNetwork);
     request.setRawHeader("Cache-Control", "no-cache");
     request.setRawHeader("Pragma", "no-cache");
-    request.setTransferTimeout(kTransferTimeoutMs);
+    request.setTransferTimeout(qMin(kTransferTimeoutMs, m_timeLimitMs));
+    // However the server trickles, the whole transfer ends by this time.
+    const QDeadlineTimer deadline(m_timeLimitMs);
     QNetworkReply *reply = m_network.get(request);
 
-    // Turns the event loop until the reply has something to say or a stop is asked for.
-    const auto waitForReply = [this, reply] {
-        if (reply->isFinished() || reply->bytesAvailable() > 0 || m_stop)
+    // Turns the event loop until the reply has something to say, a stop is asked for or
+    // the time is up.
+    const auto waitForReply = [this, reply, &deadline] {
+        if (reply->isFinished() || reply->bytesAvailable() > 0 || m_stop || deadline.hasExpired())
             return;
         QEventLoop loop;
         connect(reply, &QNetworkReply::readyRead, &loop, &QEventLoop::quit);
         connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
         connect(this, &UpdateExchange::stopAsked, &loop, &QEventLoop::quit);
+        QTimer::singleShot(int(qMax<qint64>(0, deadline.remainingTime())), &loop,
+                           &QEventLoop::quit);
         loop.exec();
     };
     const auto refused = [reply] {
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         return (reply->isFinished() && reply->error() != QNetworkReply::NoError) || status >= 400;
     };
+    const auto tooLarge = [reply, maxBytes] {
+        const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
+        return announced.isValid() && announced.toLongLong() > maxBytes;
+    };
 
     // Opening the address: the reply's headers, or its end.
-    while (!m_stop && !reply->isFinished() && reply->bytesAvailable() == 0)
+    while (!m_stop && !deadline.hasExpired() && !reply->isFinished() &&
+           reply->bytesAvailable() == 0)
         waitForReply();
-    if (m_stop || refused()) {
+    if (m_stop || deadline.hasExpired() || refused() || tooLarge()) {
         reply->abort();
         reply->deleteLater();
         return m_stop ? UpdateOutcome::Stopped : UpdateOutcome::Failed;
     }
 
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    // Written aside and put in place only whole: a half file never lies under the name.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
         reply->abort();
         reply->deleteLater();
         return UpdateOutcome::Failed;
     }
     Q_EMIT progressChanged(0);
     int blocks = 0;
-    bool writeFailed = false;
+    qint64 received = 0;
+    QByteArray head;
+    bool broken = false;
     for (;;) {
         if (m_stop)
             break;
+        if (deadline.hasExpired()) {
+            broken = true;
+            break;
+        }
         if (reply->bytesAvailable() > 0) {
             const QByteArray block = reply->read(kBlockSize);
+            received += block.size();
+            if (received > maxBytes) {
+                broken = true;
+                break;
+            }
+            if (head.size() < 2)
+                head += block.left(2 - head.size());
             ++blocks;
             Q_EMIT progressChanged(blocks);
             Q_EMIT tipChanged(QStringLiteral("Am preluat %1Kb...").arg(blocks));
             if (file.write(block) != block.size()) {
-                writeFailed = true;
+                broken = true;
                 break;
             }
             continue;
@@ -299,27 +357,20 @@ UpdateOutcome UpdateExchange::DownloadFile(const QUrl &address, const QString &p
         waitForReply();
     }
     // A transfer broken by the network is no download, whatever arrived before the break.
-    const bool broken = writeFailed || (!m_stop && refused());
+    broken = broken || (!m_stop && refused());
     if (!reply->isFinished())
         reply->abort();
     reply->deleteLater();
-    file.close();
     Q_EMIT tipChanged(QStringLiteral("Finalizare actualizare..."));
 
     if (m_stop) {
-        QFile::remove(path);
+        file.cancelWriting();
         return UpdateOutcome::Stopped;
     }
-    if (broken) {
-        QFile::remove(path);
-        return UpdateOutcome::Failed;
-    }
     // A server that cannot find the file answers with a web page; it is not the file.
-    QFile written(path);
-    if (!written.open(QIODevice::ReadOnly) || written.read(2) == "<!") {
-        written.close();
-        QFile::remove(path);
+    if (broken || head.startsWith("<!")) {
+        file.cancelWriting();
         return UpdateOutcome::Failed;
     }
-    return UpdateOutcome::Success;
+    return file.commit() ? UpdateOutcome::Success : UpdateOutcome::Failed;
 }

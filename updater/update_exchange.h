@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/form_encoding.h"
+#include "update/installer_file.h"
 
 #include <QNetworkAccessManager>
 #include <QObject>
@@ -30,7 +31,6 @@ struct LaunchParameters
 
 // The first four parameters (program name excluded); nullopt with fewer than four.
 std::optional<LaunchParameters> ReadParameters(const QStringList &parameters);
-
 
 // <server>/demo/UpList.php?pr=..&nj=..&lc=.. with each value form-encoded.
 QUrl UpdateListAddress(const QString &serverAddress, const LaunchParameters &parameters);
@@ -70,6 +70,9 @@ enum class UpdateOutcome {
 // The status window's text for the outcome of a check.
 QString StatusText(UpdateOutcome outcome);
 
+// The longest a whole transfer may last: an installer over a slow line, with room to spare.
+inline constexpr int kDownloadTimeLimitMs = 30 * 60 * 1000;
+
 inline const QString kUpdateListFile = QStringLiteral("info.txt");
 inline const QByteArray kUpdaterAgent = QByteArrayLiteral("Actualizare");
 
@@ -87,8 +90,17 @@ public:
     // offer() and deletes it whatever happened. Newer, None, Failed or Stopped.
     UpdateOutcome CheckForUpdate();
     // Fetches `address` into `path` in blocks of 1024 bytes. Success, Failed or Stopped;
-    // the file is deleted unless the outcome is Success.
+    // nothing is left at `path` unless the outcome is Success. A reply larger than the size
+    // limit, or a transfer that outlasts the time limit, fails.
     UpdateOutcome DownloadFile(const QUrl &address, const QString &path);
+    // Fetches the offered file into `downloadDir` when the offer names the installer
+    // (UpTarvelo or UpTarvelo.exe); any other name fails without a request.
+    UpdateOutcome DownloadInstaller(const QString &downloadDir);
+    // Where the last DownloadInstaller() saved the installer; empty when it did not.
+    const QString &installerPath() const { return m_installerPath; }
+
+    // The largest reply taken and the longest a whole transfer may last.
+    void setDownloadLimits(qint64 maxBytes, int timeLimitMs);
 
     // Asks a running transfer to stop before its next block.
     void StopDownload();
@@ -107,10 +119,15 @@ Q_SIGNALS:
     void stopAsked();
 
 private:
+    UpdateOutcome download(const QUrl &address, const QString &path, qint64 maxBytes);
+
     QNetworkAccessManager m_network;
     QString m_serverAddress;
     QString m_directory;
     LaunchParameters m_parameters;
     UpdateOffer m_offer;
+    QString m_installerPath;
+    qint64 m_maxBytes = kMaxInstallerBytes;
+    int m_timeLimitMs = kDownloadTimeLimitMs;
     bool m_stop = false;
 };

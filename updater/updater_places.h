@@ -15,6 +15,10 @@ QString ReadServerAddress(const QString &machineDir);
 // The same rule over the text of a settings file.
 QString ServerAddressIn(const QByteArray &settingsText);
 
+// The temporary folder of the machine directory, where the installer is downloaded and
+// where the main program looks for it: <machineDir>/Temp, whatever the case of its name.
+QString InstallerDownloadFolder(const QString &machineDir);
+
 // The self-removal script beside the updater: s.bat on Windows, s.sh elsewhere.
 QString SelfRemovalScriptPath(const QString &directory);
 // Writes the script. Its text is fixed: the paths it removes are passed as arguments (on

@@ -137,11 +137,8 @@ void UpdaterShell::offerAndDownload()
             m_status->closer()->start();
         return;
     }
-    const QString name = LocalFileName(m_exchange->offer().fileAddress);
     const UpdateOutcome downloaded =
-        name.isEmpty() ? UpdateOutcome::Failed
-                       : m_exchange->DownloadFile(m_exchange->resolvedFileAddress(),
-                                                  m_directory + QLatin1Char('/') + name);
+        m_exchange->DownloadInstaller(InstallerDownloadFolder(m_machineDir));
     if (m_closing)
         return;
     if (downloaded != UpdateOutcome::Success) {

@@ -56,11 +56,14 @@ void LocalHttpServer::serve(QTcpSocket *socket)
     const QByteArray path = request.target.left(
         request.target.indexOf('?') < 0 ? request.target.size() : request.target.indexOf('?'));
     const Answer answer = m_answers.value(path, Answer{404, "not here\n", false});
-    const qsizetype promised = answer.cutShort ? answer.body.size() * 2 : answer.body.size();
+    const qsizetype promised =
+        answer.cutShort || answer.stall ? answer.body.size() * 2 : answer.body.size();
     QByteArray response = "HTTP/1.1 " + QByteArray::number(answer.status) + " X\r\n" +
-                          "Content-Type: application/octet-stream\r\n" +
-                          "Content-Length: " + QByteArray::number(promised) + "\r\n" +
-                          "Connection: close\r\n\r\n" + answer.body;
+                          "Content-Type: application/octet-stream\r\n";
+    if (!answer.noLength)
+        response += "Content-Length: " + QByteArray::number(promised) + "\r\n";
+    response += "Connection: close\r\n\r\n" + answer.body;
     socket->write(response);
-    socket->disconnectFromHost();
+    if (!answer.stall)
+        socket->disconnectFromHost();
 }

@@ -22,6 +22,11 @@ public:
         // When set, the header promises more bytes than are sent and the connection ends
         // early: a transfer broken halfway.
         bool cutShort = false;
+        // When set, the header promises more bytes than are sent and the connection stays
+        // open: a server that stalls.
+        bool stall = false;
+        // When set, no Content-Length is sent: the body ends with the connection.
+        bool noLength = false;
     };
     struct Request
     {

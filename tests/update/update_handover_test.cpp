@@ -1,10 +1,12 @@
 #include "file_helpers.h"
+#include "local_http_server.h"
 #include "local_state.h"
 #include "storage/program_state.h"
 #include "storage/settings.h"
 #include "update/installer_signature.h"
 #include "update/update_handover.h"
 #include "update/update_settings.h"
+#include "update_exchange.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -112,6 +114,8 @@ private Q_SLOTS:
     void swappedAfterTheCheckDoesNotRun();
     void runningInstallerIsLeftAlone();
     void signedInstallerRuns();
+    void downloadedInstallerHandedOverAndRemoved_data();
+    void downloadedInstallerHandedOverAndRemoved();
 
     void updaterParameters();
     void updaterWrittenAndStarted();
@@ -323,6 +327,50 @@ void UpdateHandoverTest::signedInstallerRuns()
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(handed), 20000);
     QCOMPARE(readFile(handed), QCoreApplication::applicationFilePath().toUtf8() + '\n');
     QVERIFY(!QFile::exists(installer));
+#endif
+}
+
+void UpdateHandoverTest::downloadedInstallerHandedOverAndRemoved_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("UpTarvelo") << "UpTarvelo";
+    QTest::newRow("UpTarvelo.exe") << "UpTarvelo.exe";
+}
+
+void UpdateHandoverTest::downloadedInstallerHandedOverAndRemoved()
+{
+#ifdef Q_OS_WIN
+    QSKIP("the installer stand-in is a shell script");
+#else
+    // The whole way: the updater downloads what the server names, the next start of the
+    // program checks it, hands over to it and removes it.
+    QFETCH(QString, name);
+    QTemporaryDir dir;
+    const ProgramState state = LocalStateIn(dir.path());
+    const KeyPair maker = newKeyPair();
+    MachineSettings(state.places.machineDir)
+        .WriteMachineSetting(kPublicKeySetting, QString::fromLatin1(maker.publicKey.toHex()));
+    LocalHttpServer server;
+    QVERIFY(server.listen());
+    server.answer("/demo/UpList.php",
+                  {200, "[56]\nVER=1.0007\nFILE=/files/" + name.toUtf8() + "\n", false});
+    server.answer("/files/" + name.toUtf8(),
+                  {200, SignInstaller(kInstallerScript, kNewer, maker.secretKey), false});
+    UpdateExchange exchange(server.address(), state.places.programDir,
+                            *ReadParameters({"56", "1.0006", "3", "A"}));
+    QCOMPARE(int(exchange.CheckForUpdate()), int(UpdateOutcome::Newer));
+    QCOMPARE(int(exchange.DownloadInstaller(state.places.tempFolder())),
+             int(UpdateOutcome::Success));
+    const QString downloaded = state.places.tempFolder() + '/' + name;
+    QCOMPARE(exchange.installerPath(), downloaded);
+    QVERIFY(QFile::exists(downloaded));
+
+    QVERIFY(StartNewVersion(state));
+    const QString handed = state.places.programDir + QStringLiteral("/handed.txt");
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(handed), 20000);
+    QCOMPARE(readFile(handed), QCoreApplication::applicationFilePath().toUtf8() + '\n');
+    QVERIFY(!QFile::exists(downloaded));
+    QCOMPARE(QDir(state.places.programDir).entryList(QDir::Files), QStringList{"handed.txt"});
 #endif
 }
 

@@ -3,11 +3,13 @@
 #include "updater_places.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -74,6 +76,8 @@ private Q_SLOTS:
     void downloadRefused_data();
     void downloadRefused();
     void fileAddressRelativeToServer();
+    void downloadLimits_data();
+    void downloadLimits();
 
     void selfRemovalScriptRemovesBothFiles();
 };
@@ -381,6 +385,54 @@ void UpdaterExchangeTest::fileAddressRelativeToServer()
     QCOMPARE(int(exchange.CheckForUpdate()), int(UpdateOutcome::Newer));
     QCOMPARE(exchange.resolvedFileAddress().toString(),
              server.address() + QStringLiteral("/files/UpTarvelo.exe"));
+}
+
+void UpdaterExchangeTest::downloadLimits_data()
+{
+    QTest::addColumn<LocalHttpServer::Answer>("answer");
+    QTest::addColumn<qint64>("maxBytes");
+    QTest::addColumn<int>("timeLimitMs");
+    QTest::addColumn<int>("outcome");
+    const int minute = 60000;
+    QTest::newRow("within both limits") << LocalHttpServer::Answer{200, bytesOf(4096), false}
+                                        << qint64(4096) << minute << int(UpdateOutcome::Success);
+    QTest::newRow("larger than announced limit")
+        << LocalHttpServer::Answer{200, bytesOf(4097), false} << qint64(4096) << minute
+        << int(UpdateOutcome::Failed);
+    QTest::newRow("larger, length not announced")
+        << LocalHttpServer::Answer{200, bytesOf(10000), false, false, true} << qint64(4096)
+        << minute << int(UpdateOutcome::Failed);
+    // A server that sends a little and then nothing, with a time limit far below the
+    // time a silent connection is given otherwise.
+    QTest::newRow("stalled server") << LocalHttpServer::Answer{200, bytesOf(3000), false, true}
+                                    << qint64(1 << 20) << 300 << int(UpdateOutcome::Failed);
+}
+
+void UpdaterExchangeTest::downloadLimits()
+{
+    QFETCH(LocalHttpServer::Answer, answer);
+    QFETCH(qint64, maxBytes);
+    QFETCH(int, timeLimitMs);
+    QFETCH(int, outcome);
+    LocalHttpServer server;
+    QVERIFY(server.listen());
+    server.answer("/files/UpTarvelo", answer);
+    QTemporaryDir dir;
+    UpdateExchange exchange(server.address(), dir.path(), parameters());
+    exchange.setDownloadLimits(maxBytes, timeLimitMs);
+    // Should the limit not hold, the transfer is stopped from outside long before the
+    // server would ever end it, and the outcome says so.
+    QTimer::singleShot(20000, &exchange, &UpdateExchange::StopDownload);
+    const QString path = dir.filePath(QStringLiteral("UpTarvelo"));
+    QCOMPARE(int(exchange.DownloadFile(QUrl(server.address() + "/files/UpTarvelo"), path)),
+             outcome);
+    if (outcome == int(UpdateOutcome::Success)) {
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"UpTarvelo"});
+        QCOMPARE(QFileInfo(path).size(), qint64(answer.body.size()));
+    } else {
+        // Not even a partial file is left behind.
+        QVERIFY(QDir(dir.path()).isEmpty());
+    }
 }
 
 void UpdaterExchangeTest::selfRemovalScriptRemovesBothFiles()

@@ -81,6 +81,8 @@ private Q_SLOTS:
     void nothingNewerShowsStatusThenRemovesItself();
     void acceptedOfferDownloads();
     void declinedOfferCloses();
+    void onlyTheInstallerIsSaved_data();
+    void onlyTheInstallerIsSaved();
     void failedDownload_data();
     void failedDownload();
     void closingBeforeTheCheck();
@@ -189,7 +191,9 @@ void UpdaterWindowsTest::acceptedOfferDownloads()
     QCOMPARE(changes, (QStringList{"a", "b"}));
     QCOMPARE(warning,
              QStringLiteral("Actualizare program|Redeschideti programul pentru a fi actualizat!"));
-    QFile installer(run.dir.filePath(QStringLiteral("UpTarvelo.exe")));
+    // Saved into the temporary folder of the machine directory, never beside the program.
+    QVERIFY(!QFile::exists(run.dir.filePath(QStringLiteral("UpTarvelo.exe"))));
+    QFile installer(run.dir.filePath(QStringLiteral("machine/Temp/UpTarvelo.exe")));
     QVERIFY(installer.open(QIODevice::ReadOnly));
     QCOMPARE(installer.size(), qint64(3000));
     QCOMPARE(shell.trayTip(), QStringLiteral("Finalizare actualizare..."));
@@ -208,6 +212,66 @@ void UpdaterWindowsTest::declinedOfferCloses()
     QCOMPARE(server.requests().size(), 1);
     QCOMPARE(run.shell->statusWindow()->statusText(), QStringLiteral("Actualizare program..."));
     QVERIFY(run.shell->statusWindow()->closer()->isActive());
+}
+
+void UpdaterWindowsTest::onlyTheInstallerIsSaved_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("savedAs"); // empty: refused
+    QTest::newRow("Qt library") << "Qt6Core.dll"
+                                << "";
+    QTest::newRow("main program") << "Tarvelo.exe"
+                                  << "";
+    QTest::newRow("machine settings") << "GMT.dII"
+                                      << "";
+    QTest::newRow("receipt template") << "ModelChitanta.rtf"
+                                      << "";
+    QTest::newRow("the updater itself") << "Pirelo"
+                                        << "";
+    QTest::newRow("installer with another extension") << "UpTarvelo.exe.bat"
+                                                      << "";
+    QTest::newRow("Windows name") << "UpTarvelo.exe"
+                                  << "UpTarvelo.exe";
+    QTest::newRow("name without extension") << "UpTarvelo"
+                                            << "UpTarvelo";
+    QTest::newRow("other letter case") << "upTARVELO.exe"
+                                       << "UpTarvelo.exe";
+}
+
+void UpdaterWindowsTest::onlyTheInstallerIsSaved()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, savedAs);
+    LocalHttpServer server;
+    QVERIFY(server.listen());
+    const QByteArray path = "/files/" + name.toUtf8();
+    server.answer("/demo/UpList.php", {200, "[56]\nFILE=" + path + "\nVER=1.0008\n//a\n", false});
+    server.answer(path, {200, QByteArray(3000, 'x'), false});
+    Run run(server.address(), kParameters);
+    const QStringList programFolder = QDir(run.dir.path()).entryList(QDir::Files);
+    run.shell->StartTimer();
+    QString shown;
+    whenShown<TDownload>([&](TDownload *dialog) {
+        whenShown<TErori>([&](TErori *box) {
+            shown = box->text()->text();
+            box->reject();
+        });
+        dialog->acceptButton()->click();
+    });
+    run.shell->CheckUpTimer();
+
+    // Nothing is ever written beside the program.
+    QCOMPARE(QDir(run.dir.path()).entryList(QDir::Files), programFolder);
+    const QDir temp(run.dir.filePath(QStringLiteral("machine/Temp")));
+    if (savedAs.isEmpty()) {
+        QCOMPARE(shown, QStringLiteral("Eroare la actualizare!"));
+        QCOMPARE(server.requests().size(), 1); // the list only: the file is never asked for
+        QVERIFY(temp.isEmpty());
+    } else {
+        QCOMPARE(shown, QStringLiteral("Redeschideti programul pentru a fi actualizat!"));
+        QCOMPARE(temp.entryList(QDir::Files), QStringList{savedAs});
+        QCOMPARE(QFileInfo(temp.filePath(savedAs)).size(), qint64(3000));
+    }
 }
 
 void UpdaterWindowsTest::failedDownload_data()
