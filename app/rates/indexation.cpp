@@ -2,6 +2,7 @@
 
 #include "shell/feedback.h"
 #include "storage/program_state.h"
+#include "storage/startup_steps.h"
 #include "storage/storage_error.h"
 #include "storage/tables.h"
 
@@ -251,4 +252,87 @@ void IndexInstallments(const ProgramState &state, qint64 contractId, Feedback &f
     } catch (const StorageError &error) {
         feedback.mesaj(kErrorHeading, error.message(), Feedback::OkButton, Feedback::Error);
     }
+}
+
+namespace {
+
+// The progress of one operation shown on the start-up window: its status line for the text,
+// its bar for the share done. Questions and notices go to the program's own devices.
+class StartupWindowFeedback final : public Feedback
+{
+public:
+    StartupWindowFeedback(StartupObserver &observer, Feedback &devices)
+        : m_observer(observer), m_devices(devices)
+    {
+    }
+
+    int mesaj(const QString &heading, const QString &text, int buttons, int kind) override
+    {
+        return m_devices.mesaj(heading, text, buttons, kind);
+    }
+    void showProblem(QObject *control, const QString &text) override
+    {
+        m_devices.showProblem(control, text);
+    }
+
+    void showProgress(const QString &text) override
+    {
+        m_counter.show();
+        setProgressText(text);
+        m_observer.progressMaximum(kShares);
+        m_shown = -1;
+        showShare();
+    }
+    void stepProgress() override
+    {
+        if (m_counter.step())
+            showShare();
+    }
+    void hideProgress() override { m_counter.hide(); }
+    bool progressShown() const override { return m_counter.shown(); }
+    QString progressText() const override { return m_counter.text(); }
+    void setProgressText(const QString &text) override
+    {
+        m_counter.setText(text);
+        m_observer.status(text);
+    }
+    int progressPosition() const override { return m_counter.position(); }
+    void setProgressPosition(int position) override
+    {
+        m_counter.setPosition(position);
+        showShare();
+    }
+    int progressMaximum() const override { return m_counter.maximum(); }
+    void setProgressMaximum(int maximum) override
+    {
+        m_counter.setMaximum(maximum);
+        showShare();
+    }
+
+private:
+    static constexpr int kShares = 100;
+
+    // A council's every installment is a step; the window repaints only when the bar moves.
+    void showShare()
+    {
+        const int maximum = m_counter.maximum();
+        const int share = maximum > 0 ? int(qint64(m_counter.position()) * kShares / maximum) : 0;
+        if (share == m_shown)
+            return;
+        m_shown = share;
+        m_observer.progress(share);
+    }
+
+    StartupObserver &m_observer;
+    Feedback &m_devices;
+    ProgressCounter m_counter;
+    int m_shown = -1;
+};
+
+} // namespace
+
+void IndexAllAtStartup(const ProgramState &state, StartupObserver &observer, Feedback &feedback)
+{
+    StartupWindowFeedback startupWindow(observer, feedback);
+    IndexInstallments(state, -1, startupWindow);
 }

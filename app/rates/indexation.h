@@ -7,6 +7,7 @@
 #include <QString>
 
 class Feedback;
+class StartupObserver;
 struct ProgramState;
 
 // The inflation history in memory: rows in ascending DATASTAB order (rows with equal dates
@@ -58,3 +59,8 @@ Amount IndexedAmount(const InflationRateTable &rates, const QList<DayNumber> &co
 // error box and ends the run.
 void IndexInstallments(const ProgramState &state, qint64 contractId /* -1 for all */,
                        Feedback &feedback);
+
+// IndexInstallments for every contract during the start-up steps, after they changed the
+// inflation history: its text and bar go to the start-up window through `observer` (the bar in
+// hundredths, moved only when the share changes), its messages to `feedback`.
+void IndexAllAtStartup(const ProgramState &state, StartupObserver &observer, Feedback &feedback);

@@ -4,6 +4,7 @@
 #include "platform/file_association.h"
 #include "platform/machine_paths.h"
 #include "platform/user_identity.h"
+#include "rates/indexation.h"
 #include "storage/change_log.h"
 #include "storage/startup_steps.h"
 #include "storage/storage_error.h"
@@ -107,12 +108,17 @@ void Program::runStartupSteps()
         if (!m_state.places.isNetworkWork()) {
             struct Observer final : StartupObserver {
                 TForm1 &window;
+                bool indexAgain = false;
                 explicit Observer(TForm1 &w) : window(w) {}
                 void status(const QString &text) override { window.setStatus(text); }
                 void progressMaximum(int maximum) override { window.setProgressMaximum(maximum); }
                 void progress(int value) override { window.setProgress(value); }
+                void inflationChanged() override { indexAgain = true; }
             } observer(*m_startup);
             const QStringList problems = PrepareLocalData(m_state, observer);
+            // The installments follow the refreshed inflation history before anyone works on them.
+            if (observer.indexAgain)
+                IndexAllAtStartup(m_state, observer, *m_feedback);
             if (!problems.isEmpty())
                 m_feedback->mesaj(QStringLiteral("Verificare baza de date"), problems.join(QLatin1Char('\n')),
                                   Feedback::OkButton, Feedback::Warning);

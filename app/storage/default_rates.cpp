@@ -3,6 +3,10 @@
 #include "storage/settings.h"
 #include "storage/tables.h"
 
+#include <QSet>
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 struct PenaltyDefault
@@ -25,34 +29,125 @@ constexpr double kInflationDefaults[] = {
 };
 static_assert(std::size(kInflationDefaults) == kDefaultInflationRows);
 
-} // namespace
-
-void InsertDefaultPenaltyRates(const QString &dataDir)
+// The shipped rows without ids, in the order they are inserted.
+QList<PenaltyRate> shippedPenaltyRates()
 {
-    qint64 id = DataSettings(dataDir).NextIds(QStringLiteral("IDP"), std::size(kPenaltyDefaults));
     QList<PenaltyRate> rows;
     for (const PenaltyDefault &value : kPenaltyDefaults) {
         PenaltyRate row;
-        row.IDP = id++;
         row.DATASTAB = DayNumber(value.day);
         row.PEZI = value.perDay;
         row.PELUNA = value.perMonth;
         rows.append(row);
     }
-    Table<PenaltyRate>(dataDir).insert(rows);
+    return rows;
 }
 
-void InsertDefaultInflationRates(const QString &dataDir)
+QList<InflationRate> shippedInflationRates()
 {
-    qint64 id = DataSettings(dataDir).NextIds(QStringLiteral("IDINF"), std::size(kInflationDefaults));
     QList<InflationRate> rows;
     int year = 1989;
     for (const double value : kInflationDefaults) {
         InflationRate row;
-        row.IDINF = id++;
         row.DATASTAB = DayNumber::fromDate(QDate(year++, 1, 1));
         row.VALOARE = value;
         rows.append(row);
     }
-    Table<InflationRate>(dataDir).insert(rows);
+    return rows;
+}
+
+// Rates are kept with two decimals; compared in hundredths so that a value read back from the
+// table equals the one it was written from.
+qint64 hundredths(double percent)
+{
+    return std::llround(percent * 100.0);
+}
+
+bool sameRates(const PenaltyRate &a, const PenaltyRate &b)
+{
+    return hundredths(a.PEZI) == hundredths(b.PEZI) && hundredths(a.PELUNA) == hundredths(b.PELUNA);
+}
+
+bool sameRates(const InflationRate &a, const InflationRate &b)
+{
+    return hundredths(a.VALOARE) == hundredths(b.VALOARE);
+}
+
+template <class Row> bool holdsOnlyShipped(const QList<Row> &rows, const QList<Row> &shipped)
+{
+    QSet<qint64> seen;
+    for (const Row &row : rows) {
+        if (seen.contains(row.DATASTAB.value()))
+            return false;
+        seen.insert(row.DATASTAB.value());
+        const bool isShipped = std::any_of(shipped.cbegin(), shipped.cend(), [&](const Row &s) {
+            return s.DATASTAB == row.DATASTAB && sameRates(s, row);
+        });
+        if (!isShipped)
+            return false;
+    }
+    return true;
+}
+
+// The shipped rows whose date no row of `rows` has, in shipped order.
+template <class Row> QList<Row> missingShipped(const QList<Row> &rows, const QList<Row> &shipped)
+{
+    QSet<qint64> dates;
+    for (const Row &row : rows)
+        dates.insert(row.DATASTAB.value());
+    QList<Row> missing;
+    for (const Row &row : shipped)
+        if (!dates.contains(row.DATASTAB.value()))
+            missing.append(row);
+    return missing;
+}
+
+// Gives each row a new id from the counter `key`, in order, and appends them to the table.
+template <class Row>
+int insertWithNewIds(const QString &dataDir, const QString &key, qint64 Row::*id, QList<Row> rows)
+{
+    if (rows.isEmpty())
+        return 0;
+    qint64 next = DataSettings(dataDir).NextIds(key, rows.size());
+    for (Row &row : rows)
+        row.*id = next++;
+    Table<Row>(dataDir).insert(rows);
+    return int(rows.size());
+}
+
+} // namespace
+
+void InsertDefaultPenaltyRates(const QString &dataDir)
+{
+    insertWithNewIds(dataDir, QStringLiteral("IDP"), &PenaltyRate::IDP, shippedPenaltyRates());
+}
+
+void InsertDefaultInflationRates(const QString &dataDir)
+{
+    insertWithNewIds(dataDir, QStringLiteral("IDINF"), &InflationRate::IDINF,
+                     shippedInflationRates());
+}
+
+bool HoldsOnlyShippedRates(const QList<PenaltyRate> &rows)
+{
+    return holdsOnlyShipped(rows, shippedPenaltyRates());
+}
+
+bool HoldsOnlyShippedRates(const QList<InflationRate> &rows)
+{
+    return holdsOnlyShipped(rows, shippedInflationRates());
+}
+
+int AddMissingShippedPenaltyRates(const QString &dataDir)
+{
+    return insertWithNewIds(
+        dataDir, QStringLiteral("IDP"), &PenaltyRate::IDP,
+        missingShipped(Table<PenaltyRate>(dataDir).select(), shippedPenaltyRates()));
+}
+
+int AddMissingShippedInflationRates(const QString &dataDir)
+{
+    return insertWithNewIds(
+        dataDir, QStringLiteral("IDINF"), &InflationRate::IDINF,
+        missingShipped(Table<InflationRate>(dataDir).select(), shippedInflationRates()));
 }

@@ -12,6 +12,8 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kPackProgressMaximum = 24;
@@ -92,15 +94,33 @@ QString DecideNetworkWork(Places &places)
         QDir::fromNativeSeparators(MachineSettings(places.machineDir).ReadMachineSetting(QStringLiteral("SERVER")));
     if (server.isEmpty())
         return {};
-    for (const QString &name : kCoreTableFiles) {
-        if (!QFileInfo(ResolveNoCase(server, name)).isFile()) {
-            return QStringLiteral("Baza de date ") + QDir::toNativeSeparators(server) +
-                   QStringLiteral("\nNU este accesibila sau este incompleta!\n"
-                                  "Verificati conexiunea si baza si reporniti programul!");
-        }
+    if (!HoldsWholeDatabase(server)) {
+        return QStringLiteral("Baza de date ") + QDir::toNativeSeparators(server) +
+               QStringLiteral("\nNU este accesibila sau este incompleta!\n"
+                              "Verificati conexiunea si baza si reporniti programul!");
     }
     places.dataDir = server;
     return {};
+}
+
+QStringList DatabaseFiles()
+{
+    return {LogEntry::definition().fileName,      Contract::definition().fileName,
+            Installment::definition().fileName,   PaymentLine::definition().fileName,
+            PenaltyRate::definition().fileName,   InflationRate::definition().fileName,
+            RateSnapshot::definition().fileName,  QStringLiteral("TVLO.set")};
+}
+
+bool HoldsWholeDatabase(const QString &folder)
+{
+    const QStringList files = DatabaseFiles();
+    return std::all_of(files.begin(), files.end(),
+                       [&folder](const QString &name) { return QFileInfo(ResolveNoCase(folder, name)).isFile(); });
+}
+
+void ReturnToLocalWork(const QString &machineDir)
+{
+    MachineSettings(machineDir).WriteMachineSetting(QStringLiteral("SERVER"), QString());
 }
 
 void CreateMissingTables(const QString &dataDir)
@@ -116,19 +136,69 @@ void CreateMissingTables(const QString &dataDir)
     createIfMissing<RateSnapshot>(dataDir);
 }
 
-void MigrateTables(const QString &dataDir)
+QString MigrationResult::logText() const
 {
+    if (inflation == RateHistoryRefresh::Untouched && penalties == RateHistoryRefresh::Untouched)
+        return {};
+    const auto describe = [](RateHistoryRefresh refresh, int added) {
+        switch (refresh) {
+        case RateHistoryRefresh::Untouched:
+            return QStringLiteral("neschimbata");
+        case RateHistoryRefresh::Replaced:
+            return QStringLiteral("refacuta");
+        case RateHistoryRefresh::Completed:
+            break;
+        }
+        return QStringLiteral("completata cu %1 %2")
+            .arg(added)
+            .arg(added == 1 ? QStringLiteral("rand") : QStringLiteral("randuri"));
+    };
+    QString text = QStringLiteral("Actualizare rate la pornire: Inflatie ") +
+                   describe(inflation, inflationRowsAdded) + QStringLiteral(", PenalIst ") +
+                   describe(penalties, penaltyRowsAdded);
+    text += inflationChanged() ? QStringLiteral("; reindexare contracte.") : QStringLiteral(".");
+    return text;
+}
+
+namespace {
+
+// Makes a rate history again as a new data directory gets it, when it holds shipped rows only
+// (or is missing); otherwise adds the shipped rows whose date it lacks, deleting nothing.
+template <class Row>
+RateHistoryRefresh refreshRateHistory(const QString &dataDir, int &rowsAdded,
+                                      void (*insertShipped)(const QString &),
+                                      int (*addMissing)(const QString &))
+{
+    const Table<Row> table(dataDir);
+    if (table.exists() && !HoldsOnlyShippedRates(table.select())) {
+        rowsAdded = addMissing(dataDir);
+        return rowsAdded > 0 ? RateHistoryRefresh::Completed : RateHistoryRefresh::Untouched;
+    }
+    if (table.exists() && !QFile::remove(table.path()))
+        throw StorageError(QStringLiteral("Nu pot reface tabela %1.").arg(table.path()));
+    table.create();
+    insertShipped(dataDir);
+    return RateHistoryRefresh::Replaced;
+}
+
+} // namespace
+
+MigrationResult MigrateTables(const QString &dataDir)
+{
+    MigrationResult result;
     const Table<Contract> contracts(dataDir);
     const bool hasStopColumn = DbfTable(contracts.path()).header().fieldIndex("STOPPEN") >= 0;
 
+    // Older releases shipped a shorter inflation history; such a database is brought up to the
+    // shipped rows of this one. What a user entered or changed is never deleted.
     const Table<InflationRate> inflation(dataDir);
     if (inflation.exists() && inflation.count() < kDefaultInflationRows) {
-        // An old or trimmed history: both histories go back to the shipped rows.
-        const Table<PenaltyRate> penalties(dataDir);
-        if (!QFile::remove(inflation.path()) ||
-            (penalties.exists() && !QFile::remove(penalties.path())))
-            throw StorageError(QStringLiteral("Nu pot reface tabelele de penalitati si inflatie din %1.").arg(dataDir));
-        CreateMissingTables(dataDir);
+        result.penalties = refreshRateHistory<PenaltyRate>(dataDir, result.penaltyRowsAdded,
+                                                           InsertDefaultPenaltyRates,
+                                                           AddMissingShippedPenaltyRates);
+        result.inflation = refreshRateHistory<InflationRate>(dataDir, result.inflationRowsAdded,
+                                                             InsertDefaultInflationRates,
+                                                             AddMissingShippedInflationRates);
     }
 
     if (!hasStopColumn) {
@@ -136,6 +206,7 @@ void MigrateTables(const QString &dataDir)
             DbfValue::writeInteger(record, field, kNoStopDate.value());
         });
     }
+    return result;
 }
 
 void DeployFiles(const Places &places)
@@ -188,7 +259,11 @@ QStringList PrepareLocalData(const ProgramState &state, StartupObserver &observe
     CreateMissingTables(dataDir);
     TrimLog(dataDir);
     DeployFiles(state.places);
-    MigrateTables(dataDir);
+    const MigrationResult migration = MigrateTables(dataDir);
+    if (const QString text = migration.logText(); !text.isEmpty())
+        WriteLogEntry(state, text);
+    if (migration.inflationChanged())
+        observer.inflationChanged();
     return WeeklyPack(dataDir, *state.clock, observer);
 }
 

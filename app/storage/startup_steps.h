@@ -13,6 +13,9 @@ public:
     virtual void status(const QString &text) { Q_UNUSED(text); }
     virtual void progressMaximum(int maximum) { Q_UNUSED(maximum); }
     virtual void progress(int value) { Q_UNUSED(value); }
+    // The data steps changed the inflation history: every contract must be indexed again.
+    // The steps themselves cannot index (that is the rates logic, above this layer).
+    virtual void inflationChanged() {}
 };
 
 // Places of a local start: the program's directory and its Data folder, the machine
@@ -21,19 +24,59 @@ public:
 ProgramState PrepareProgramState(const QString &programDir, const QString &machineDir,
                                  const Clock &clock, const QString &userIdentity);
 
-// The network check: with SERVER set and the four core tables present there, the data
-// directory becomes SERVER. When SERVER is set but incomplete, returns the error text to
-// show (heading kServerErrorHeading) and work stays local.
+// The network check: with SERVER set and a whole database there (HoldsWholeDatabase), the
+// data directory becomes SERVER. When SERVER is set but incomplete, returns the error text to
+// show (heading kServerErrorHeading) and work stays local. Nothing is written into SERVER.
 QString DecideNetworkWork(Places &places);
 inline const QString kServerErrorHeading = QStringLiteral("Conectare server");
 
+// What a start works on: the seven tables and the data settings file (the id counters). A
+// folder lacking any of them is no database: a start there would fail on the first table it
+// misses, and one without its settings file would hand out ids already in use.
+QStringList DatabaseFiles();
+bool HoldsWholeDatabase(const QString &folder);
+
+// A start on the server can still fail after the check (a damaged table, a lost connection),
+// and then "Administrare" is out of reach: the failure offers the way back to local work.
+inline const QString kLocalWorkQuestion =
+    QStringLiteral("Nu pot lucra pe baza de date din retea!\nDoriti sa reveniti la lucrul local?\n"
+                   "(se sterge calea serverului; apoi porniti programul din nou)");
+// "&Da" to that question: SERVER is emptied, so the next start works locally.
+void ReturnToLocalWork(const QString &machineDir);
+
 // The data steps of a local or archive start, in order: CreateMissingTables, TrimLog,
 // DeployFiles, MigrateTables, the weekly pack. A pack that fails (a table in use) does not
-// stop the start; its message is returned so that it can be shown.
+// stop the start; its message is returned so that it can be shown. A refresh of the rate
+// histories is written to the change log and, when Inflatie changed, told to the observer.
 QStringList PrepareLocalData(const ProgramState &state, StartupObserver &observer);
 
 void CreateMissingTables(const QString &dataDir);
-void MigrateTables(const QString &dataDir);
+
+// What the migration did to one rate history.
+enum class RateHistoryRefresh {
+    Untouched,
+    Replaced,  // it held shipped rows only: made again as a new data directory gets it
+    Completed, // it held rows a user entered or changed: the missing shipped rows were added
+};
+
+struct MigrationResult
+{
+    RateHistoryRefresh inflation = RateHistoryRefresh::Untouched;
+    int inflationRowsAdded = 0; // with Completed
+    RateHistoryRefresh penalties = RateHistoryRefresh::Untouched;
+    int penaltyRowsAdded = 0;
+
+    bool inflationChanged() const { return inflation != RateHistoryRefresh::Untouched; }
+    // The change-log text of the refresh; empty when no history was touched.
+    QString logText() const;
+};
+
+// Brings tables of older releases up to date: Contract gets its StopPen column, and an Inflatie
+// shorter than the shipped history (as older releases shipped it) has its rate histories
+// refreshed. A history holding shipped rows only is made again with the shipped rows; one
+// holding rows a user entered or changed keeps every row and gets the shipped rows whose date
+// it lacks.
+MigrationResult MigrateTables(const QString &dataDir);
 void DeployFiles(const Places &places);
 // Packs the core tables once a week (weeks change on Saturday at midnight).
 QStringList WeeklyPack(const QString &dataDir, const Clock &clock, StartupObserver &observer);

@@ -1,6 +1,7 @@
 #include "rates/indexation.h"
 #include "scripted_feedback.h"
 #include "storage/program_state.h"
+#include "storage/startup_steps.h"
 #include "storage/tables.h"
 
 #include <QTemporaryDir>
@@ -123,6 +124,7 @@ private Q_SLOTS:
     void historyGrowsPastTwoHundred();
     void progressOnItsOwn();
     void progressInsideAnotherOperation();
+    void startupIndexingShowsOnTheStartupWindow();
     void failureLeavesEveryRowAsItWas_data();
     void failureLeavesEveryRowAsItWas();
 };
@@ -351,6 +353,51 @@ void IndexationTest::progressInsideAnotherOperation()
     QCOMPARE(feedback.log().count(QStringLiteral("progress hide")), 0);
     QVERIFY(feedback.log().contains(QStringLiteral("progress step 3/3")));
     QCOMPARE(data.ratacalc(), (Amounts{1000, 1033, 1074}));
+}
+
+// The start-up window's status line and bar, as the start-up steps drive them.
+struct StartupWindowRecord final : StartupObserver
+{
+    void status(const QString &text) override { statuses.append(text); }
+    void progressMaximum(int value) override { maximum = value; }
+    void progress(int value) override { values.append(value); }
+    QStringList statuses;
+    int maximum = 0;
+    QList<int> values;
+};
+
+// Every contract indexed during the start, its progress on the start-up window (no progress
+// window of its own) and its messages through the program's devices.
+void IndexationTest::startupIndexingShowsOnTheStartupWindow()
+{
+    Schedule schedule;
+    for (qint64 contract = 1; contract <= 100; ++contract)
+        schedule += exampleSchedule(contract);
+    const DataDir data(exampleRates(), schedule);
+    StartupWindowRecord window;
+    ScriptedFeedback devices;
+    IndexAllAtStartup(data.state(), window, devices);
+
+    const Amounts values = data.ratacalc();
+    QCOMPARE(values.size(), 300);
+    QCOMPARE(values.mid(0, 3), (Amounts{1000, 1033, 1074}));
+    QCOMPARE(values.mid(297, 3), (Amounts{1000, 1033, 1074}));
+    QCOMPARE(window.statuses, QStringList{QStringLiteral("Actualizez ratele...")});
+    QCOMPARE(window.maximum, 100);
+    // Once per share of the 300 steps, rising to the full bar.
+    QCOMPARE(window.values.size(), 101);
+    QCOMPARE(window.values.constFirst(), 0);
+    QCOMPARE(window.values.constLast(), 100);
+    QVERIFY(std::is_sorted(window.values.cbegin(), window.values.cend()));
+    QVERIFY(devices.log().isEmpty());
+
+    // An error still reaches the user through the program's message box.
+    QFile file(data.rate().path());
+    QVERIFY(file.resize(file.size() - 40));
+    IndexAllAtStartup(data.state(), window, devices);
+    QCOMPARE(devices.questions().size(), 1);
+    QCOMPARE(devices.questions().first().heading, QStringLiteral("Actualizare rate"));
+    QVERIFY(!devices.progressShown());
 }
 
 void IndexationTest::failureLeavesEveryRowAsItWas_data()

@@ -2,6 +2,7 @@
 #include "shell/message_box.h"
 #include "shell/program.h"
 #include "shell/startup_window.h"
+#include "storage/startup_steps.h"
 #include "storage/tables.h"
 #include "file_helpers.h"
 
@@ -221,6 +222,57 @@ private Q_SLOTS:
         QVERIFY(shown.contains(QStringLiteral("Nu pot crea directorul de date")));
         QVERIFY(!program.startupWindow().isVisible());
         QVERIFY(!program.mainWindow().isVisible());
+    }
+
+    // A database of an older release, its inflation history a year short: the start brings
+    // the history up to date, logs it and indexes every contract before the main window opens.
+    void aStartWithAnOlderInflationHistoryIndexesEveryContract()
+    {
+        const QString data = m_dir->filePath(QStringLiteral("prog/Data"));
+        QVERIFY(QDir().mkpath(data));
+        CreateMissingTables(data);
+        Table<InflationRate>(data).remove([](const InflationRate &r) { return r.DATASTAB.toDate().year() == 2021; });
+        QList<Installment> schedule;
+        for (const int year : {2020, 2021}) {
+            Installment row;
+            row.IDCON = 1;
+            row.IDRATA = row.NRRATA = year - 2019;
+            row.DATARATA = row.DATAPEN = row.ULTIMA = DayNumber::fromDate(QDate(year, 12, 15));
+            row.RATAINI = row.RATACALC = 1000;
+            schedule.append(row);
+        }
+        Table<Installment>(data).insert(schedule);
+
+        const FixedClock clock(QDateTime(QDate(2026, 12, 16), QTime(9, 30)));
+        Program program({QStringLiteral("Tarvelo")}, clock);
+        program.programDirectory = m_dir->filePath(QStringLiteral("prog"));
+        program.machineDirectory = m_dir->filePath(QStringLiteral("machine"));
+        program.dataHome = m_dir->filePath(QStringLiteral("share"));
+        QSignalSpy finished(&program, &Program::finished);
+        QList<Amount> indexedWhenOpen;
+        QTimer watcher;
+        watcher.setInterval(50);
+        connect(&watcher, &QTimer::timeout, &program, [&] {
+            if (!program.mainWindow().isVisible())
+                return;
+            watcher.stop();
+            for (const Installment &row : Table<Installment>(data).select())
+                indexedWhenOpen.append(row.RATACALC);
+            program.mainWindow().close();
+        });
+        watcher.start();
+        program.start();
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 20000);
+        QCOMPARE(finished.constFirst().constFirst().toInt(), 0);
+
+        // The 2021 rate (2.6 %) lies between the two due dates.
+        QCOMPARE(indexedWhenOpen, (QList<Amount>{1000, 1026}));
+        QCOMPARE(Table<InflationRate>(data).count(), 33);
+        const QList<LogEntry> log = Table<LogEntry>(data).select();
+        QCOMPARE(log.size(), 3);
+        QCOMPARE(log[0].ACTIUNE, QStringLiteral("Actualizare rate la pornire: Inflatie refacuta, PenalIst refacuta; "
+                                                "reindexare contracte."));
+        QCOMPARE(log[1].ACTIUNE, QStringLiteral("Pornire Contracte Pellaro"));
     }
 
     void aSecondCopyEndsWithoutAWindow()

@@ -20,7 +20,9 @@ public:
     void status(const QString &text) override { statuses.append(text); }
     void progressMaximum(int maximum) override { this->maximum = maximum; }
     void progress(int value) override { values.append(value); }
+    void inflationChanged() override { ++inflationChanges; }
     QStringList statuses;
+    int inflationChanges = 0;
     int maximum = 0;
     QList<int> values;
 };
@@ -94,40 +96,128 @@ private Q_SLOTS:
         QCOMPARE(Table<InflationRate>(data).count(), 33);
     }
 
-    void rateHistoriesRebuiltWhenInflationIsShort_data()
+    // A history of an older release (every row a shipped one, fewer inflation rows) ends as a
+    // new data directory gets it, with new ids; 33 inflation rows or more are left alone.
+    void shippedRateHistoriesAreMadeAgain_data()
     {
-        QTest::addColumn<int>("inflationRows");
-        QTest::addColumn<bool>("rebuilt");
-        QTest::newRow("32 rows") << 32 << true;
-        QTest::newRow("5 rows") << 5 << true;
-        QTest::newRow("33 rows") << 33 << false;
-        QTest::newRow("34 rows") << 34 << false;
+        QTest::addColumn<QList<int>>("inflationYearsRemoved");
+        QTest::addColumn<int>("extraInflationRows");
+        QTest::addColumn<bool>("refreshed");
+        QTest::newRow("32 rows, up to 2020") << QList<int>{2021} << 0 << true;
+        QTest::newRow("5 rows") << QList<int>{1994, 1995, 1996, 1997, 1998, 1999, 2000, 2001, 2002, 2003, 2004,
+                                               2005, 2006, 2007, 2008, 2009, 2010, 2011, 2012, 2013, 2014, 2015,
+                                               2016, 2017, 2018, 2019, 2020, 2021}
+                                << 0 << true;
+        QTest::newRow("a year missing in the middle") << QList<int>{2005} << 0 << true;
+        QTest::newRow("empty") << QList<int>{} << -1 << true;
+        QTest::newRow("33 rows") << QList<int>{} << 0 << false;
+        QTest::newRow("34 rows") << QList<int>{} << 1 << false;
     }
-    void rateHistoriesRebuiltWhenInflationIsShort()
+    void shippedRateHistoriesAreMadeAgain()
     {
-        QFETCH(int, inflationRows);
-        QFETCH(bool, rebuilt);
+        QFETCH(QList<int>, inflationYearsRemoved);
+        QFETCH(int, extraInflationRows);
+        QFETCH(bool, refreshed);
         const QString &data = m_state.places.dataDir;
         CreateMissingTables(data);
         const Table<InflationRate> inflation(data);
         const Table<PenaltyRate> penalties(data);
-        PenaltyRate added;
-        added.IDP = 99;
-        added.DATASTAB = DayNumber(46000);
-        penalties.insert(added);
-        if (inflationRows < 33) {
-            int kept = 0;
-            inflation.remove([&kept, inflationRows](const InflationRate &) { return ++kept > inflationRows; });
-        } else {
-            for (int i = 33; i < inflationRows; ++i)
-                inflation.insert(InflationRate{});
-        }
-        QCOMPARE(inflation.count(), inflationRows);
+        if (extraInflationRows < 0)
+            inflation.remove({});
+        inflation.remove([&](const InflationRate &r) { return inflationYearsRemoved.contains(r.DATASTAB.toDate().year()); });
+        for (int i = 0; i < extraInflationRows; ++i)
+            inflation.insert(InflationRate{100 + i, DayNumber(46023), 5.5});
+        const QList<InflationRate> inflationBefore = inflation.select();
+        const QList<PenaltyRate> penaltiesBefore = penalties.select();
 
-        MigrateTables(data);
-        QCOMPARE(inflation.count(), rebuilt ? 33 : inflationRows);
-        QCOMPARE(penalties.count(), rebuilt ? 9 : 10);
-        QCOMPARE(penalties.count([](const PenaltyRate &r) { return r.IDP == 99; }), rebuilt ? 0 : 1);
+        const MigrationResult result = MigrateTables(data);
+        const DataSettings settings(data);
+        if (!refreshed) {
+            QVERIFY(!result.inflationChanged());
+            QCOMPARE(result.logText(), QString());
+            QCOMPARE(inflation.count(), qint64(inflationBefore.size()));
+            QCOMPARE(penalties.count(), qint64(penaltiesBefore.size()));
+            QCOMPARE(settings.PeekCounter(QStringLiteral("IDINF")), QStringLiteral("34"));
+            return;
+        }
+        // As a new data directory: the shipped rows in order, ids drawn on from the counters.
+        const QList<InflationRate> rows = inflation.select();
+        QCOMPARE(rows.size(), 33);
+        for (int i = 0; i < 33; ++i) {
+            QCOMPARE(rows[i].IDINF, 34 + i);
+            QCOMPARE(rows[i].DATASTAB, DayNumber::fromDate(QDate(1989 + i, 1, 1)));
+        }
+        QCOMPARE(rows[28].VALOARE, -1.5);
+        const QList<PenaltyRate> penaltyRows = penalties.select();
+        QCOMPARE(penaltyRows.size(), 9);
+        for (int i = 0; i < 9; ++i) {
+            QCOMPARE(penaltyRows[i].IDP, 10 + i);
+            QCOMPARE(penaltyRows[i].DATASTAB, penaltiesBefore[i].DATASTAB);
+            QCOMPARE(penaltyRows[i].PEZI, penaltiesBefore[i].PEZI);
+            QCOMPARE(penaltyRows[i].PELUNA, penaltiesBefore[i].PELUNA);
+        }
+        QCOMPARE(settings.PeekCounter(QStringLiteral("IDINF")), QStringLiteral("67"));
+        QCOMPARE(settings.PeekCounter(QStringLiteral("IDP")), QStringLiteral("19"));
+        QVERIFY(result.inflationChanged());
+        QCOMPARE(result.logText(),
+                 QStringLiteral("Actualizare rate la pornire: Inflatie refacuta, PenalIst refacuta; reindexare contracte."));
+    }
+
+    // Rows a user entered or changed stay as they are, with their ids; only the shipped rows
+    // whose date is missing are added. A changed shipped row is not doubled by the original.
+    void rateRefreshKeepsWhatTheUserEntered()
+    {
+        const QString &data = m_state.places.dataDir;
+        CreateMissingTables(data);
+        const Table<InflationRate> inflation(data);
+        const Table<PenaltyRate> penalties(data);
+        const DayNumber year2019 = DayNumber::fromDate(QDate(2019, 1, 1));
+        inflation.remove([](const InflationRate &r) { return r.DATASTAB.toDate().year() >= 2020; });
+        inflation.update([&](const InflationRate &r) { return r.DATASTAB == year2019; },
+                         [](InflationRate &r) { r.VALOARE = 4.7; });
+        inflation.insert(InflationRate{90, DayNumber::fromDate(QDate(2021, 7, 1)), 9.9});
+        penalties.remove([](const PenaltyRate &r) { return r.DATASTAB == DayNumber(40360); });
+        penalties.update([](const PenaltyRate &r) { return r.DATASTAB == DayNumber(42005); },
+                         [](PenaltyRate &r) { r.PELUNA = 0.5; });
+        penalties.insert(PenaltyRate{99, DayNumber::fromDate(QDate(2022, 1, 1)), 0, 1.5});
+        const QList<InflationRate> inflationBefore = inflation.select();
+        const QList<PenaltyRate> penaltiesBefore = penalties.select();
+        QCOMPARE(inflationBefore.size(), 32);
+
+        const MigrationResult result = MigrateTables(data);
+        QVERIFY(result.inflationChanged());
+        QCOMPARE(result.logText(), QStringLiteral("Actualizare rate la pornire: Inflatie completata cu 2 randuri, "
+                                                  "PenalIst completata cu 1 rand; reindexare contracte."));
+
+        const QList<InflationRate> rows = inflation.select();
+        QCOMPARE(rows.size(), 34);
+        for (int i = 0; i < inflationBefore.size(); ++i) {
+            QCOMPARE(rows[i].IDINF, inflationBefore[i].IDINF);
+            QCOMPARE(rows[i].DATASTAB, inflationBefore[i].DATASTAB);
+            QCOMPARE(rows[i].VALOARE, inflationBefore[i].VALOARE);
+        }
+        QCOMPARE(rows[32].IDINF, 34);
+        QCOMPARE(rows[32].DATASTAB, DayNumber::fromDate(QDate(2020, 1, 1)));
+        QCOMPARE(rows[32].VALOARE, 3.8);
+        QCOMPARE(rows[33].IDINF, 35);
+        QCOMPARE(rows[33].DATASTAB, DayNumber::fromDate(QDate(2021, 1, 1)));
+        QCOMPARE(inflation.count([&](const InflationRate &r) { return r.DATASTAB == year2019; }), 1);
+
+        const QList<PenaltyRate> penaltyRows = penalties.select();
+        QCOMPARE(penaltyRows.size(), 10);
+        for (int i = 0; i < penaltiesBefore.size(); ++i) {
+            QCOMPARE(penaltyRows[i].IDP, penaltiesBefore[i].IDP);
+            QCOMPARE(penaltyRows[i].DATASTAB, penaltiesBefore[i].DATASTAB);
+            QCOMPARE(penaltyRows[i].PELUNA, penaltiesBefore[i].PELUNA);
+        }
+        QCOMPARE(penaltyRows.constLast().IDP, 10);
+        QCOMPARE(penaltyRows.constLast().DATASTAB, DayNumber(40360));
+        QCOMPARE(penaltyRows.constLast().PELUNA, 2.0);
+        QCOMPARE(penalties.count([](const PenaltyRate &r) { return r.DATASTAB == DayNumber(42005); }), 1);
+
+        // Complete now: the next start leaves both alone.
+        QCOMPARE(MigrateTables(data).logText(), QString());
+        QCOMPARE(inflation.count(), 34);
     }
 
     void stopColumnAddedToOldContracts()
@@ -299,6 +389,25 @@ private Q_SLOTS:
             QVERIFY(problem.isEmpty());
         }
         QCOMPARE(QDir(server).entryList(QDir::Files).size(), serverFiles.size()); // nothing made there
+    }
+
+    // An older release's short inflation history: the start logs the refresh and asks for the
+    // contracts to be indexed again; an ordinary start does neither.
+    void localStartReportsARateRefresh()
+    {
+        const QString &data = m_state.places.dataDir;
+        RecordingObserver observer;
+        PrepareLocalData(m_state, observer);
+        QCOMPARE(observer.inflationChanges, 0);
+        QCOMPARE(Table<LogEntry>(data).count(), 0);
+
+        Table<InflationRate>(data).remove([](const InflationRate &r) { return r.DATASTAB.toDate().year() == 2021; });
+        PrepareLocalData(m_state, observer);
+        QCOMPARE(observer.inflationChanges, 1);
+        const QList<LogEntry> log = Table<LogEntry>(data).select();
+        QCOMPARE(log.size(), 1);
+        QCOMPARE(log[0].ACTIUNE,
+                 QStringLiteral("Actualizare rate la pornire: Inflatie refacuta, PenalIst refacuta; reindexare contracte."));
     }
 
     void localStartRunsEveryDataStep()
