@@ -1,5 +1,6 @@
 #include "admin/backup.h"
 
+#include "admin/backup_recovery.h"
 #include "platform/machine_paths.h"
 #include "shell/feedback.h"
 #include "storage/dbf_table.h"
@@ -13,7 +14,6 @@
 namespace {
 
 const QString kBackupFolderKey = QStringLiteral("CALESALVARI");
-const QString kDataBackupName = QStringLiteral("DataBAK");
 
 QString shown(const QString &path)
 {
@@ -32,42 +32,6 @@ ArchiveProgressFn followProgress(Feedback &feedback, const ArchiveProgressFn &al
         if (also)
             also(progress);
     };
-}
-
-// Copies `files` into `folder`, replacing files of the same name. A copy that is read-only
-// (as its source may be) is made writable: the tables of a copy are changed before archiving.
-QString copyFilesInto(const QStringList &files, const QString &folder)
-{
-    for (const QString &file : files) {
-        const QString target = QDir(folder).filePath(QFileInfo(file).fileName());
-        QFile::remove(target);
-        QFile source(file);
-        if (!source.copy(target))
-            return QStringLiteral("Nu pot copia fisierul %1: %2")
-                .arg(shown(file), source.errorString());
-        QFile::setPermissions(target,
-                              QFile::permissions(target) | QFile::ReadOwner | QFile::WriteOwner);
-    }
-    return {};
-}
-
-// Every regular file of the folder, empty ones included: what a data directory holds.
-QStringList allFilesOf(const QString &folder)
-{
-    QStringList paths;
-    const QFileInfoList entries =
-        QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
-    for (const QFileInfo &entry : entries)
-        paths.append(entry.absoluteFilePath());
-    return paths;
-}
-
-bool removeFiles(const QStringList &files)
-{
-    bool removed = true;
-    for (const QString &file : files)
-        removed = QFile::remove(file) && removed;
-    return removed;
 }
 
 // A folder's path as the system knows it, for comparing places written differently.
@@ -104,47 +68,6 @@ bool folderTakesNewFiles(const QString &folder)
     return false;
 }
 
-// Puts the extracted `files` in the place of the data directory, the data directory itself
-// becoming DataBAK. Each step that fails puts back what the earlier ones changed.
-QString replaceDataDirectory(const Places &places, const QStringList &files)
-{
-    const QString dataDir = places.dataDir;
-    const QString backup = ResolveNoCase(places.programDir, kDataBackupName);
-    if (QFileInfo::exists(backup) && !DelDir(backup))
-        return QStringLiteral("Nu pot sterge %1.").arg(shown(backup));
-
-    if (QDir().rename(dataDir, backup)) {
-        QString error = QDir().mkpath(dataDir)
-                            ? copyFilesInto(files, dataDir)
-                            : QStringLiteral("Nu pot crea %1.").arg(shown(dataDir));
-        if (error.isEmpty())
-            return {};
-        DelDir(dataDir);
-        if (!QDir().rename(backup, dataDir))
-            error += QStringLiteral("\nDatele anterioare sunt in %1.").arg(shown(backup));
-        return error;
-    }
-
-    // The data directory cannot be moved (another drive, a network folder, a file in use):
-    // DataBAK gets a copy of it, and the files are replaced where they are.
-    const QStringList previous = allFilesOf(dataDir);
-    if (!QDir().mkpath(backup))
-        return QStringLiteral("Nu pot crea %1.").arg(shown(backup));
-    if (QString error = copyFilesInto(previous, backup); !error.isEmpty()) {
-        DelDir(backup);
-        return error;
-    }
-    QString error = removeFiles(previous) && QDir().mkpath(dataDir)
-                        ? copyFilesInto(files, dataDir)
-                        : QStringLiteral("Nu pot sterge datele din %1.").arg(shown(dataDir));
-    if (error.isEmpty())
-        return {};
-    removeFiles(allFilesOf(dataDir));
-    if (!copyFilesInto(allFilesOf(backup), dataDir).isEmpty())
-        error += QStringLiteral("\nDatele anterioare sunt in %1.").arg(shown(backup));
-    return error;
-}
-
 // Only a DIR<n> of the temporary folder is ever removed as an archive work directory, so a
 // slip in the places can never take the installed program's directory with it.
 bool isArchiveWorkFolder(const Places &places, const QString &folder)
@@ -156,17 +79,25 @@ bool isArchiveWorkFolder(const Places &places, const QString &folder)
 
 } // namespace
 
-QString CopyDataToTemp(const Places &places, const QString &dataDir)
+QString CopyDataToTemp(const Places &places, const QString &dataDir, TempFolderLock &lock)
 {
     const QStringList files = IncarcaFisiere(dataDir);
     if (files.isEmpty())
         return {};
-    const QString folder = UniqueTempFolder(places);
+    const QString folder = ClaimTempFolder(places, QStringLiteral("GMT"), 0, 99, lock);
     if (folder.isEmpty())
         return {};
-    if (!copyFilesInto(files, folder).isEmpty()) {
-        DelDir(folder);
-        return {};
+    for (const QString &file : files) {
+        const QString target = QDir(folder).filePath(QFileInfo(file).fileName());
+        QFile source(file);
+        if (!source.copy(target)) {
+            DelDir(folder);
+            lock.release();
+            return {};
+        }
+        // The tables of the copy are detached before archiving, whatever their source's mode.
+        QFile::setPermissions(target,
+                              QFile::permissions(target) | QFile::ReadOwner | QFile::WriteOwner);
     }
     return folder;
 }
@@ -175,9 +106,10 @@ QString WriteDataArchive(const Places &places, const QString &archivePath, Feedb
                          const ArchiveOptions &options)
 {
     QString copy;
+    TempFolderLock lock;
     {
         ProgressScope progress(feedback, QStringLiteral("Pregatesc datele..."));
-        copy = CopyDataToTemp(places, places.dataDir);
+        copy = CopyDataToTemp(places, places.dataDir, lock);
     }
     if (copy.isEmpty())
         return kCopyFailedText;
@@ -211,40 +143,40 @@ QString OpenArchive(const QString &archivePath, const QString &folder, Feedback 
     return DecompressFiles(archivePath, folder, followProgress(feedback));
 }
 
-QString ArchiveWorkFolder(const Places &places)
+QString ArchiveWorkFolder(const Places &places, TempFolderLock &lock)
 {
-    const QString temp = places.ensureTempFolder();
-    for (int n = 1; n <= 99; ++n) {
-        const QString candidate = ResolveNoCase(temp, QStringLiteral("DIR%1").arg(n));
-        const QFileInfo info(candidate);
-        if (!info.exists() && !info.isSymLink())
-            return candidate;
-        if (info.isDir() && DelDir(candidate) && !QFileInfo::exists(candidate))
-            return candidate;
-    }
-    return {};
+    return ClaimTempFolder(places, QStringLiteral("DIR"), 1, 99, lock);
 }
 
-bool OpenArchiveWork(ProgramState &state, Feedback &feedback)
+bool OpenArchiveWork(ProgramState &state, Feedback &feedback, TempFolderLock &lock)
 {
     Places places = state.places;
-    const QString workDir = ArchiveWorkFolder(places);
+    const QString workDir = ArchiveWorkFolder(places, lock);
     if (workDir.isEmpty())
         return false;
     places.programDir = workDir;
     places.dataDir = places.localDataDir();
     places.nonNetworkDataDir = places.dataDir;
-    if (!QDir().mkpath(places.dataDir))
-        return false;
     // An archive that cannot be read whole must not leave the program working on an empty
     // data directory that a save at exit would then write over the archive.
-    if (!OpenArchive(places.openedArchive, places.dataDir, feedback).isEmpty()) {
+    if (!QDir().mkpath(places.dataDir) ||
+        !OpenArchive(places.openedArchive, places.dataDir, feedback).isEmpty()) {
         DelDir(workDir);
+        lock.release();
         return false;
     }
     QDir::setCurrent(workDir);
     state.places = places;
     return true;
+}
+
+bool EndArchiveWork(const Places &places)
+{
+    if (!places.isArchiveWork() || !isArchiveWorkFolder(places, places.programDir))
+        return false;
+    // The work directory is the current one; a folder in use cannot be removed everywhere.
+    QDir::setCurrent(places.ensureTempFolder());
+    return DelDir(places.programDir);
 }
 
 QString AutomaticBackupName(const QString &folder, const QDate &date)
@@ -339,11 +271,8 @@ bool SaveAtExit(const ProgramState &state, Feedback &feedback, ExitSave choice,
     }
     if (!SaveToArchive(places, target, feedback, options))
         return false;
-    if (choice == ExitSave::SaveBack && isArchiveWorkFolder(places, places.programDir)) {
-        // The work directory is the current one; a folder in use cannot be removed everywhere.
-        QDir::setCurrent(places.ensureTempFolder());
-        DelDir(places.programDir);
-    }
+    if (choice == ExitSave::SaveBack)
+        EndArchiveWork(places);
     return true;
 }
 
@@ -363,9 +292,10 @@ QString WithArchiveExtension(const QString &path)
 }
 
 RestoreResult RestoreFromArchive(const Places &places, const QString &archivePath,
-                                 Feedback &feedback, QString *error)
+                                 Feedback &feedback, QString *error, const RestoreStepFn &step)
 {
-    const QString folder = UniqueTempFolder(places);
+    TempFolderLock lock;
+    const QString folder = ClaimTempFolder(places, QStringLiteral("GMT"), 0, 99, lock);
     if (folder.isEmpty())
         return RestoreResult::NoTempFolder;
     QString why;
@@ -379,8 +309,11 @@ RestoreResult RestoreFromArchive(const Places &places, const QString &archivePat
         if (files.isEmpty())
             why = QStringLiteral("Arhiva nu contine niciun fisier.");
     }
-    if (why.isEmpty())
-        why = replaceDataDirectory(places, files);
+    if (why.isEmpty()) {
+        if (step)
+            step("extracted");
+        why = ReplaceDataDirectory(places, files, step);
+    }
     DelDir(folder);
     if (error)
         *error = why;

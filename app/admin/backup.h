@@ -1,6 +1,7 @@
 #pragma once
 
 #include "admin/archive.h"
+#include "admin/backup_recovery.h"
 
 #include <QDate>
 #include <QString>
@@ -16,10 +17,10 @@ struct ProgramState;
 inline const QString kCopyFailedText = QStringLiteral("Nu pot scrie pe harddisk!!");
 inline const QString kRestoreFailedText = QStringLiteral("Restaurare esuata!");
 
-// A fresh temporary folder holding a copy of every non-empty file of `dataDir`; empty when
-// there is no fresh folder, nothing to copy, or a file could not be copied (a copy missing a
-// table must never become a backup).
-QString CopyDataToTemp(const Places &places, const QString &dataDir);
+// A fresh temporary folder (GMT<n>, held by `lock` while it is used) holding a copy of every
+// non-empty file of `dataDir`; empty when there is no fresh folder, nothing to copy, or a file
+// could not be copied (a copy missing a table must never become a backup).
+QString CopyDataToTemp(const Places &places, const QString &dataDir, TempFolderLock &lock);
 
 // Copies the data directory aside, detaches every table from its index and writes the
 // archive: written beside `archivePath` and renamed into place only when complete, so an
@@ -35,16 +36,21 @@ bool SaveToArchive(const Places &places, const QString &archivePath, Feedback &f
 // Unpacks the archive into `folder` under the progress text "Deschid baza de date...".
 QString OpenArchive(const QString &archivePath, const QString &folder, Feedback &feedback);
 
-// The archive work directory <temp>/DIR<n>, n from 1 to 99: the first that does not exist
-// or can be deleted with its content (it is). Empty when none can be had.
-QString ArchiveWorkFolder(const Places &places);
+// The archive work directory <temp>/DIR<n>, n from 1 to 99: the first that no running copy
+// holds and that does not exist or can be deleted with its content (it is). Held by `lock`
+// for as long as the work lasts. Empty when none can be had.
+QString ArchiveWorkFolder(const Places &places, TempFolderLock &lock);
 
 // Start-up in archive work: takes an archive work directory, moves the program and data
 // directories there, unpacks the opened archive into the data directory and makes the work
 // directory the current one. False, with the places unchanged, when no work directory can be
 // had or the archive cannot be unpacked: the program must not go on with other data as if
 // they were the archive's.
-bool OpenArchiveWork(ProgramState &state, Feedback &feedback);
+bool OpenArchiveWork(ProgramState &state, Feedback &feedback, TempFolderLock &lock);
+
+// The end of archive work: deletes the archive work directory (only a DIR<n> of the
+// temporary folder), leaving the current directory. True when it was deleted.
+bool EndArchiveWork(const Places &places);
 
 // <folder>/<DDMMYYYY>_<n>.TVL with the smallest n from 0 for which no file of that name
 // exists (in any letter case).
@@ -86,9 +92,11 @@ QString WithArchiveExtension(const QString &path);
 bool CanReplaceFile(const QString &path);
 
 // The restore: unpacks and checks the whole archive in a temporary folder under the progress
-// text "Desfac baza de date..." before anything else; only then is "<program dir>/DataBAK"
-// emptied, the data directory moved there and the archive's files put in its place. Any
-// failure leaves the data directory as it was. Shows no box.
+// text "Desfac baza de date..." before anything else; only then is the data directory moved
+// to "<program dir>/DataBAK" and the archive's files put in its place (ReplaceDataDirectory,
+// journaled). Any failure leaves the data directory as it was. Shows no box. `step` is told
+// "extracted" and then the steps of the replace.
 enum class RestoreResult { Restored, NoTempFolder, Failed };
 RestoreResult RestoreFromArchive(const Places &places, const QString &archivePath,
-                                 Feedback &feedback, QString *error = nullptr);
+                                 Feedback &feedback, QString *error = nullptr,
+                                 const RestoreStepFn &step = {});

@@ -29,13 +29,25 @@ BackupModule::BackupModule(ProgramState &state, Feedback &feedback, QWidget *par
 
 BackupModule::~BackupModule()
 {
+    endArchiveWork();
     // A parent may already have deleted the window; the pointer then reads null.
     delete m_window.data();
 }
 
 bool BackupModule::openArchive(ProgramState &state, Feedback &feedback)
 {
-    return OpenArchiveWork(state, feedback);
+    return OpenArchiveWork(state, feedback, m_workLock);
+}
+
+void BackupModule::endArchiveWork()
+{
+    if (!m_workLock.holds())
+        return;
+    // Nothing of the work directory is wanted once the archive was saved back, or the user
+    // chose not to: the next opened archive would only replace it.
+    if (!m_keepWorkFolder)
+        EndArchiveWork(m_state.places);
+    m_workLock.release();
 }
 
 bool BackupModule::closingQuestions()
@@ -49,7 +61,10 @@ void BackupModule::saveAtExit()
 {
     const ExitSave choice = m_exitChoice;
     m_exitChoice = ExitSave::Nothing;
-    SaveAtExit(m_state, m_feedback, choice, m_exitFolder);
+    const bool saved = SaveAtExit(m_state, m_feedback, choice, m_exitFolder);
+    if (choice == ExitSave::SaveBack && !saved)
+        m_keepWorkFolder = true;
+    endArchiveWork();
 }
 
 bool BackupModule::showBackupWindow()

@@ -19,8 +19,13 @@ public:
     BackupModule(const BackupModule &) = delete;
     BackupModule &operator=(const BackupModule &) = delete;
 
-    // Start-up in archive work (ProgramHooks::openArchive).
+    // Start-up in archive work (ProgramHooks::openArchive). The work directory is held for
+    // the whole run.
     bool openArchive(ProgramState &state, Feedback &feedback);
+    // The end of archive work: the work directory goes unless a save-back into the archive
+    // was chosen and failed (it then holds the only copy of the changes). Also run when the
+    // module goes at the end of the program.
+    void endArchiveWork();
     // The closing questions (MainWindowCommands::closingQuestions); true when a backup was chosen.
     bool closingQuestions();
     // The backup the closing questions chose (ProgramHooks::saveAtExit), after the closing log
@@ -39,5 +44,7 @@ private:
     SystemFileDialogs m_dialogs;
     QPointer<TForm21> m_window;
     ExitSave m_exitChoice = ExitSave::Nothing;
+    TempFolderLock m_workLock;     // the archive work directory, while it is worked on
+    bool m_keepWorkFolder = false; // a save-back failed
     QString m_exitFolder; // the automatic-backup folder when the closing questions were asked
 };

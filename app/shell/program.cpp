@@ -61,7 +61,25 @@ void Program::fail(const QString &text)
     m_startup->hide();
     m_feedback->hideProgress();
     m_messageBox->Mesaj(QStringLiteral("Eroare"), text, Feedback::OkButton, Feedback::Error);
+    if (!m_mainWindowRunning && m_state.places.isNetworkWork())
+        offerLocalWork();
     Q_EMIT finished(1);
+}
+
+void Program::offerLocalWork()
+{
+    // A start that fails on the server would fail the same way next time, and "Administrare",
+    // where the server is removed, is only reached once a start succeeds.
+    if (m_messageBox->Mesaj(kServerErrorHeading, kLocalWorkQuestion,
+                            Feedback::YesButton | Feedback::NoButton,
+                            Feedback::Confirmation) != Feedback::Yes)
+        return;
+    try {
+        ReturnToLocalWork(m_state.places.machineDir);
+    } catch (const StorageError &error) {
+        m_messageBox->Mesaj(QStringLiteral("Eroare"), error.message(), Feedback::OkButton,
+                            Feedback::Error);
+    }
 }
 
 void Program::runStartupSteps()
@@ -171,6 +189,7 @@ void Program::runMainWindow()
     m_main->setCommands(commands);
     try {
         WriteLogEntry(m_state, kLogStartText);
+        m_mainWindowRunning = true;
         const bool save = m_main->runModal();
         WriteLogEntry(m_state, kLogEndText);
         if (save && m_hooks.saveAtExit)

@@ -68,6 +68,7 @@ private:
     void runStartupSteps();
     void runMainWindow();
     void fail(const QString &text);
+    void offerLocalWork();
 
     QStringList m_arguments;
     const Clock &m_clock;
@@ -80,4 +81,5 @@ private:
     TForm5 *m_passwordPrompt = nullptr;
     TLogView *m_history = nullptr;
     std::unique_ptr<WidgetFeedback> m_feedback;
+    bool m_mainWindowRunning = false;
 };

@@ -393,7 +393,8 @@ void BackupTest::openArchiveWork()
     const QString current = QDir::currentPath();
     ScriptedFeedback feedback;
 
-    QVERIFY(OpenArchiveWork(f.state, feedback));
+    TempFolderLock lock;
+    QVERIFY(OpenArchiveWork(f.state, feedback, lock));
     const QString workDir = temp + "/DIR2";
     QCOMPARE(QDir::currentPath(), QDir(workDir).canonicalPath());
     QDir::setCurrent(current);
@@ -418,7 +419,9 @@ void BackupTest::openArchiveWorkRefusesDamagedArchive()
     const Places before = f.places;
     ScriptedFeedback feedback;
 
-    QVERIFY(!OpenArchiveWork(f.state, feedback));
+    TempFolderLock lock;
+    QVERIFY(!OpenArchiveWork(f.state, feedback, lock));
+    QVERIFY(!lock.holds());
     QCOMPARE(f.places.programDir, before.programDir);
     QCOMPARE(f.places.dataDir, before.dataDir);
     QVERIFY(!QFileInfo::exists(f.places.tempFolder() + "/DIR1"));
@@ -542,6 +545,12 @@ void BackupTest::killedBackupKeepsOldArchive()
     QCOMPARE(readFile(archive), before);
     QCOMPARE(CheckArchive(archive), QString());
     QCOMPARE(extracted(archive), kData);
+
+    // The whole copy of the data it was archiving stays in the temporary folder until the
+    // next start removes it.
+    QCOMPARE(gmtFolders(f.places), QStringList{"GMT0"});
+    QCOMPARE(RemoveTempLeftovers(f.places), QStringList{f.places.tempFolder() + "/GMT0"});
+    QCOMPARE(gmtFolders(f.places), QStringList());
 }
 
 QTEST_GUILESS_MAIN(BackupTest)

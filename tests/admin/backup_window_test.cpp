@@ -203,6 +203,8 @@ private Q_SLOTS:
     void escapeCloses();
     void moduleBackupAtExit();
     void moduleReportsRestore();
+    void archiveWorkFolderGoesAtTheEnd_data();
+    void archiveWorkFolderGoesAtTheEnd();
     void mainWindowTakesNoInputWhileSaving();
     void mainWindowTakesNoInputWhileRestoring();
 };
@@ -414,6 +416,62 @@ void BackupWindowTest::moduleReportsRestore()
     QTimer::singleShot(0, &module.window(),
                        [&] { QTest::keyClick(&module.window(), Qt::Key_Escape); });
     QVERIFY(!module.showBackupWindow());
+}
+
+void BackupWindowTest::archiveWorkFolderGoesAtTheEnd_data()
+{
+    QTest::addColumn<bool>("administrator");
+    QTest::addColumn<int>("saveChanges");  // the answer to "Salvare modificari", 0 when not asked
+    QTest::addColumn<bool>("archiveGone"); // the opened archive's folder is gone by the end
+    QTest::addColumn<bool>("kept");
+
+    QTest::newRow("not administrator") << false << 0 << false << false;
+    QTest::newRow("changes not saved") << true << int(Feedback::No) << false << false;
+    QTest::newRow("saved back") << true << int(Feedback::Yes) << false << false;
+    // The work directory then holds the only copy of the changes.
+    QTest::newRow("save-back failed") << true << int(Feedback::Yes) << true << true;
+}
+
+void BackupWindowTest::archiveWorkFolderGoesAtTheEnd()
+{
+    QFETCH(bool, administrator);
+    QFETCH(int, saveChanges);
+    QFETCH(bool, archiveGone);
+    QFETCH(bool, kept);
+    Fixture f;
+    f.window.hide();
+    f.state.administratorMode = administrator;
+    QTemporaryDir source;
+    writeFile(source.filePath("Contract.dbf"), "ARCHIVED");
+    const QString archive = f.path("arhive/lucru.tvl");
+    QVERIFY(QDir().mkpath(f.path("arhive")));
+    QCOMPARE(CompressFiles(archive, {source.filePath("Contract.dbf")}), QString());
+    f.state.places.openedArchive = archive;
+    const QString current = QDir::currentPath();
+    QString workDir;
+    {
+        BackupModule module(f.state, f.feedback);
+        QVERIFY(module.openArchive(f.state, f.feedback));
+        workDir = f.state.places.programDir;
+        QVERIFY(workDir.startsWith(f.state.places.tempFolder()));
+        // Held for the run: the start of another copy leaves it alone.
+        QVERIFY(RemoveTempLeftovers(f.state.places).isEmpty());
+        QVERIFY(QFileInfo::exists(workDir + "/Data/Contract.dbf"));
+        if (archiveGone)
+            QVERIFY(QDir(f.path("arhive")).removeRecursively());
+        if (saveChanges)
+            f.feedback.answer(saveChanges, QStringLiteral("Salvare modificari"));
+        if (module.closingQuestions())
+            module.saveAtExit();
+    }
+    QDir::setCurrent(current);
+    QCOMPARE(QFileInfo::exists(workDir + "/Data/Contract.dbf"), kept);
+    QCOMPARE(f.feedback.pendingAnswers(), 0);
+    if (kept) {
+        QCOMPARE(f.feedback.questions().last().heading, QStringLiteral("Salvare"));
+        // A later start finds it no longer held and removes it with the other leftovers.
+        QCOMPARE(RemoveTempLeftovers(f.state.places), QStringList{workDir});
+    }
 }
 
 void BackupWindowTest::mainWindowTakesNoInputWhileSaving()

@@ -1,0 +1,417 @@
+#include "admin/backup_recovery.h"
+
+#include "admin/archive.h"
+#include "platform/machine_paths.h"
+#include "storage/dbf_table.h"
+#include "storage/dbf_value.h"
+#include "storage/fixed_point.h"
+#include "storage/program_state.h"
+#include "storage/settings.h"
+#include "storage/storage_error.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMap>
+#include <QRegularExpression>
+#include <QSaveFile>
+
+namespace {
+
+const QString kDataBackupName = QStringLiteral("DataBAK");
+const QString kOldBackupName = QStringLiteral("DataBAK.vechi");
+const QString kNewBackupName = QStringLiteral("DataBAK.nou");
+const QString kJournalName = QStringLiteral("Restaurare.jnl");
+
+QString shown(const QString &path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+bool exists(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
+// Every regular file of the folder, empty ones included: what a data directory holds.
+QStringList allFilesOf(const QString &folder)
+{
+    QStringList paths;
+    const QFileInfoList entries =
+        QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
+    for (const QFileInfo &entry : entries)
+        paths.append(entry.absoluteFilePath());
+    return paths;
+}
+
+bool removeFiles(const QStringList &files)
+{
+    bool removed = true;
+    for (const QString &file : files)
+        removed = QFile::remove(file) && removed;
+    return removed;
+}
+
+QString copyFileInto(const QString &file, const QString &folder)
+{
+    const QString target = QDir(folder).filePath(QFileInfo(file).fileName());
+    QFile::remove(target);
+    QFile source(file);
+    if (!source.copy(target))
+        return QStringLiteral("Nu pot copia fisierul %1: %2")
+            .arg(shown(file), source.errorString());
+    // A copy that is read-only (as its source may be) is made writable: the tables of a copy
+    // are changed before archiving, and restored data are worked on.
+    QFile::setPermissions(target,
+                          QFile::permissions(target) | QFile::ReadOwner | QFile::WriteOwner);
+    return {};
+}
+
+QString copyFilesInto(const QStringList &files, const QString &folder)
+{
+    for (const QString &file : files) {
+        if (QString error = copyFileInto(file, folder); !error.isEmpty())
+            return error;
+    }
+    return {};
+}
+
+// --- the journal of a restore's replace ------------------------------------------------------
+
+// What the marker file records: the folders at play and how far the replace went. Before
+// "fill" the data directory holds the previous data (or, when it was renamed, DataBAK does and
+// the data directory is missing); from "fill" on, DataBAK holds the previous data whole and
+// the data directory is being filled.
+struct Journal
+{
+    QString path; // the marker file itself
+    QString data;
+    QString backup;    // DataBAK
+    QString oldBackup; // the DataBAK an earlier restore left, set aside until the end
+    QString newBackup; // where the previous data are copied when they cannot be renamed
+    bool hadBackup = false;
+    bool fill = false;
+    bool moved = false; // the data directory was renamed to DataBAK (not copied)
+
+    static Journal forPlaces(const QString &programDir, const QString &dataDir)
+    {
+        Journal journal;
+        journal.path = ResolveNoCase(programDir, kJournalName);
+        journal.data = dataDir;
+        journal.backup = ResolveNoCase(programDir, kDataBackupName);
+        journal.oldBackup = ResolveNoCase(programDir, kOldBackupName);
+        journal.newBackup = ResolveNoCase(programDir, kNewBackupName);
+        return journal;
+    }
+
+    QString write() const
+    {
+        const QJsonObject object{
+            {QStringLiteral("data"), data},
+            {QStringLiteral("backup"), backup},
+            {QStringLiteral("oldBackup"), oldBackup},
+            {QStringLiteral("newBackup"), newBackup},
+            {QStringLiteral("hadBackup"), hadBackup},
+            {QStringLiteral("phase"), fill ? QStringLiteral("fill") : QStringLiteral("backup")},
+            {QStringLiteral("moved"), moved}};
+        QSaveFile file(path);
+        const QByteArray bytes = QJsonDocument(object).toJson();
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+            return QStringLiteral("Nu pot scrie fisierul %1: %2")
+                .arg(shown(path), file.errorString());
+        return {};
+    }
+
+    // False when the marker cannot be read as one of ours.
+    bool read(const QString &markerPath)
+    {
+        QFile file(markerPath);
+        if (!file.open(QIODevice::ReadOnly))
+            return false;
+        const QJsonObject object = QJsonDocument::fromJson(file.readAll()).object();
+        path = markerPath;
+        data = object.value(QStringLiteral("data")).toString();
+        backup = object.value(QStringLiteral("backup")).toString();
+        oldBackup = object.value(QStringLiteral("oldBackup")).toString();
+        newBackup = object.value(QStringLiteral("newBackup")).toString();
+        hadBackup = object.value(QStringLiteral("hadBackup")).toBool();
+        const QString phase = object.value(QStringLiteral("phase")).toString();
+        fill = phase == QStringLiteral("fill");
+        moved = object.value(QStringLiteral("moved")).toBool();
+        return !data.isEmpty() && !backup.isEmpty() && !oldBackup.isEmpty() &&
+               !newBackup.isEmpty() && (fill || phase == QStringLiteral("backup"));
+    }
+};
+
+// Brings the folders back to where they were before the replace began: the previous data in
+// the data directory, the earlier DataBAK in its place. Each move is one the replace made,
+// taken back in the opposite order; the marker is removed only when all of them succeeded.
+QString undoReplace(const Journal &j)
+{
+    if (j.fill) {
+        // DataBAK holds the previous data whole; what the data directory holds is partial.
+        if (j.moved) {
+            if (exists(j.data) && !DelDir(j.data))
+                return QStringLiteral("Nu pot sterge %1.").arg(shown(j.data));
+            if (!QDir().rename(j.backup, j.data))
+                return QStringLiteral("Nu pot muta %1 in %2.").arg(shown(j.backup), shown(j.data));
+        } else {
+            if (!QDir().mkpath(j.data) || !removeFiles(allFilesOf(j.data)))
+                return QStringLiteral("Nu pot sterge datele din %1.").arg(shown(j.data));
+            if (QString error = copyFilesInto(allFilesOf(j.backup), j.data); !error.isEmpty())
+                return error;
+            DelDir(j.backup);
+        }
+    } else {
+        if (exists(j.newBackup) && !DelDir(j.newBackup))
+            return QStringLiteral("Nu pot sterge %1.").arg(shown(j.newBackup));
+        // Renamed away and not yet filled again: the previous data are all in DataBAK.
+        if (!exists(j.data) && exists(j.backup) && !QDir().rename(j.backup, j.data))
+            return QStringLiteral("Nu pot muta %1 in %2.").arg(shown(j.backup), shown(j.data));
+        // A DataBAK that is not the earlier one is a copy of the data, made by this replace.
+        const bool ours = !j.hadBackup || exists(j.oldBackup);
+        if (ours && exists(j.backup) && !DelDir(j.backup))
+            return QStringLiteral("Nu pot sterge %1.").arg(shown(j.backup));
+    }
+    if (j.hadBackup && exists(j.oldBackup) && !QDir().rename(j.oldBackup, j.backup))
+        return QStringLiteral("Nu pot muta %1 in %2.").arg(shown(j.oldBackup), shown(j.backup));
+    if (!QFile::remove(j.path))
+        return QStringLiteral("Nu pot sterge fisierul %1.").arg(shown(j.path));
+    return {};
+}
+
+void reach(const RestoreStepFn &step, const char *name)
+{
+    if (step)
+        step(name);
+}
+
+const QStringList kCounterKeys = {QStringLiteral("IDCON"),  QStringLiteral("IDRATA"),
+                                  QStringLiteral("IDCHIT"), QStringLiteral("IDP"),
+                                  QStringLiteral("IDINF"),  QStringLiteral("IDLOG")};
+const QStringList kTableFiles = {QStringLiteral("LOG.DBF"),      QStringLiteral("Contract.DBF"),
+                                 QStringLiteral("Rate.DBF"),     QStringLiteral("Chitante.DBF"),
+                                 QStringLiteral("PenalIst.DBF"), QStringLiteral("Inflatie.DBF"),
+                                 QStringLiteral("UndoRate.DBF")};
+
+} // namespace
+
+// --- temporary working folders ------------------------------------------------------------------
+
+bool TempFolderLock::claim(const QString &folder)
+{
+    release();
+    const QFileInfo info(folder);
+    const QString lockPath =
+        ResolveNoCase(info.absolutePath(), info.fileName() + QStringLiteral(".lck"));
+    if (!m_file.open(lockPath, QIODevice::ReadWrite, LockKind::Exclusive, false, true))
+        return false;
+    m_folder = folder;
+    m_lockPath = lockPath;
+    return true;
+}
+
+void TempFolderLock::release()
+{
+    if (m_folder.isEmpty())
+        return;
+    // Removed while still locked, so that nobody locks the old file in between; where an open
+    // file cannot be removed, it goes once closed unless someone has opened it meanwhile.
+    const bool removed = QFile::remove(m_lockPath);
+    m_file.close();
+    if (!removed)
+        QFile::remove(m_lockPath);
+    m_folder.clear();
+    m_lockPath.clear();
+}
+
+QString ClaimTempFolder(const Places &places, const QString &prefix, int first, int last,
+                        TempFolderLock &lock)
+{
+    const QString temp = places.ensureTempFolder();
+    for (int n = first; n <= last; ++n) {
+        const QString candidate = ResolveNoCase(temp, prefix + QString::number(n));
+        if (!lock.claim(candidate))
+            continue;
+        if ((!exists(candidate) || DelDir(candidate)) && !exists(candidate) &&
+            QDir().mkpath(candidate))
+            return candidate;
+        lock.release();
+    }
+    return {};
+}
+
+QStringList RemoveTempLeftovers(const Places &places)
+{
+    QStringList removed;
+    const QString temp = places.tempFolder();
+    if (!QFileInfo(temp).isDir())
+        return removed;
+    static const QRegularExpression ours(QStringLiteral("^(GMT|DIR)[0-9]+(\\.lck)?$"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    const QFileInfoList entries = QDir(temp).entryInfoList(
+        QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    for (const QFileInfo &entry : entries) {
+        if (!ours.match(entry.fileName()).hasMatch())
+            continue;
+        const bool lockFile =
+            entry.fileName().endsWith(QStringLiteral(".lck"), Qt::CaseInsensitive);
+        if (!lockFile && !entry.isDir())
+            continue;
+        const QString folder =
+            lockFile ? entry.absoluteFilePath().chopped(4) : entry.absoluteFilePath();
+        TempFolderLock lock;
+        if (!lock.claim(folder))
+            continue; // in use by a copy that runs
+        if (entry.isDir() && DelDir(folder))
+            removed.append(folder);
+        lock.release(); // a lock file left without its folder goes too
+    }
+    return removed;
+}
+
+// --- the restore's replace ----------------------------------------------------------------------
+
+QString ReplaceDataDirectory(const Places &places, const QStringList &files,
+                             const RestoreStepFn &step)
+{
+    Journal j = Journal::forPlaces(places.programDir, places.dataDir);
+    // A replace that was never undone: the data directory may be incomplete, and the only
+    // whole copy of the previous data may be in DataBAK.
+    if (exists(j.path))
+        return QStringLiteral("O restaurare anterioara nu s-a incheiat (%1).").arg(shown(j.path));
+    if (exists(j.oldBackup) && !DelDir(j.oldBackup))
+        return QStringLiteral("Nu pot sterge %1.").arg(shown(j.oldBackup));
+    j.hadBackup = exists(j.backup);
+    if (QString error = j.write(); !error.isEmpty())
+        return error;
+    reach(step, "journal");
+
+    const QString error = [&]() -> QString {
+        if (j.hadBackup && !QDir().rename(j.backup, j.oldBackup))
+            return QStringLiteral("Nu pot muta %1.").arg(shown(j.backup));
+        reach(step, "backup-aside");
+        j.moved = QDir().rename(j.data, j.backup);
+        if (!j.moved) {
+            // The data directory cannot be moved (another drive, a network folder, a file in
+            // use): DataBAK gets a copy of it, made aside and renamed when whole.
+            if (exists(j.newBackup) && !DelDir(j.newBackup))
+                return QStringLiteral("Nu pot sterge %1.").arg(shown(j.newBackup));
+            if (!QDir().mkpath(j.newBackup))
+                return QStringLiteral("Nu pot crea %1.").arg(shown(j.newBackup));
+            if (QString why = copyFilesInto(allFilesOf(j.data), j.newBackup); !why.isEmpty())
+                return why;
+            reach(step, "backup-copied");
+            if (!QDir().rename(j.newBackup, j.backup))
+                return QStringLiteral("Nu pot muta %1.").arg(shown(j.newBackup));
+        }
+        reach(step, "data-moved");
+        j.fill = true;
+        if (QString why = j.write(); !why.isEmpty())
+            return why;
+        if (j.moved ? !QDir().mkpath(j.data) : !removeFiles(allFilesOf(j.data)))
+            return QStringLiteral("Nu pot pregati %1.").arg(shown(j.data));
+        reach(step, "fill-begun");
+        for (const QString &file : files) {
+            if (QString why = copyFileInto(file, j.data); !why.isEmpty())
+                return why;
+            reach(step, "fill-half");
+        }
+        reach(step, "filled");
+        if (!QFile::remove(j.path))
+            return QStringLiteral("Nu pot sterge fisierul %1.").arg(shown(j.path));
+        return {};
+    }();
+    if (!error.isEmpty()) {
+        if (const QString undo = undoReplace(j); !undo.isEmpty())
+            return error + QLatin1Char('\n') + undo +
+                   QStringLiteral("\nDatele anterioare sunt in %1.").arg(shown(j.backup));
+        return error;
+    }
+    reach(step, "committed");
+    DelDir(j.oldBackup);
+    return {};
+}
+
+RestoreRecovery RecoverInterruptedRestore(const QString &programDir)
+{
+    RestoreRecovery recovery;
+    const QString marker = ResolveNoCase(programDir, kJournalName);
+    if (!exists(marker)) {
+        // A restore that completed and was stopped while deleting what it set aside.
+        for (const QString &name : {kOldBackupName, kNewBackupName}) {
+            const QString folder = ResolveNoCase(programDir, name);
+            if (exists(folder))
+                DelDir(folder);
+        }
+        return recovery;
+    }
+    Journal j;
+    QString error;
+    if (!j.read(marker))
+        error = QStringLiteral("Fisierul %1 nu poate fi citit.").arg(shown(marker));
+    else
+        error = undoReplace(j);
+    if (error.isEmpty()) {
+        recovery.outcome = RestoreRecovery::Undone;
+        recovery.text = QStringLiteral("Restaurarea datelor dintr-o salvare a fost intrerupta.\n"
+                                       "Datele anterioare au fost puse la loc.\n"
+                                       "Puteti relua restaurarea.");
+        return recovery;
+    }
+    recovery.outcome = RestoreRecovery::Failed;
+    recovery.text =
+        QStringLiteral("Restaurarea datelor dintr-o salvare a fost intrerupta, iar "
+                       "datele anterioare nu au putut fi puse la loc:\n%1\n"
+                       "Datele anterioare sunt in %2.")
+            .arg(error,
+                 shown(j.backup.isEmpty() ? ResolveNoCase(programDir, kDataBackupName) : j.backup));
+    return recovery;
+}
+
+QStringList RaiseCountersToIdsInUse(const QString &dataDir)
+{
+    QMap<QString, qint64> highest;
+    for (const QString &name : kTableFiles) {
+        const QString path = ResolveNoCase(dataDir, name);
+        if (!QFileInfo(path).isFile())
+            continue;
+        try {
+            QList<QPair<QString, DbfField>> columns;
+            QMap<QString, qint64> found;
+            DbfTable(path).scan(
+                [&](const DbfHeader &header) {
+                    for (const QString &key : kCounterKeys) {
+                        const int index = header.fieldIndex(key.toLatin1());
+                        if (index >= 0)
+                            columns.append({key, header.fields()[index]});
+                    }
+                },
+                [&](const char *record) {
+                    for (const auto &[key, field] : columns)
+                        found[key] = std::max(found.value(key), DbfValue::integer(record, field));
+                    return !columns.isEmpty();
+                });
+            for (auto it = found.cbegin(); it != found.cend(); ++it)
+                highest[it.key()] = std::max(highest.value(it.key()), it.value());
+        } catch (const StorageError &) {
+            // Left to the table operations, which report it where it matters.
+        }
+    }
+    QStringList raised;
+    const DataSettings settings(dataDir);
+    for (auto it = highest.cbegin(); it != highest.cend(); ++it) {
+        const qint64 next =
+            FixedPoint4::parse(settings.PeekCounter(it.key())).value_or(FixedPoint4()).wholePart();
+        if (next > it.value())
+            continue;
+        // One counter step past the highest id: whatever another workstation draws meanwhile
+        // only moves it further.
+        settings.NextIds(it.key(), it.value() + 1 - next);
+        raised.append(it.key());
+    }
+    return raised;
+}

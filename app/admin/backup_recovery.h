@@ -1,0 +1,82 @@
+#pragma once
+
+#include "platform/file_lock.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+struct Places;
+
+// A working folder of the temporary folder (GMT<n>, DIR<n>) held by this process. A lock on
+// the file <name>.lck beside the folder says that the folder is in use, so another running
+// copy of the program (another user of the same machine directory) neither takes it nor
+// cleans it away; a folder whose lock nobody holds was left by a run that did not end well.
+class TempFolderLock
+{
+public:
+    TempFolderLock() = default;
+    ~TempFolderLock() { release(); }
+    TempFolderLock(const TempFolderLock &) = delete;
+    TempFolderLock &operator=(const TempFolderLock &) = delete;
+
+    // Takes the lock of `folder` (the folder itself is not touched); false when another
+    // process, or another lock of this one, holds it.
+    bool claim(const QString &folder);
+    // Lets the folder go; the folder stays as it is, its lock file goes.
+    void release();
+    bool holds() const { return !m_folder.isEmpty(); }
+    const QString &folder() const { return m_folder; }
+
+private:
+    LockedFile m_file;
+    QString m_folder;
+    QString m_lockPath;
+};
+
+// A fresh empty folder <temp>/<prefix><n> for n from `first` to `last`, held by `lock`: the
+// first one nobody holds, a leftover of that name deleted first. Empty when none can be had.
+QString ClaimTempFolder(const Places &places, const QString &prefix, int first, int last,
+                        TempFolderLock &lock);
+
+// Deletes the GMT<n> and DIR<n> folders of the temporary folder that no running copy holds:
+// whole copies of the data left by a save, a restore or an archive work that was killed.
+// Returns the folders removed.
+QStringList RemoveTempLeftovers(const Places &places);
+
+// Called with the name of each step of a restore's replace as it is reached ("journal",
+// "backup-aside", "backup-copied", "data-moved", "fill-begun", "fill-half", "filled",
+// "committed"); tests stop a process there.
+using RestoreStepFn = std::function<void(const char *step)>;
+
+// Puts `files` (a checked, extracted archive) in the place of the data directory; the data
+// directory becomes <program directory>/DataBAK. Every step is journaled in a marker file of
+// the program directory, written before the first change and removed once the new data are
+// complete, so that a run killed half way is undone at the next start. An older DataBAK is
+// set aside and deleted only after that. A failure undoes what was done; returns the error.
+QString ReplaceDataDirectory(const Places &places, const QStringList &files,
+                             const RestoreStepFn &step = {});
+
+// What the start found of a restore that did not end.
+struct RestoreRecovery
+{
+    enum Outcome { Nothing, Undone, Failed };
+    Outcome outcome = Nothing;
+    QString text; // the message to show when something was found
+};
+inline const QString kRestoreRecoveryHeading = QStringLiteral("Restaurare date");
+
+// Run at start before anything opens the data: a restore's journal left in the program
+// directory means the replace was interrupted; the previous data and DataBAK are put back.
+// A failure keeps the journal (the next start tries again) and must stop the program, since
+// the data directory may be incomplete. Also deletes the set-aside folders of a restore that
+// completed but was stopped before removing them.
+RestoreRecovery RecoverInterruptedRestore(const QString &programDir);
+
+// Raises every id counter of the data settings file that is not above the highest id its
+// tables use (IDCON, IDRATA, IDCHIT, IDP, IDINF, IDLOG, over every table holding that column),
+// so that no id in use is ever drawn again after the settings file was lost or replaced. A
+// table that cannot be read is left to the operations that will report it. Returns the
+// counters raised.
+QStringList RaiseCountersToIdsInUse(const QString &dataDir);

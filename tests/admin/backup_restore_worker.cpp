@@ -1,0 +1,79 @@
+// A program that restores an archive over a data directory and stops itself, as a kill would,
+// when the restore reaches the step named on its command line; "none" lets it finish.
+#include "admin/backup.h"
+#include "shell/feedback.h"
+#include "storage/program_state.h"
+
+#include <QCoreApplication>
+
+#include <csignal>
+#include <cstdio>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
+namespace {
+
+class SilentFeedback final : public Feedback
+{
+public:
+    int mesaj(const QString &, const QString &, int, int) override { return Ok; }
+    void showProblem(QObject *, const QString &) override {}
+    void showProgress(const QString &text) override
+    {
+        m_counter.setText(text);
+        m_counter.show();
+    }
+    void stepProgress() override { m_counter.step(); }
+    void hideProgress() override { m_counter.hide(); }
+    bool progressShown() const override { return m_counter.shown(); }
+    QString progressText() const override { return m_counter.text(); }
+    void setProgressText(const QString &text) override { m_counter.setText(text); }
+    int progressPosition() const override { return m_counter.position(); }
+    void setProgressPosition(int position) override { m_counter.setPosition(position); }
+    int progressMaximum() const override { return m_counter.maximum(); }
+    void setProgressMaximum(int maximum) override { m_counter.setMaximum(maximum); }
+
+private:
+    ProgressCounter m_counter;
+};
+
+[[noreturn]] void killSelf()
+{
+#ifdef Q_OS_WIN
+    TerminateProcess(GetCurrentProcess(), 9);
+#else
+    std::raise(SIGKILL);
+#endif
+    std::_Exit(9);
+}
+
+} // namespace
+
+// backup_restore_worker <machine directory> <program directory> <data directory> <archive> <step>
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList arguments = app.arguments();
+    if (arguments.size() != 6)
+        return 2;
+    Places places;
+    places.machineDir = arguments[1];
+    places.programDir = arguments[2];
+    places.dataDir = arguments[3];
+    places.nonNetworkDataDir = places.localDataDir();
+    const QByteArray stopAt = arguments[5].toLatin1();
+    SilentFeedback feedback;
+    QString error;
+    const RestoreResult result =
+        RestoreFromArchive(places, arguments[4], feedback, &error, [&stopAt](const char *step) {
+            if (stopAt == step)
+                killSelf();
+        });
+    if (result != RestoreResult::Restored) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return 1;
+    }
+    return 0;
+}
