@@ -1,5 +1,6 @@
 #include "shell/program.h"
 
+#include "admin/backup_recovery.h"
 #include "admin/password.h"
 #include "platform/file_association.h"
 #include "platform/machine_paths.h"
@@ -86,7 +87,18 @@ void Program::runStartupSteps()
 {
     try {
         // Steps 1 to 5: who works, where, and the program's place and version recorded.
+        // A restore killed while it replaced the data is undone before anything opens them.
+        const RestoreRecovery recovery = RecoverInterruptedRestore(programDirectory);
+        if (recovery.outcome == RestoreRecovery::Failed) {
+            fail(recovery.text);
+            return;
+        }
+        if (recovery.outcome == RestoreRecovery::Undone)
+            m_feedback->mesaj(kRestoreRecoveryHeading, recovery.text, Feedback::OkButton, Feedback::Warning);
+
         m_state = PrepareProgramState(programDirectory, machineDirectory, m_clock, UserIdentity());
+        // Copies of the data that a killed save, restore or archive work left in the temporary folder.
+        RemoveTempLeftovers(m_state.places);
         m_startup->setProgressMaximum(100);
         QCoreApplication::processEvents();
 
@@ -133,6 +145,8 @@ void Program::runStartupSteps()
                 void progress(int value) override { window.setProgress(value); }
                 void inflationChanged() override { indexAgain = true; }
             } observer(*m_startup);
+            // Before any id is drawn: counters that a lost or older settings file put below the ids in use.
+            RaiseCountersToIdsInUse(m_state.places.dataDir);
             const QStringList problems = PrepareLocalData(m_state, observer);
             // The installments follow the refreshed inflation history before anyone works on them.
             if (observer.indexAgain)
