@@ -6,7 +6,7 @@
 #include "shell/input_checks.h"
 #include "storage/program_state.h"
 #include "storage/settings.h"
-#include "storage/tables.h"
+#include "storage/startup_steps.h"
 
 #include <QDir>
 #include <QFile>
@@ -46,15 +46,6 @@ bool sameFolder(const QString &a, const QString &b)
         return false;
     return QDir::cleanPath(a).compare(QDir::cleanPath(b), Qt::CaseInsensitive) == 0 ||
            comparable(a).compare(comparable(b), Qt::CaseInsensitive) == 0;
-}
-
-bool holdsCoreTables(const QString &folder)
-{
-    for (const QString &name : kCoreTableFiles) {
-        if (!QFileInfo(ResolveNoCase(folder, name)).isFile())
-            return false;
-    }
-    return true;
 }
 
 bool nothingShown(const QString &shownText)
@@ -181,7 +172,9 @@ bool ConnectServer(const Places &places, const QString &folder, Feedback &feedba
                        Feedback::Error);
         return false;
     }
-    if (!holdsCoreTables(folder)) {
+    // The same test as every start makes, so that a folder accepted here never fails the next
+    // start, where the clerk could no longer reach this window.
+    if (!HoldsWholeDatabase(folder)) {
         feedback.mesaj(QStringLiteral("Conectare server"),
                        QStringLiteral("Baza de date %1\nNU este corecta!\nVerificati ce-ati ales!")
                            .arg(QDir::toNativeSeparators(folder)),

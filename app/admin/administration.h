@@ -55,9 +55,9 @@ AdministrationFields LoadAdministrationFields(const Places &places,
 // A folder as the chooser gave it, without a trailing separator (a root stays a root).
 QString ChosenFolder(const QString &folder);
 
-// "Modificare cale server.": checks the chosen folder and stores it as SERVER. True when it
-// was stored and the program must end so that the next start works on it; every refusal
-// shows its box and stores nothing.
+// "Modificare cale server.": checks the chosen folder (a whole database, as a start requires)
+// and stores it as SERVER. True when it was stored and the program must end so that the next
+// start works on it; every refusal shows its box, stores nothing and writes nothing there.
 bool ConnectServer(const Places &places, const QString &folder, Feedback &feedback);
 
 // "Stergere cale server. Lucru local.": `shownText` is the text after "Cale Server :" and

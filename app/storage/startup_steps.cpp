@@ -90,8 +90,8 @@ ProgramState PrepareProgramState(const QString &programDir, const QString &machi
 
 QString DecideNetworkWork(Places &places)
 {
-    const QString server =
-        QDir::fromNativeSeparators(MachineSettings(places.machineDir).ReadMachineSetting(QStringLiteral("SERVER")));
+    const QString server = QDir::fromNativeSeparators(
+        MachineSettings(places.machineDir).ReadMachineSetting(QStringLiteral("SERVER")));
     if (server.isEmpty())
         return {};
     if (!HoldsWholeDatabase(server)) {
@@ -105,17 +105,18 @@ QString DecideNetworkWork(Places &places)
 
 QStringList DatabaseFiles()
 {
-    return {LogEntry::definition().fileName,      Contract::definition().fileName,
-            Installment::definition().fileName,   PaymentLine::definition().fileName,
-            PenaltyRate::definition().fileName,   InflationRate::definition().fileName,
-            RateSnapshot::definition().fileName,  QStringLiteral("TVLO.set")};
+    return {LogEntry::definition().fileName,     Contract::definition().fileName,
+            Installment::definition().fileName,  PaymentLine::definition().fileName,
+            PenaltyRate::definition().fileName,  InflationRate::definition().fileName,
+            RateSnapshot::definition().fileName, QStringLiteral("TVLO.set")};
 }
 
 bool HoldsWholeDatabase(const QString &folder)
 {
     const QStringList files = DatabaseFiles();
-    return std::all_of(files.begin(), files.end(),
-                       [&folder](const QString &name) { return QFileInfo(ResolveNoCase(folder, name)).isFile(); });
+    return std::all_of(files.begin(), files.end(), [&folder](const QString &name) {
+        return QFileInfo(ResolveNoCase(folder, name)).isFile();
+    });
 }
 
 void ReturnToLocalWork(const QString &machineDir)

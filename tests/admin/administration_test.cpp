@@ -37,7 +37,8 @@ public:
         places.machineDir = m_root.filePath(QStringLiteral("Machine"));
         places.dataDir = places.localDataDir();
         places.nonNetworkDataDir = places.localDataDir();
-        for (const char *name : {"contract.dbf", "RATE.DBF", "Chitante.dbf", "UndoRate.DBF"})
+        for (const char *name : {"log.dbf", "contract.dbf", "RATE.DBF", "Chitante.dbf",
+                                 "PenalIst.DBF", "inflatie.DBF", "UndoRate.DBF", "tvlo.set"})
             touch(server() + QLatin1Char('/') + QLatin1String(name));
     }
 
@@ -227,6 +228,13 @@ void AdministrationTest::connectServer_data()
     QTest::newRow("a folder without UndoRate.dbf") << "<no undo>"
                                                    << "Conectare server"
                                                    << "NU este corecta!" << false;
+    // Every later start there would fail on the tables it lacks.
+    QTest::newRow("a folder with only the four core tables") << "<core only>"
+                                                             << "Conectare server"
+                                                             << "NU este corecta!" << false;
+    QTest::newRow("a folder without its settings file") << "<no settings>"
+                                                        << "Conectare server"
+                                                        << "NU este corecta!" << false;
     QTest::newRow("an empty folder") << "Machine"
                                      << "Conectare server"
                                      << "NU este corecta!" << false;
@@ -259,7 +267,17 @@ void AdministrationTest::connectServer()
         QVERIFY(QFile::remove(data.server() + QStringLiteral("/UndoRate.DBF")));
         chosen = data.server();
     }
+    if (folder == QLatin1String("<core only>")) {
+        for (const char *name : {"log.dbf", "PenalIst.DBF", "inflatie.DBF", "tvlo.set"})
+            QVERIFY(QFile::remove(data.server() + QLatin1Char('/') + QLatin1String(name)));
+        chosen = data.server();
+    }
+    if (folder == QLatin1String("<no settings>")) {
+        QVERIFY(QFile::remove(data.server() + QStringLiteral("/tvlo.set")));
+        chosen = data.server();
+    }
     data.machine().WriteMachineSetting(kServerKey, QStringLiteral("before"));
+    const QStringList filesBefore = QDir(chosen).entryList(QDir::Files);
     ScriptedFeedback feedback;
 
     QCOMPARE(ConnectServer(data.places, chosen, feedback), connected);
@@ -271,6 +289,8 @@ void AdministrationTest::connectServer()
              int(connected ? Feedback::Information : Feedback::Error));
     QCOMPARE(data.machineSetting(kServerKey),
              connected ? QDir::toNativeSeparators(chosen) : QStringLiteral("before"));
+    // Whatever the answer, the chosen folder is only looked at.
+    QCOMPARE(QDir(chosen).entryList(QDir::Files), filesBefore);
     if (text == QLatin1String("NU este corecta!"))
         QCOMPARE(feedback.questions()[0].text,
                  QStringLiteral("Baza de date %1\nNU este corecta!\nVerificati ce-ati ales!")

@@ -172,10 +172,19 @@ void AdministrationWindowTest::networkDatabaseRefusedAndAccepted()
     QCOMPARE(window.serverLabel()->text(), QStringLiteral("-"));
     QVERIFY(data.machineSetting(QStringLiteral("SERVER")).isEmpty());
 
-    for (const char *name : {"Contract.dbf", "Rate.dbf", "Chitante.dbf", "UndoRate.dbf"}) {
-        QFile file(server + QLatin1Char('/') + QLatin1String(name));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-    }
+    const auto addFiles = [&server](std::initializer_list<const char *> names) {
+        for (const char *name : names) {
+            QFile file(server + QLatin1Char('/') + QLatin1String(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+    };
+    // The four core tables alone are not a database a start can work on.
+    addFiles({"Contract.dbf", "Rate.dbf", "Chitante.dbf", "UndoRate.dbf"});
+    QTest::mouseClick(window.changeServerButton(), Qt::LeftButton);
+    QVERIFY(feedback.questions().last().text.contains(QStringLiteral("NU este corecta!")));
+    QCOMPARE(ended.count(), 0);
+
+    addFiles({"LOG.dbf", "PenalIst.dbf", "Inflatie.dbf", "TVLO.set"});
     QTest::mouseClick(window.changeServerButton(), Qt::LeftButton);
     QCOMPARE(feedback.questions().last().heading, QStringLiteral("Conectat la server"));
     QCOMPARE(ended.count(), 1);

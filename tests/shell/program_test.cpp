@@ -2,6 +2,7 @@
 #include "shell/message_box.h"
 #include "shell/program.h"
 #include "shell/startup_window.h"
+#include "storage/settings.h"
 #include "storage/startup_steps.h"
 #include "storage/tables.h"
 #include "file_helpers.h"
@@ -14,6 +15,7 @@
 #include <QStatusBar>
 #include <QMenu>
 #include <QProcess>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -40,6 +42,70 @@ void dismissNextMessageBox(QString *text)
         }
         dismissNextMessageBox(text); // not up yet
     });
+}
+
+// Answers every message box of the program as it comes up: "&Da" when the box offers it
+// and `yes` says so, otherwise "&OK" or "&Nu". Remembers each box's heading and text.
+class BoxAnswerer : public QObject
+{
+public:
+    struct Box
+    {
+        QString heading;
+        QString text;
+    };
+
+    explicit BoxAnswerer(std::function<bool(const Box &)> yes = {}) : m_yes(std::move(yes))
+    {
+        m_timer.setInterval(20);
+        connect(&m_timer, &QTimer::timeout, this, &BoxAnswerer::answer);
+        m_timer.start();
+    }
+
+    // True while a box is on screen; the clerk then waits for it to be answered.
+    static TErori *shownBox()
+    {
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (auto *box = qobject_cast<TErori *>(widget); box && box->isVisible())
+                return box;
+        }
+        return nullptr;
+    }
+
+    QList<Box> boxes;
+
+private:
+    void answer()
+    {
+        TErori *box = shownBox();
+        if (!box)
+            return;
+        const Box shown{box->heading()->text(), box->text()->text()};
+        boxes.append(shown);
+        const bool yes = m_yes && m_yes(shown);
+        for (const QString caption : {yes ? QStringLiteral("&Da") : QStringLiteral("&OK"),
+                                      QStringLiteral("&Nu"), QStringLiteral("&OK")}) {
+            for (QPushButton *button : box->findChildren<QPushButton *>()) {
+                if (button->isVisibleTo(box) && button->text() == caption) {
+                    button->click();
+                    return;
+                }
+            }
+        }
+        box->reject();
+    }
+
+    std::function<bool(const Box &)> m_yes;
+    QTimer m_timer;
+};
+
+// A complete database in `folder`, as a local start leaves it.
+void makeDatabase(const QString &folder)
+{
+    QVERIFY(QDir().mkpath(folder));
+    CreateMissingTables(folder);
+    DataSettings(folder).WriteDataNumber(kProductSection, QStringLiteral("VER"),
+                                         FixedPoint4::fromWhole(1));
 }
 
 } // namespace
@@ -307,7 +373,125 @@ private Q_SLOTS:
         QProcess::execute(QStringLiteral("pkill"), {QStringLiteral("-f"), m_dir->filePath(QStringLiteral("Pirelo"))});
     }
 
+    // A folder that once passed as the server but lacks tables no longer locks the program
+    // out: the start says so, works locally and writes nothing into that folder.
+    void aServerWithoutEveryTableIsRefusedAtStart()
+    {
+        const QString server = m_dir->filePath(QStringLiteral("server"));
+        for (const char *name : {"Contract.DBF", "Rate.DBF", "Chitante.DBF", "UndoRate.DBF"})
+            touch(server + QLatin1Char('/') + QLatin1String(name));
+        useServer(server);
+        const QStringList serverFiles = QDir(server).entryList(QDir::Files);
+
+        const FixedClock clock(QDateTime(QDate(2026, 12, 16), QTime(9, 30)));
+        Program program({QStringLiteral("Tarvelo")}, clock);
+        placeProgram(program);
+        QSignalSpy finished(&program, &Program::finished);
+        BoxAnswerer answerer;
+        QString mode;
+        QTimer watcher;
+        watcher.setInterval(50);
+        connect(&watcher, &QTimer::timeout, &program, [&] {
+            if (!program.mainWindow().isVisible() || BoxAnswerer::shownBox())
+                return;
+            watcher.stop();
+            mode = program.mainWindow().statusBar()->findChildren<QLabel *>().constLast()->text();
+            program.mainWindow().close();
+        });
+        watcher.start();
+        program.start();
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 20000);
+        QCOMPARE(finished.constFirst().constFirst().toInt(), 0);
+        QCOMPARE(answerer.boxes.size(), 1);
+        QCOMPARE(answerer.boxes[0].heading, QStringLiteral("Conectare server"));
+        QVERIFY(answerer.boxes[0].text.contains(
+            QStringLiteral("NU este accesibila sau este incompleta!")));
+        QCOMPARE(mode, QStringLiteral("Lucru local."));
+        QCOMPARE(QDir(server).entryList(QDir::Files), serverFiles);
+        QCOMPARE(Table<LogEntry>(m_dir->filePath(QStringLiteral("prog/Data"))).count(), 2);
+    }
+
+    // A server that passes the check but fails the start (here a damaged change log) offers
+    // the way back to local work, which the next start then takes.
+    void aFailedStartOnTheServerOffersLocalWork_data()
+    {
+        QTest::addColumn<bool>("accept");
+        QTest::newRow("back to local work") << true;
+        QTest::newRow("stays on the server") << false;
+    }
+    void aFailedStartOnTheServerOffersLocalWork()
+    {
+        QFETCH(bool, accept);
+        const QString server = m_dir->filePath(QStringLiteral("server"));
+        makeDatabase(server);
+        writeFile(server + QStringLiteral("/LOG.DBF"), "damaged");
+        useServer(server);
+
+        const FixedClock clock(QDateTime(QDate(2026, 12, 16), QTime(9, 30)));
+        {
+            Program program({QStringLiteral("Tarvelo")}, clock);
+            placeProgram(program);
+            QSignalSpy finished(&program, &Program::finished);
+            BoxAnswerer answerer([accept](const BoxAnswerer::Box &box) {
+                return accept &&
+                       box.text.contains(QStringLiteral("Doriti sa reveniti la lucrul local?"));
+            });
+            program.start();
+            QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 20000);
+            QCOMPARE(finished.constFirst().constFirst().toInt(), 1);
+            QVERIFY(!program.mainWindow().isVisible());
+            QCOMPARE(answerer.boxes.size(), 2);
+            QCOMPARE(answerer.boxes[1].heading, QStringLiteral("Conectare server"));
+            QVERIFY2(answerer.boxes[1].text.contains(QStringLiteral("porniti programul din nou")),
+                     qPrintable(answerer.boxes[1].text));
+        }
+        const QString stored = machine().ReadMachineSetting(QStringLiteral("SERVER"));
+        QCOMPARE(stored, accept ? QString() : QDir::toNativeSeparators(server));
+        if (!accept)
+            return;
+
+        // The next start works locally, Administrare within reach.
+        Program again({QStringLiteral("Tarvelo")}, clock);
+        placeProgram(again);
+        QSignalSpy finished(&again, &Program::finished);
+        BoxAnswerer answerer;
+        QString mode;
+        QTimer watcher;
+        watcher.setInterval(50);
+        connect(&watcher, &QTimer::timeout, &again, [&] {
+            if (!again.mainWindow().isVisible())
+                return;
+            watcher.stop();
+            mode = again.mainWindow().statusBar()->findChildren<QLabel *>().constLast()->text();
+            again.mainWindow().close();
+        });
+        watcher.start();
+        again.start();
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 20000);
+        QCOMPARE(finished.constFirst().constFirst().toInt(), 0);
+        QCOMPARE(mode, QStringLiteral("Lucru local."));
+        QVERIFY(answerer.boxes.isEmpty());
+    }
+
 private:
+    void placeProgram(Program &program) const
+    {
+        program.programDirectory = m_dir->filePath(QStringLiteral("prog"));
+        program.machineDirectory = m_dir->filePath(QStringLiteral("machine"));
+        program.dataHome = m_dir->filePath(QStringLiteral("share"));
+    }
+
+    MachineSettings machine() const
+    {
+        QDir().mkpath(m_dir->filePath(QStringLiteral("machine")));
+        return MachineSettings(m_dir->filePath(QStringLiteral("machine")));
+    }
+
+    void useServer(const QString &server) const
+    {
+        machine().WriteMachineSetting(QStringLiteral("SERVER"), QDir::toNativeSeparators(server));
+    }
+
     std::unique_ptr<QTemporaryDir> m_dir;
 };
 

@@ -359,9 +359,24 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("serverFiles"); // empty list: SERVER not set
         QTest::addColumn<bool>("network");
         QTest::newRow("no server") << QStringList() << false;
-        QTest::newRow("server lacks UndoRate") << QStringList{"Contract.DBF", "Rate.DBF", "Chitante.DBF"} << false;
+        QTest::newRow("server lacks UndoRate")
+            << QStringList{"Contract.DBF", "Rate.DBF", "Chitante.DBF"} << false;
+        // A start there would fail on the change log at once, with Administrare out of reach.
+        QTest::newRow("only the four core tables")
+            << QStringList{"Contract.DBF", "Rate.DBF", "Chitante.DBF", "UndoRate.DBF"} << false;
+        QTest::newRow("every table but PenalIst")
+            << QStringList{"LOG.DBF",      "Contract.DBF", "Rate.DBF", "Chitante.DBF",
+                           "Inflatie.DBF", "UndoRate.DBF", "TVLO.set"}
+            << false;
+        // Without its settings file the counters would hand out ids the tables already hold.
+        QTest::newRow("every table but no settings file")
+            << QStringList{"LOG.DBF",      "Contract.DBF", "Rate.DBF",    "Chitante.DBF",
+                           "PenalIst.DBF", "Inflatie.DBF", "UndoRate.DBF"}
+            << false;
         QTest::newRow("complete server, names in any case")
-            << QStringList{"contract.dbf", "RATE.dbf", "Chitante.DBF", "undorate.DBF"} << true;
+            << QStringList{"log.dbf",      "contract.dbf", "RATE.dbf",     "Chitante.DBF",
+                           "penalist.DBF", "INFLATIE.dbf", "undorate.DBF", "tvlo.SET"}
+            << true;
     }
     void networkCheck()
     {
