@@ -54,16 +54,14 @@ struct Modules
                                         QStringLiteral("Contracte afisate: %1").arg(grid.rowCount())});
         });
         QObject::connect(administration.get(), &AdministrationModule::programEndRequested, &program,
-                         [&program] { program.mainWindow().close(); });
+                         &Program::endAtOnce);
     }
 
     MainWindowCommands commands()
     {
         MainWindowCommands commands;
-        commands.openContractList = [this] {
-            administration->CheckLocality();
-            contracts->OpenContractList();
-        };
+        commands.checkLocality = [this] { administration->CheckLocality(); };
+        commands.openContractList = [this] { contracts->OpenContractList(); };
         commands.paymentsRegister = [this] { reports->PaymentsRegister(); };
         commands.debtsList = [this] { reports->DebtsList(); };
         commands.backupWindow = [this] { return backups->showBackupWindow(); };

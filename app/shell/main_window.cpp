@@ -67,6 +67,11 @@ TForm3::TForm3(QWidget *parent)
     m_historyAction = m_utilitiesMenu->addAction(QStringLiteral("Istoricul modificarii datelor"));
 
     connect(m_contracts, &QToolButton::clicked, this, [this] {
+        if (m_commands.checkLocality)
+            m_commands.checkLocality();
+        // The locality question may have led to a switch of the network folder.
+        if (m_endingAtOnce)
+            return;
         if (m_commands.openContractList)
             m_commands.openContractList();
     });
@@ -170,6 +175,13 @@ bool TForm3::runModal()
     return m_saveAtExit;
 }
 
+void TForm3::endAtOnce()
+{
+    m_endingAtOnce = true;
+    m_saveAtExit = false;
+    close();
+}
+
 void TForm3::dropMenu(QToolButton *button, QMenu *menu)
 {
     menu->popup(button->mapToGlobal(QPoint(0, button->height())));
@@ -213,7 +225,7 @@ void TForm3::closeEvent(QCloseEvent *event)
 {
     if (!m_closing) {
         m_closing = true;
-        if (mainCommandsShown() && m_commands.closingQuestions)
+        if (!m_endingAtOnce && mainCommandsShown() && m_commands.closingQuestions)
             m_saveAtExit = m_commands.closingQuestions();
         removeHelpDocuments();
     }

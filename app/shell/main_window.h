@@ -12,6 +12,7 @@ class QToolButton;
 // that owns the window it opens; an entry left empty stays disabled.
 struct MainWindowCommands
 {
+    std::function<void()> checkLocality;     // "Contracte / Incasari", before the list opens
     std::function<void()> openContractList;  // "Contracte / Incasari"
     std::function<void()> paymentsRegister;  // "Borderou incasari"
     std::function<void()> debtsList;         // "Lista Datorii"
@@ -50,6 +51,12 @@ public:
     // chose a backup at exit.
     bool runModal();
 
+    // Closes the window without the closing questions, so the program ends with no backup,
+    // and stops a command under way from opening its window afterwards (the network folder
+    // was switched: the data in use are no longer the ones the next start works on).
+    void endAtOnce();
+    bool endingAtOnce() const { return m_endingAtOnce; }
+
     QToolButton *button(const QString &caption) const;
     QMenu *reportsMenu() const { return m_reportsMenu; }
     QMenu *utilitiesMenu() const { return m_utilitiesMenu; }
@@ -84,4 +91,5 @@ private:
     QString m_programDir;
     bool m_closing = false;
     bool m_saveAtExit = false;
+    bool m_endingAtOnce = false;
 };

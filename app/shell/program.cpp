@@ -83,6 +83,11 @@ void Program::offerLocalWork()
     }
 }
 
+void Program::endAtOnce()
+{
+    m_main->endAtOnce();
+}
+
 void Program::runStartupSteps()
 {
     try {

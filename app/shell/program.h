@@ -55,6 +55,9 @@ public:
     void administration();
     // "Istoricul modificarii datelor".
     void showHistory();
+    // The network folder was switched: the program ends now, with no closing question, no
+    // backup and no window opened on the data it leaves.
+    void endAtOnce();
 
     // Where the program's directories are; tests point them into temporary folders.
     QString programDirectory;

@@ -1,3 +1,5 @@
+#include "admin/administration_module.h"
+#include "admin/administration_window.h"
 #include "shell/main_window.h"
 #include "shell/message_box.h"
 #include "shell/program.h"
@@ -471,6 +473,102 @@ private Q_SLOTS:
         QCOMPARE(finished.constFirst().constFirst().toInt(), 0);
         QCOMPARE(mode, QStringLiteral("Lucru local."));
         QVERIFY(answerer.boxes.isEmpty());
+    }
+
+    // "Conectat la server" and "Deconectat de la server" end the program there and then:
+    // no closing question, no backup at exit, no contract list on the data just left.
+    void switchingTheServerEndsTheProgramAtOnce_data()
+    {
+        QTest::addColumn<bool>("connect");
+        QTest::newRow("connect, from Administrare") << true;
+        QTest::newRow("disconnect, from the locality question of Contracte / Incasari") << false;
+    }
+    void switchingTheServerEndsTheProgramAtOnce()
+    {
+        QFETCH(bool, connect);
+        const QString server = m_dir->filePath(QStringLiteral("server"));
+        makeDatabase(server);
+        if (!connect)
+            useServer(server); // working on the server, with no council name stored there
+        machine().WriteMachineSetting(QStringLiteral("CALESALVARI"),
+                                      m_dir->filePath(QStringLiteral("salvari")));
+
+        int contractLists = 0;
+        int closingQuestions = 0;
+        int backups = 0;
+        AdministrationModule *administration = nullptr;
+        ProgramHooks hooks;
+        hooks.loadAdministration = [&](const ProgramState &) {
+            administration->LoadAdministration();
+        };
+        hooks.showAdministration = [&] { administration->ShowAdministration(); };
+        hooks.commands = [&](Program &) {
+            MainWindowCommands commands;
+            commands.checkLocality = [&] { administration->CheckLocality(); };
+            commands.openContractList = [&] { ++contractLists; };
+            commands.closingQuestions = [&] {
+                ++closingQuestions;
+                return true;
+            };
+            return commands;
+        };
+        hooks.saveAtExit = [&](Program &) { ++backups; };
+        const FixedClock clock(QDateTime(QDate(2026, 12, 16), QTime(9, 30)));
+        Program program({QStringLiteral("Tarvelo")}, clock, std::move(hooks));
+        placeProgram(program);
+        AdministrationModule module(program.state(), program.feedback());
+        administration = &module;
+        module.window().setFolderChooser([&server](const QString &) { return server; });
+        QObject::connect(&module, &AdministrationModule::programEndRequested, &program,
+                         &Program::endAtOnce);
+
+        // The clerk: into administrator mode (no password is set), then to the server buttons.
+        BoxAnswerer answerer([](const BoxAnswerer::Box &box) {
+            return box.text.contains(QStringLiteral("Doriti"));
+        });
+        bool administrationSeen = false;
+        // A click runs from an event of its own: a timer is not run again while its slot
+        // waits in a window's modal loop.
+        const auto click = [](QAbstractButton *button) {
+            QTimer::singleShot(0, button, [button] { button->click(); });
+        };
+        QTimer clerk;
+        clerk.setInterval(50);
+        QObject::connect(&clerk, &QTimer::timeout, &program, [&] {
+            TForm3 &main = program.mainWindow();
+            if (BoxAnswerer::shownBox() || !main.isVisible())
+                return;
+            if (module.window().isVisible()) {
+                if (!administrationSeen) {
+                    administrationSeen = true;
+                    click(connect ? module.window().changeServerButton()
+                                  : module.window().removeServerButton());
+                }
+                return;
+            }
+            if (administrationSeen)
+                return;
+            if (!main.mainCommandsShown() || connect)
+                click(main.button(QStringLiteral("Administrare")));
+            else
+                click(main.button(QStringLiteral("Contracte / Incasari")));
+        });
+        clerk.start();
+        QSignalSpy finished(&program, &Program::finished);
+        program.start();
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 20000);
+        clerk.stop();
+
+        QVERIFY(administrationSeen);
+        QCOMPARE(finished.constFirst().constFirst().toInt(), 0);
+        QCOMPARE(answerer.boxes.constLast().heading,
+                 connect ? QStringLiteral("Conectat la server")
+                         : QStringLiteral("Deconectat de la server"));
+        QCOMPARE(closingQuestions, 0);
+        QCOMPARE(backups, 0);
+        QCOMPARE(contractLists, 0);
+        QCOMPARE(machine().ReadMachineSetting(QStringLiteral("SERVER")),
+                 connect ? QDir::toNativeSeparators(server) : QString());
     }
 
 private:
