@@ -1,5 +1,6 @@
 #include "platform/machine_paths.h"
 #include "platform/single_instance.h"
+#include "shell/hint_pause.h"
 #include "updater_places.h"
 #include "updater_shell.h"
 
@@ -11,6 +12,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(UpdaterShell::Title);
     QApplication::setQuitOnLastWindowClosed(false);
+    SetHintHidePause(&app);
 
     // A second copy brings the first one forward and ends.
     SingleInstance instance(SingleInstanceKey(UpdaterShell::Title));

@@ -6,6 +6,7 @@
 #include "platform/machine_paths.h"
 #include "platform/user_identity.h"
 #include "rates/indexation.h"
+#include "shell/hint_pause.h"
 #include "storage/change_log.h"
 #include "storage/startup_steps.h"
 #include "storage/storage_error.h"
@@ -28,6 +29,7 @@ Program::Program(QStringList arguments, const Clock &clock, ProgramHooks hooks)
     dataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     // Windows made before the start-up steps already read "today".
     m_state.clock = &m_clock;
+    SetHintHidePause(this);
 
     // Every window once, in the order the program has always made them.
     m_startup = new TForm1;

@@ -23,6 +23,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QToolTip>
 
 namespace {
 
@@ -569,6 +570,29 @@ private Q_SLOTS:
         QCOMPARE(contractLists, 0);
         QCOMPARE(machine().ReadMachineSetting(QStringLiteral("SERVER")),
                  connect ? QDir::toNativeSeparators(server) : QString());
+    }
+
+    // Hints stay up for five seconds wherever a widget sets no time of its own.
+    void hintsStayFiveSeconds()
+    {
+        const FixedClock clock(QDateTime(QDate(2026, 12, 16), QTime(9, 30)));
+        Program program({QStringLiteral("Tarvelo")}, clock);
+        TForm3 &main = program.mainWindow();
+        main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        QToolButton *exit = main.button(QStringLiteral("Iesire"));
+        QToolButton *administrationButton = main.button(QStringLiteral("Administrare"));
+        administrationButton->setToolTipDuration(1500);
+        for (QToolButton *button : {exit, administrationButton}) {
+            QHelpEvent hover(QEvent::ToolTip, QPoint(5, 5), button->mapToGlobal(QPoint(5, 5)));
+            QApplication::sendEvent(button, &hover);
+        }
+        QCOMPARE(exit->toolTipDuration(), 5000);
+        QCOMPARE(administrationButton->toolTipDuration(), 1500); // its own time is kept
+        QVERIFY(QToolTip::isVisible());
+        QCOMPARE(QToolTip::text(), QStringLiteral("Administrare program."));
+        QToolTip::hideText();
+        main.hide();
     }
 
 private:
