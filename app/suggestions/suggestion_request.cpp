@@ -32,6 +32,10 @@ QUrl SuggestionAddress(const QString &serverAddress, const SuggestionFields &fie
     QList<QByteArray> lines;
     for (const QString &line : fields.messageLines)
         lines.append(FormEncode(CleanText(line)));
+    // A message that ends in a line break (or in blank lines) would otherwise end in "%0D%0A":
+    // the breaks go between lines only.
+    while (!lines.isEmpty() && lines.constLast().isEmpty())
+        lines.removeLast();
     // Built by hand rather than with QUrlQuery: that one leaves a typed "+" as it is, which
     // the server would read as a blank.
     const QByteArray query =

@@ -30,9 +30,9 @@ struct SuggestionProblem
 // text, as the window shows them. The first failing check is returned.
 SuggestionProblem CheckSuggestion(SuggestionFields &fields);
 
-
 // <server>/sugestii.php?nume=..&comuna=..&telefon_fax=..&mail=..&produs=.. with each value
-// cleaned and form-encoded, the message lines joined by "%0D%0A".
+// cleaned and form-encoded, the message lines joined by "%0D%0A". Lines left empty by the
+// cleaning at the end of the message are not sent.
 QUrl SuggestionAddress(const QString &serverAddress, const SuggestionFields &fields);
 
 // The answer is read line by line, each line cleaned, the lines joined without separator;

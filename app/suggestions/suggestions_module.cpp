@@ -55,10 +55,12 @@ bool SuggestionsModule::deliver(const SuggestionFields &fields)
 void SuggestionsModule::SendSuggestion()
 {
     const MachineSettings settings(m_state.places.machineDir);
-    m_window->telefonFax()->setText(settings.ReadMachineSetting(kPhoneKey));
-    m_window->mail()->setText(settings.ReadMachineSetting(kMailKey));
-    m_window->nume()->setText(settings.ReadMachineSetting(kNameKey));
-    m_window->comuna()->setText(settings.ReadMachineSetting(kLocalityKey));
+    if (!m_keepTyped) {
+        m_window->telefonFax()->setText(settings.ReadMachineSetting(kPhoneKey));
+        m_window->mail()->setText(settings.ReadMachineSetting(kMailKey));
+        m_window->nume()->setText(settings.ReadMachineSetting(kNameKey));
+        m_window->comuna()->setText(settings.ReadMachineSetting(kLocalityKey));
+    }
     if (m_window->comuna()->text().trimmed().isEmpty())
         m_window->comuna()->setText(defaultLocality());
     m_window->resetOutcome();
@@ -66,6 +68,7 @@ void SuggestionsModule::SendSuggestion()
     if (!m_window->sendTried())
         return;
 
+    m_keepTyped = !m_window->delivered();
     if (m_window->delivered()) {
         // A settings file that cannot be written must not hide that the message went.
         try {

@@ -20,8 +20,8 @@ public:
     SuggestionsModule(ProgramState &state, Feedback &feedback, QWidget *parent = nullptr);
     ~SuggestionsModule() override;
 
-    // Shows the window filled from the settings and, once it closes after a send, says
-    // whether the message was taken.
+    // Shows the window filled from the settings (or, after a send that failed, with what was
+    // typed for it) and, once it closes after a send, says whether the message was taken.
     void SendSuggestion();
 
     TSugestii *window() const { return m_window.get(); }
@@ -33,4 +33,7 @@ private:
     ProgramState &m_state;
     Feedback &m_feedback;
     std::unique_ptr<TSugestii> m_window;
+    // Set by a send that did not get through: the fields then hold what the user typed for
+    // another try, which the (older or empty) settings must not overwrite.
+    bool m_keepTyped = false;
 };

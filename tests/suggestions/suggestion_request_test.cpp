@@ -40,6 +40,8 @@ private Q_SLOTS:
     void checks();
     void cleanedNameAndPhoneKept();
     void queryDecodesToWhatWasTyped();
+    void messageEnds_data();
+    void messageEnds();
     void answer_data();
     void answer();
 };
@@ -145,6 +147,33 @@ void SuggestionRequestTest::queryDecodesToWhatWasTyped()
     QCOMPARE(formValue(query, "mail"), QStringLiteral("ion@abc.ro"));
     QCOMPARE(formValue(query, "produs"), QStringLiteral("a&b=c?d}e citat\r\ndoi\r\n100% + ăî"));
     QVERIFY(query.contains("produs=a%26b%3Dc%3Fd%7De+citat%0D%0Adoi%0D%0A100%25+%2B+"));
+}
+
+void SuggestionRequestTest::messageEnds_data()
+{
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QByteArray>("produs");
+    const QString one = QStringLiteral("un mesaj");
+    const QString two = QStringLiteral("doi");
+    QTest::newRow("no break at the end")
+        << QStringList{one, two} << QByteArray("un+mesaj%0D%0Adoi");
+    QTest::newRow("one break at the end")
+        << QStringList{one, two, QString()} << QByteArray("un+mesaj%0D%0Adoi");
+    QTest::newRow("blank lines at the end")
+        << QStringList{one, QStringLiteral("  "), QString()} << QByteArray("un+mesaj");
+    QTest::newRow("blank line inside kept")
+        << QStringList{one, QString(), two} << QByteArray("un+mesaj%0D%0A%0D%0Adoi");
+}
+
+void SuggestionRequestTest::messageEnds()
+{
+    QFETCH(QStringList, lines);
+    QFETCH(QByteArray, produs);
+    SuggestionFields fields = goodFields();
+    fields.messageLines = lines;
+    const QByteArray encoded =
+        SuggestionAddress(QStringLiteral("http://127.0.0.1:9"), fields).toEncoded();
+    QCOMPARE(encoded.mid(encoded.indexOf("&produs=") + 8), produs);
 }
 
 void SuggestionRequestTest::answer_data()

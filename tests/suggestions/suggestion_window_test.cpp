@@ -57,6 +57,7 @@ private Q_SLOTS:
     void deliveredMessageIsRemembered();
     void refusedMessageStays_data();
     void refusedMessageStays();
+    void failedSendKeepsFieldsForAnotherTry();
     void checkFailureKeepsWindowOpen();
     void windowFieldsAndLimits();
 };
@@ -162,6 +163,55 @@ void SuggestionWindowTest::refusedMessageStays()
                 .ReadMachineSetting(QStringLiteral("SugestieNume"))
                 .isEmpty());
     QVERIFY(!QFile::exists(state.places.programDir + QStringLiteral("/rezultat.txt")));
+}
+
+void SuggestionWindowTest::failedSendKeepsFieldsForAnotherTry()
+{
+    LocalHttpServer server;
+    QVERIFY(server.listen());
+    server.answer("/sugestii.php", {200, "EROARE", false});
+    QTemporaryDir dir;
+    ProgramState state = stateIn(dir.path(), server.address());
+    const MachineSettings settings(state.places.machineDir);
+    settings.WriteMachineSetting(QStringLiteral("SugestieNume"), QStringLiteral("Vechi Nume"));
+    ScriptedFeedback feedback;
+    SuggestionsModule module(state, feedback);
+    TSugestii *window = module.window();
+    whileShown(window, [&] {
+        fill(window, QStringLiteral("0722222777"));
+        window->sendButton()->click();
+    });
+    module.SendSuggestion();
+    QCOMPARE(feedback.questions().size(), 1);
+    QCOMPARE(feedback.questions()[0].kind, int(Feedback::Error));
+
+    // Reopened for another try: what was typed is there, not the settings' (old or empty)
+    // values, and a message ending in a line break goes without a trailing one.
+    server.answer("/sugestii.php", {200, "SUCCES", false});
+    QStringList shown;
+    whileShown(window, [&] {
+        shown = {window->nume()->text(), window->comuna()->text(), window->telefonFax()->text(),
+                 window->mail()->text(), window->produs()->toPlainText()};
+        window->produs()->appendPlainText(QString());
+        window->sendButton()->click();
+    });
+    module.SendSuggestion();
+    QCOMPARE(shown, (QStringList{QStringLiteral("Ion Pop"), QStringLiteral(" / ALBAX"),
+                                 QStringLiteral("0722222777"), QStringLiteral("ion@abc.ro"),
+                                 QStringLiteral("Buna ziua & \"multumim\"\nlinia doi")}));
+    QCOMPARE(server.requests().size(), 2);
+    QVERIFY(server.requests()[1].target.endsWith("&produs=Buna+ziua+%26+multumim%0D%0Alinia+doi"));
+    QCOMPARE(feedback.questions().size(), 2);
+    QCOMPARE(feedback.questions()[1].kind, int(Feedback::Information));
+    QCOMPARE(settings.ReadMachineSetting(QStringLiteral("SugestieNume")),
+             QStringLiteral("Ion Pop"));
+
+    // Once delivered, the next opening is filled from the settings again.
+    settings.WriteMachineSetting(QStringLiteral("SugestieNume"), QStringLiteral("Alt Nume"));
+    QString nameShown;
+    whileShown(window, [&] { nameShown = window->nume()->text(); });
+    module.SendSuggestion();
+    QCOMPARE(nameShown, QStringLiteral("Alt Nume"));
 }
 
 void SuggestionWindowTest::checkFailureKeepsWindowOpen()
