@@ -1,5 +1,6 @@
 #include "contracts/contract_dialog.h"
 
+#include "shell/date_field.h"
 #include "shell/feedback.h"
 #include "storage/program_state.h"
 #include "storage/settings.h"
@@ -7,7 +8,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -61,11 +61,10 @@ QLineEdit *decimalField(QWidget *parent)
     return edit;
 }
 
-QDateEdit *datePicker(QWidget *parent)
+DateField *datePicker(Feedback &feedback, QWidget *parent)
 {
-    auto *picker = new QDateEdit(parent);
-    picker->setCalendarPopup(true);
-    picker->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+    auto *picker = new DateField(parent);
+    picker->setFeedback(&feedback);
     // Only dates a day number column can hold and that do not read as "never set" or "never
     // stopped".
     picker->setDateRange(EarliestContractDate(), LatestContractDate());
@@ -111,12 +110,12 @@ TAddCon::TAddCon(const ProgramState &state, Feedback &feedback, QWidget *parent)
     m_heading->setFont(bold);
 
     m_number = wholeNumberField(this);
-    m_contractDate = datePicker(this);
+    m_contractDate = datePicker(feedback, this);
     m_duration = wholeNumberField(this);
-    m_firstInstallment = datePicker(this);
-    m_penaltyStart = datePicker(this);
+    m_firstInstallment = datePicker(feedback, this);
+    m_penaltyStart = datePicker(feedback, this);
     m_stopBox = new QCheckBox(QStringLiteral("Nu se calculeaza penalitati inceapnd cu"), this);
-    m_stopDate = datePicker(this);
+    m_stopDate = datePicker(feedback, this);
     m_stopDate->setAccessibleName(QStringLiteral("Data oprire penalitati"));
     m_name = textField(50, true, this);
     m_cnp = textField(13, true, this);
@@ -211,7 +210,7 @@ TAddCon::TAddCon(const ProgramState &state, Feedback &feedback, QWidget *parent)
     addRow(QStringLiteral("Observatii"), m_remarks);
     for (QLineEdit *edit : {m_number, m_duration, m_surface, m_value})
         edit->setMaximumWidth(130);
-    for (QDateEdit *picker : {m_contractDate, m_firstInstallment, m_penaltyStart, m_stopDate})
+    for (DateField *picker : {m_contractDate, m_firstInstallment, m_penaltyStart, m_stopDate})
         picker->setMinimumWidth(110);
     grid->setColumnStretch(1, 1);
 
@@ -364,6 +363,12 @@ bool TAddCon::eventFilter(QObject *watched, QEvent *event)
 
 void TAddCon::MemoreazaClick()
 {
+    // A date field still holding a text that is no date has not given the date it shows.
+    for (DateField *field : {m_contractDate, m_firstInstallment, m_penaltyStart})
+        if (!field->acceptTyped())
+            return;
+    if (m_stopBox->isChecked() && !m_stopDate->acceptTyped())
+        return;
     ContractForm checked = form();
     std::optional<ContractProblem> problem;
     try {

@@ -1,13 +1,13 @@
 #pragma once
 
 #include "contracts/contract_rules.h"
+#include "shell/date_field.h"
 
 #include <QDialog>
 
 class Feedback;
 class QCheckBox;
 class QComboBox;
-class QDateEdit;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -38,12 +38,12 @@ public:
 
     QLabel *heading() const { return m_heading; }
     QLineEdit *numberEdit() const { return m_number; }
-    QDateEdit *contractDateEdit() const { return m_contractDate; }
+    DateField *contractDateEdit() const { return m_contractDate; }
     QLineEdit *durationEdit() const { return m_duration; }
-    QDateEdit *firstInstallmentEdit() const { return m_firstInstallment; }
-    QDateEdit *penaltyStartEdit() const { return m_penaltyStart; }
+    DateField *firstInstallmentEdit() const { return m_firstInstallment; }
+    DateField *penaltyStartEdit() const { return m_penaltyStart; }
     QCheckBox *stopBox() const { return m_stopBox; }
-    QDateEdit *stopDateEdit() const { return m_stopDate; }
+    DateField *stopDateEdit() const { return m_stopDate; }
     QLineEdit *nameEdit() const { return m_name; }
     QLineEdit *cnpEdit() const { return m_cnp; }
     QLineEdit *rolEdit() const { return m_rol; }
@@ -73,12 +73,12 @@ private:
 
     QLabel *m_heading = nullptr;
     QLineEdit *m_number = nullptr;
-    QDateEdit *m_contractDate = nullptr;
+    DateField *m_contractDate = nullptr;
     QLineEdit *m_duration = nullptr;
-    QDateEdit *m_firstInstallment = nullptr;
-    QDateEdit *m_penaltyStart = nullptr;
+    DateField *m_firstInstallment = nullptr;
+    DateField *m_penaltyStart = nullptr;
     QCheckBox *m_stopBox = nullptr;
-    QDateEdit *m_stopDate = nullptr;
+    DateField *m_stopDate = nullptr;
     QLineEdit *m_name = nullptr;
     QLineEdit *m_cnp = nullptr;
     QLineEdit *m_rol = nullptr;

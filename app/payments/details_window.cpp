@@ -9,7 +9,6 @@
 #include "storage/program_state.h"
 #include "storage/storage_error.h"
 
-#include <QDateEdit>
 #include <QDesktopServices>
 #include <QFrame>
 #include <QGridLayout>
@@ -84,10 +83,9 @@ TDetaliiF::TDetaliiF(const ProgramState &state, Feedback &feedback, TAddChitanta
     m_obs->setObjectName(QStringLiteral("Obs"));
     m_obs->setReadOnly(true);
     m_obs->setFixedHeight(48);
-    m_dataCalc = new QDateEdit(header);
+    m_dataCalc = new DateField(header);
     m_dataCalc->setObjectName(QStringLiteral("DataCalc"));
-    m_dataCalc->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-    m_dataCalc->setCalendarPopup(true);
+    m_dataCalc->setFeedback(&feedback);
     m_dataCalc->setDate(state.clock ? state.clock->today() : QDate::currentDate());
 
     const auto caption = [&](const QString &text, QWidget *buddy) {
@@ -153,9 +151,8 @@ TDetaliiF::TDetaliiF(const ProgramState &state, Feedback &feedback, TAddChitanta
     bold.setBold(true);
     paymentsTitle->setFont(bold);
     m_paymentsModel = new PaymentsModel(this);
-    m_payments = MakeRecordGrid(this, QStringLiteral("DBGrid2"),
-                                paymentsTitle->text().trimmed(), m_paymentsModel,
-                                m_paymentsHeader);
+    m_payments = MakeRecordGrid(this, QStringLiteral("DBGrid2"), paymentsTitle->text().trimmed(),
+                                m_paymentsModel, m_paymentsHeader);
     m_paymentsHeader->addBand(PaymentsModel::DOCJUS, PaymentsModel::DATACHITS,
                               QStringLiteral("Document justificativ"));
     m_payments->setColumnWidth(PaymentsModel::DOCJUS, 120);
@@ -200,7 +197,7 @@ TDetaliiF::TDetaliiF(const ProgramState &state, Feedback &feedback, TAddChitanta
     connect(m_print, &QPushButton::clicked, this, &TDetaliiF::PrintReceipt);
     connect(m_delete, &QPushButton::clicked, this, &TDetaliiF::DeleteLastPayment);
     connect(m_close, &QPushButton::clicked, this, &QDialog::reject);
-    connect(m_dataCalc, &QDateEdit::dateChanged, this, &TDetaliiF::DataCalcChange);
+    connect(m_dataCalc, &DateField::dateChanged, this, &TDetaliiF::DataCalcChange);
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(header);
@@ -258,6 +255,8 @@ void TDetaliiF::ShowContractDetails(const Contract &contract)
         reportError(kErrorHeading, error.message());
         return;
     }
+    // What was left typed in the as-of date at the last closing is not the date kept.
+    m_dataCalc->setDate(m_dataCalc->date());
     exec();
     m_loaded = false;
     m_installmentsModel->setLines({});
@@ -335,7 +334,8 @@ void TDetaliiF::reportError(const QString &heading, const QString &message)
 
 void TDetaliiF::RecordPayment()
 {
-    if (!m_loaded)
+    // The payment is dated on the as-of date: it must be the one the field shows.
+    if (!m_loaded || !m_dataCalc->acceptTyped())
         return;
     try {
         const qint64 paymentId = ::RecordPayment(

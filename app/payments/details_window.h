@@ -1,6 +1,7 @@
 #pragma once
 
 #include "payments/payments.h"
+#include "shell/date_field.h"
 
 #include <QDate>
 #include <QDialog>
@@ -11,7 +12,6 @@ class BandedHeaderView;
 class Feedback;
 class InstallmentsModel;
 class PaymentsModel;
-class QDateEdit;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
@@ -44,7 +44,7 @@ public:
     void setDocumentOpener(std::function<void(const QString &)> open);
 
     QDate asOfDate() const;
-    QDateEdit *DataCalc() const { return m_dataCalc; }
+    DateField *DataCalc() const { return m_dataCalc; }
     QLabel *StopPenL() const { return m_stopPen; }
     QLabel *TotalRestantaL() const { return m_totalRestanta; }
     QLabel *TotalPenalitatiL() const { return m_totalPenalitati; }
@@ -97,7 +97,7 @@ private:
     QLabel *m_jud = nullptr;
     QLabel *m_stopPen = nullptr;
     QPlainTextEdit *m_obs = nullptr;
-    QDateEdit *m_dataCalc = nullptr;
+    DateField *m_dataCalc = nullptr;
     QTableView *m_installments = nullptr;
     BandedHeaderView *m_installmentsHeader = nullptr;
     InstallmentsModel *m_installmentsModel = nullptr;

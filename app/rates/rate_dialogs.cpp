@@ -2,7 +2,6 @@
 
 #include "shell/feedback.h"
 
-#include <QDateEdit>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -41,10 +40,9 @@ RateDialog::RateDialog(const QString &caption, const QString &dateLabel, Feedbac
     m_fields = new QGridLayout;
     m_fields->setHorizontalSpacing(6);
     auto *label = new QLabel(dateLabel, this);
-    m_date = new QDateEdit(this);
+    m_date = new DateField(this);
     m_date->setObjectName(QStringLiteral("DateField"));
-    m_date->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-    m_date->setCalendarPopup(true);
+    m_date->setFeedback(&feedback);
     // DATASTAB keeps six digits; day 100 is the first date the grids show as a date.
     m_date->setDateRange(DayNumber(100).toDate(), DayNumber(999999).toDate());
     m_date->setAccessibleName(dateLabel);
@@ -132,7 +130,7 @@ bool RateDialog::run(const QString &heading, const QDate &date)
 
 void RateDialog::save()
 {
-    if (!normalizeFields())
+    if (!m_date->acceptTyped() || !normalizeFields())
         return;
     m_confirmed = true;
     accept();

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "rates/rate_panel_flows.h"
+#include "shell/date_field.h"
 
 #include <QDialog>
 
 class Feedback;
-class QDateEdit;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -17,7 +17,7 @@ class RateDialog : public QDialog
     Q_OBJECT
 public:
     QLabel *heading() const { return m_heading; }
-    QDateEdit *dateField() const { return m_date; }
+    DateField *dateField() const { return m_date; }
     QPushButton *saveButton() const { return m_save; }
     QPushButton *cancelButton() const { return m_cancel; }
 
@@ -37,7 +37,7 @@ private:
 
     Feedback &m_feedback;
     QLabel *m_heading = nullptr;
-    QDateEdit *m_date = nullptr;
+    DateField *m_date = nullptr;
     QPushButton *m_save = nullptr;
     QPushButton *m_cancel = nullptr;
     class QGridLayout *m_fields = nullptr;

@@ -4,7 +4,6 @@
 #include "shell/feedback.h"
 
 #include <QComboBox>
-#include <QDateEdit>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -13,12 +12,11 @@
 
 namespace {
 
-QDateEdit *dateField(const QDate &day, const QString &name, QWidget *parent)
+DateField *dateField(const QDate &day, const QString &name, Feedback &feedback, QWidget *parent)
 {
-    auto *field = new QDateEdit(day, parent);
+    auto *field = new DateField(day, parent);
     field->setObjectName(name);
-    field->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-    field->setCalendarPopup(true);
+    field->setFeedback(&feedback);
     return field;
 }
 
@@ -34,8 +32,8 @@ TPerSelRap1::TPerSelRap1(const QDate &startDay, Feedback &feedback, QWidget *par
     bold.setBold(true);
     caption->setFont(bold);
 
-    Data0 = dateField(startDay.addMonths(-1), QStringLiteral("Data0"), this);
-    Data1 = dateField(startDay, QStringLiteral("Data1"), this);
+    Data0 = dateField(startDay.addMonths(-1), QStringLiteral("Data0"), feedback, this);
+    Data1 = dateField(startDay, QStringLiteral("Data1"), feedback, this);
     DocJus = new QComboBox(this);
     DocJus->setObjectName(QStringLiteral("DocJus"));
     DocJus->addItems({kAnyDocumentType, QStringLiteral("Chitanta"),
@@ -71,6 +69,9 @@ TPerSelRap1::TPerSelRap1(const QDate &startDay, Feedback &feedback, QWidget *par
 
 bool TPerSelRap1::choosePeriod()
 {
+    // A text left unfinished when the dialog was last closed is not the date kept.
+    Data0->setDate(Data0->date());
+    Data1->setDate(Data1->date());
     Data0->setFocus();
     return exec() == QDialog::Accepted;
 }
@@ -92,6 +93,8 @@ QString TPerSelRap1::documentType() const
 
 void TPerSelRap1::accept()
 {
+    if (!Data0->acceptTyped() || !Data1->acceptTyped())
+        return;
     if (lastDay() < firstDay()) {
         m_feedback.showProblem(Data1, QStringLiteral("Perioada incorecta!"));
         return;

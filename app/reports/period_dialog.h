@@ -1,11 +1,12 @@
 #pragma once
 
+#include "shell/date_field.h"
+
 #include <QDate>
 #include <QDialog>
 
 class Feedback;
 class QComboBox;
-class QDateEdit;
 class QPushButton;
 
 // The period dialog of the payments register, "Borderou incasari". Created once and reused,
@@ -24,8 +25,8 @@ public:
     QDate lastDay() const;
     QString documentType() const;
 
-    QDateEdit *Data0 = nullptr;
-    QDateEdit *Data1 = nullptr;
+    DateField *Data0 = nullptr;
+    DateField *Data1 = nullptr;
     QComboBox *DocJus = nullptr;
     QPushButton *AmAles = nullptr;
     QPushButton *Renunt = nullptr;

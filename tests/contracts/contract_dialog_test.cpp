@@ -1,6 +1,7 @@
 #include "contracts/contract_dialog.h"
 #include "contracts/contract_list_window.h"
 #include "scripted_feedback.h"
+#include "shell/date_field.h"
 #include "storage/program_state.h"
 #include "storage/settings.h"
 #include "storage/tables.h"
@@ -8,7 +9,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -64,6 +64,7 @@ private Q_SLOTS:
     void newContractDefaults_data();
     void newContractDefaults();
     void typingAndEnter();
+    void datesTyped();
     void stopBoxEnablesPicker();
     void refusals_data();
     void refusals();
@@ -282,6 +283,43 @@ void ContractDialogTest::typingAndEnter()
         QVERIFY(m_dialog->isVisible());
         QVERIFY(m_feedback.problems().isEmpty());
     });
+}
+
+void ContractDialogTest::datesTyped()
+{
+    for (QWidget *field : {static_cast<QWidget *>(m_dialog->contractDateEdit()),
+                           static_cast<QWidget *>(m_dialog->firstInstallmentEdit()),
+                           static_cast<QWidget *>(m_dialog->penaltyStartEdit()),
+                           static_cast<QWidget *>(m_dialog->stopDateEdit())})
+        QVERIFY(qobject_cast<DateField *>(field));
+    const auto typeDate = [](QWidget *field, const QString &keys) {
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(field, keys);
+    };
+    ContractForm typed;
+    bool stayed = false;
+    editAndThen(-1, [&] {
+        m_dialog->activateWindow();
+        typeDate(m_dialog->contractDateEdit(), QStringLiteral("2.3.2010"));
+        typeDate(m_dialog->firstInstallmentEdit(), QStringLiteral("15032010"));
+        typeDate(m_dialog->penaltyStartEdit(), QStringLiteral("15.04.2010"));
+        m_dialog->stopBox()->setChecked(true);
+        typeDate(m_dialog->stopDateEdit(), QStringLiteral("5.3.2011"));
+        typed = m_dialog->form();
+        // An impossible day keeps the dialog open with a balloon at it.
+        typeDate(m_dialog->contractDateEdit(), QStringLiteral("31.02.2010"));
+        m_dialog->saveButton()->click();
+        stayed = m_dialog->isVisible();
+    });
+    QCOMPARE(typed.contractDate, QDate(2010, 3, 2));
+    QCOMPARE(typed.firstInstallmentDate, QDate(2010, 3, 15));
+    QCOMPARE(typed.penaltyStart, QDate(2010, 4, 15));
+    QCOMPARE(typed.stopDate, QDate(2011, 3, 5));
+    QVERIFY(stayed);
+    QCOMPARE(m_feedback.problems().size(), 1);
+    QCOMPARE(m_feedback.problems()[0].control.data(), m_dialog->contractDateEdit());
+    QCOMPARE(m_feedback.problems()[0].text, QStringLiteral("Data 31.02.2010 nu exista!"));
 }
 
 void ContractDialogTest::stopBoxEnablesPicker()

@@ -5,11 +5,11 @@
 #include "payments_fixture.h"
 #include "scripted_feedback.h"
 #include "shell/banded_header_view.h"
+#include "shell/date_field.h"
 #include "storage/settings.h"
 
 #include <QApplication>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -86,6 +86,7 @@ private Q_SLOTS:
     void paymentPrintsReceiptAtOnce();
     void failedPaymentRestoresLists();
     void deleteAndPrintFromTheLists();
+    void asOfDateTyped();
 };
 
 void DetailsWindowTest::dialogOpensFresh()
@@ -366,6 +367,34 @@ void DetailsWindowTest::deleteAndPrintFromTheLists()
 
     details.printButton()->click();
     QCOMPARE(window.opened.size(), 2);
+}
+
+void DetailsWindowTest::asOfDateTyped()
+{
+    Window window;
+    TDetaliiF &details = window.details();
+    QVERIFY(qobject_cast<DateField *>(details.DataCalc()));
+    details.loadContract(window.data.contract());
+    details.show();
+    details.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&details));
+    QWidget *field = details.DataCalc();
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(field, QStringLiteral("1.6.2017"));
+    QTest::keyClick(field, Qt::Key_Return);
+    QCOMPARE(details.asOfDate(), QDate(2017, 6, 1));
+    QCOMPARE(details.installmentsModel()->rowCount(), 3);
+
+    // An impossible day is refused; the window stays on the date it had.
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(field, QStringLiteral("31.04.2015"));
+    QTest::keyClick(field, Qt::Key_Return);
+    QCOMPARE(details.asOfDate(), QDate(2017, 6, 1));
+    QCOMPARE(details.installmentsModel()->rowCount(), 3);
+    QCOMPARE(window.feedback.problems().size(), 1);
+    QCOMPARE(window.feedback.problems()[0].text, QStringLiteral("Data 31.04.2015 nu exista!"));
+    details.hide();
 }
 
 QTEST_MAIN(DetailsWindowTest)

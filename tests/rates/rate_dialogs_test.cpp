@@ -1,12 +1,12 @@
 #include "rates/rate_dialogs.h"
 #include "rates/rate_panel.h"
 #include "scripted_feedback.h"
+#include "shell/date_field.h"
 #include "storage/clock.h"
 #include "storage/program_state.h"
 #include "storage/settings.h"
 #include "storage/tables.h"
 
-#include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -54,6 +54,7 @@ private Q_SLOTS:
     void refusedPercentKeepsTheDialogOpen();
     void inflationDialogTakesANegativeRate();
     void enterMovesToTheNextField();
+    void dateTyped();
     void inflationPanelAddModifyDelete();
     void emptyPanelShowsTheBalloons();
 };
@@ -177,6 +178,42 @@ void RateDialogsTest::enterMovesToTheNextField()
         QTest::keyClick(&dialog, Qt::Key_Escape);
     });
     QVERIFY(!dialog.EditPenalty(true, entry));
+}
+
+void RateDialogsTest::dateTyped()
+{
+    ScriptedFeedback feedback;
+    TAddInfl inflation(feedback);
+    TAddPenal penalty(feedback);
+    QVERIFY(qobject_cast<DateField *>(inflation.dateField()));
+    QVERIFY(qobject_cast<DateField *>(penalty.dateField()));
+    const auto typeDate = [](QWidget *field, const QString &keys) {
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(field, keys);
+    };
+    InflationEntry entry{QDate(2024, 3, 15), QStringLiteral("2")};
+    whenShown(inflation, [&] {
+        typeDate(inflation.dateField(), QStringLiteral("31.04.2010"));
+        QTest::mouseClick(inflation.saveButton(), Qt::LeftButton);
+        // Refused at the date field; typed again, it is taken.
+        typeDate(inflation.dateField(), QStringLiteral("5.3.2010"));
+        QTest::mouseClick(inflation.saveButton(), Qt::LeftButton);
+    });
+    QVERIFY(inflation.EditInflation(true, entry));
+    QCOMPARE(entry.date, QDate(2010, 3, 5));
+    QCOMPARE(feedback.problems().size(), 1);
+    QCOMPARE(feedback.problems()[0].control.data(), inflation.dateField());
+    QCOMPARE(feedback.problems()[0].text, QStringLiteral("Data 31.04.2010 nu exista!"));
+
+    PenaltyEntry rates{QDate(2024, 3, 15), QStringLiteral("0"), QStringLiteral("0")};
+    whenShown(penalty, [&] {
+        typeDate(penalty.dateField(), QStringLiteral("01072010"));
+        QTest::keyClick(penalty.dateField(), Qt::Key_Return);
+        QTest::mouseClick(penalty.saveButton(), Qt::LeftButton);
+    });
+    QVERIFY(penalty.EditPenalty(true, rates));
+    QCOMPARE(rates.date, QDate(2010, 7, 1));
 }
 
 void RateDialogsTest::inflationPanelAddModifyDelete()
