@@ -14,6 +14,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -244,6 +245,8 @@ void TDetaliiF::loadContract(const Contract &contract)
     readInstallments();
     selectRow(m_installments, 0);
     readPayments();
+    // The buttons act on the highlighted payment, so one is highlighted from the start.
+    selectRow(m_payments, 0);
     m_pendingChanges = 0;
 }
 
@@ -255,8 +258,11 @@ void TDetaliiF::ShowContractDetails(const Contract &contract)
         reportError(kErrorHeading, error.message());
         return;
     }
-    // What was left typed in the as-of date at the last closing is not the date kept.
+    // What was left typed in the as-of date at the last closing is not the date kept; the clerk
+    // starts in the one field that takes typing.
     m_dataCalc->setDate(m_dataCalc->date());
+    m_dataCalc->setFocus();
+    m_dataCalc->selectAll();
     exec();
     m_loaded = false;
     m_installmentsModel->setLines({});
@@ -320,10 +326,14 @@ void TDetaliiF::restoreLists()
 
 const PaymentSummary *TDetaliiF::selectedPayment() const
 {
-    const int row = m_payments->currentIndex().row();
+    // Only a highlighted row counts: acting on a payment the clerk cannot see chosen would print
+    // or delete another one than they think.
+    const QModelIndexList rows = m_payments->selectionModel()->selectedRows();
+    if (rows.isEmpty())
+        return nullptr;
+    const int row = rows.constFirst().row();
     if (row < 0 || row >= m_paymentsModel->rowCount())
-        return m_paymentsModel->payments().isEmpty() ? nullptr
-                                                     : &m_paymentsModel->payments().last();
+        return nullptr;
     return &m_paymentsModel->payments()[row];
 }
 

@@ -86,6 +86,7 @@ private Q_SLOTS:
     void paymentPrintsReceiptAtOnce();
     void failedPaymentRestoresLists();
     void deleteAndPrintFromTheLists();
+    void openingHighlightsWhatIsActedOn();
     void asOfDateTyped();
 };
 
@@ -367,6 +368,53 @@ void DetailsWindowTest::deleteAndPrintFromTheLists()
 
     details.printButton()->click();
     QCOMPARE(window.opened.size(), 2);
+}
+
+void DetailsWindowTest::openingHighlightsWhatIsActedOn()
+{
+    Window window;
+    const qint64 id = window.data.contract().IDCON;
+    Table<PaymentLine>(window.data.dataDir())
+        .insert(
+            {PaymentLine{1, id, 101, QStringLiteral("Ordin de plata"), day("01.04.2015"), 3, 200,
+                         0},
+             PaymentLine{2, id, 102, QStringLiteral("Chitanta"), day("01.05.2016"), 4, 100, 0}});
+    TDetaliiF &details = window.details();
+    QWidget *focused = nullptr;
+    QList<int> highlighted;
+    int current = -1;
+    QList<int> highlightedAfterClearing;
+    QTimer::singleShot(0, &details, [&] {
+        focused = details.focusWidget();
+        for (const QModelIndex &row : details.paymentsGrid()->selectionModel()->selectedRows())
+            highlighted.append(row.row());
+        current = details.paymentsGrid()->currentIndex().row();
+        // The highlighted first payment is what the buttons act on, not the last one.
+        window.feedback.answer(Feedback::No, QStringLiteral("ORDIN DE PLATA"));
+        details.printButton()->click();
+        details.deleteButton()->click();
+        // With nothing highlighted nothing is acted on.
+        details.paymentsGrid()->clearSelection();
+        details.printButton()->click();
+        for (const QModelIndex &row : details.paymentsGrid()->selectionModel()->selectedRows())
+            highlightedAfterClearing.append(row.row());
+        details.closeButton()->click();
+    });
+    details.ShowContractDetails(window.data.contract());
+
+    QCOMPARE(focused, details.DataCalc());
+    QCOMPARE(highlighted, QList<int>{0});
+    QCOMPARE(current, 0);
+    QCOMPARE(window.feedback.questions().size(), 2);
+    QVERIFY(window.feedback.questions()[0].text.startsWith(
+        QStringLiteral("Incasarea selectata este ORDIN DE PLATA!")));
+    QCOMPARE(window.feedback.questions()[1].text,
+             QStringLiteral("NU puteti sterge decat ULTIMA incasare!"));
+    QCOMPARE(window.feedback.problems().size(), 1);
+    QCOMPARE(window.feedback.problems()[0].text, QStringLiteral("Nu aveti ce lista!"));
+    QVERIFY(highlightedAfterClearing.isEmpty());
+    QVERIFY(window.opened.isEmpty());
+    QCOMPARE(window.data.paymentLines().size(), 2);
 }
 
 void DetailsWindowTest::asOfDateTyped()
