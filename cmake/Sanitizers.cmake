@@ -1,0 +1,37 @@
+# Sanitizer and fuzzing builds. Both act through tarvelo_options, which every target of ours
+# links, so a static library and the executable that uses it are built alike.
+#
+#   -DTARVELO_SANITIZE=address,undefined   every target instrumented; a leak or undefined
+#                                          behaviour ends the process with an error
+#   -DTARVELO_FUZZ=ON                      (clang only) the fuzz/ targets, with address and
+#                                          undefined sanitizers and coverage for libFuzzer
+
+set(TARVELO_SANITIZE "" CACHE STRING
+    "Comma-separated sanitizers for every target (for example address,undefined)")
+option(TARVELO_FUZZ "Build the libFuzzer targets in fuzz/ (needs clang)" OFF)
+
+if(TARVELO_FUZZ)
+    if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+        message(FATAL_ERROR "TARVELO_FUZZ needs clang (configure with -DCMAKE_CXX_COMPILER=clang++)")
+    endif()
+    if(NOT TARVELO_SANITIZE)
+        set(TARVELO_SANITIZE "address,undefined")
+    endif()
+endif()
+
+if(TARVELO_SANITIZE)
+    string(REPLACE "," ";" tarvelo_sanitizer_list "${TARVELO_SANITIZE}")
+    target_compile_options(tarvelo_options INTERFACE
+        -fsanitize=${TARVELO_SANITIZE} -fno-omit-frame-pointer)
+    target_link_options(tarvelo_options INTERFACE -fsanitize=${TARVELO_SANITIZE})
+    # Undefined behaviour is only reported and run past by default: make it fail the test.
+    if("undefined" IN_LIST tarvelo_sanitizer_list)
+        target_compile_options(tarvelo_options INTERFACE -fno-sanitize-recover=undefined)
+    endif()
+endif()
+
+if(TARVELO_FUZZ)
+    # Coverage for the fuzzer in every library a target links; the fuzz targets themselves
+    # link libFuzzer's main (fuzz/CMakeLists.txt).
+    target_compile_options(tarvelo_options INTERFACE -fsanitize=fuzzer-no-link)
+endif()
