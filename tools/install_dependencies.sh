@@ -9,6 +9,8 @@ packages=(
     python3 python3-dbfread sqlite3 libsqlite3-dev libbenchmark-dev
     xvfb xauth
     libreoffice-calc-nogui libreoffice-writer-nogui
+    # the fuzz targets: clang with its libFuzzer runtime, llvm-symbolizer for their reports
+    clang libclang-rt-14-dev llvm
 )
 
 missing=()
