@@ -52,8 +52,7 @@ void readRecords(OpenTable &table, qint64 first, qint64 count, QByteArray &buffe
     QFile &file = table.file.file();
     const qint64 length = count * table.header.recordLength();
     buffer.resize(length);
-    if (!file.seek(recordOffset(table.header, first)) ||
-        file.read(buffer.data(), length) != length)
+    if (!file.seek(recordOffset(table.header, first)) || file.read(buffer.data(), length) != length)
         throw StorageError(QStringLiteral("Nu pot citi tabela %1.").arg(path));
 }
 
@@ -63,6 +62,21 @@ void writeAll(QIODevice &device, const QByteArray &bytes, const QString &path)
         throw StorageError(
             QStringLiteral("Nu pot scrie tabela %1: %2").arg(path, device.errorString()));
 }
+
+// The device a writer writes `file` through: the file itself, or the filter's device.
+class WriteTarget
+{
+public:
+    WriteTarget(QIODevice &file, const WriteFilter &filter)
+        : m_filtered(filter ? filter(file) : nullptr), m_device(m_filtered ? *m_filtered : file)
+    {
+    }
+    QIODevice &device() { return m_device; }
+
+private:
+    std::unique_ptr<QIODevice> m_filtered;
+    QIODevice &m_device;
+};
 
 void commit(QSaveFile &out, const QString &path)
 {
@@ -78,13 +92,16 @@ void DbfTable::fail(const QString &why) const
     throw StorageError(QStringLiteral("Tabela %1: %2").arg(m_path, why));
 }
 
-void DbfTable::create(const QString &path, const QList<DbfColumn> &columns)
+void DbfTable::create(const QString &path, const QList<DbfColumn> &columns,
+                      const WriteFilter &filter)
 {
     QSaveFile out(path);
     if (!out.open(QIODevice::WriteOnly))
         throw StorageError(
             QStringLiteral("Nu pot crea tabela %1: %2").arg(path, out.errorString()));
-    writeAll(out, DbfHeader::forColumns(columns).serialize() + DbfHeader::kEndOfFile, path);
+    WriteTarget target(out, filter);
+    writeAll(target.device(), DbfHeader::forColumns(columns).serialize() + DbfHeader::kEndOfFile,
+             path);
     commit(out, path);
 }
 
@@ -135,13 +152,17 @@ void DbfTable::append(qsizetype count,
     // The records go in before the count that announces them, so a reader never sees a
     // count that reaches past the data.
     QFile &file = table.file.file();
-    if (!file.seek(recordOffset(header, header.recordCount())))
+    WriteTarget target(file, m_writeFilter);
+    QIODevice &out = target.device();
+    if (!out.seek(recordOffset(header, header.recordCount())))
         fail(QStringLiteral("nu pot adauga inregistrari"));
-    writeAll(file, records, m_path);
+    writeAll(out, records, m_path);
+    // Seeking flushes the file's buffer and fails when that write fails, so the count below is
+    // never written after records that did not reach the file.
     StampHeader(table.headerBytes, header.recordCount() + count);
-    if (!file.seek(1))
+    if (!out.seek(1))
         fail(QStringLiteral("nu pot actualiza antetul"));
-    writeAll(file, table.headerBytes.mid(1, 7), m_path);
+    writeAll(out, table.headerBytes.mid(1, 7), m_path);
     if (!file.flush())
         fail(file.errorString());
 }
@@ -154,6 +175,8 @@ qint64 DbfTable::modify(const std::function<void(const DbfHeader &)> &begin,
     if (begin)
         begin(table.header);
     QFile &file = table.file.file();
+    WriteTarget target(file, m_writeFilter);
+    QIODevice &out = target.device();
     const qint64 total = table.header.recordCount();
     const int length = table.header.recordLength();
     QByteArray buffer;
@@ -177,14 +200,16 @@ qint64 DbfTable::modify(const std::function<void(const DbfHeader &)> &begin,
         if (firstChanged < 0)
             continue;
         const qint64 spanLength = (lastChanged - firstChanged + 1) * length;
-        if (!file.seek(recordOffset(table.header, first + firstChanged)) ||
-            file.write(buffer.constData() + firstChanged * length, spanLength) != spanLength)
-            fail(QStringLiteral("nu pot scrie inregistrarea %1").arg(first + firstChanged + 1));
+        if (!out.seek(recordOffset(table.header, first + firstChanged)) ||
+            out.write(buffer.constData() + firstChanged * length, spanLength) != spanLength)
+            fail(QStringLiteral("nu pot scrie inregistrarea %1: %2")
+                     .arg(first + firstChanged + 1)
+                     .arg(out.errorString()));
     }
     if (changed > 0) {
         StampHeader(table.headerBytes, total);
-        if (!file.seek(1) || file.write(table.headerBytes.mid(1, 3)) != 3 || !file.flush())
-            fail(file.errorString());
+        if (!out.seek(1) || out.write(table.headerBytes.mid(1, 3)) != 3 || !file.flush())
+            fail(out.errorString());
     }
     return changed;
 }
@@ -198,9 +223,11 @@ void DbfTable::pack()
 
     // Written aside and put in place by a rename, so a failure leaves the table as it was.
     // Writers waiting for our lock notice the new file and reopen it.
-    QSaveFile out(m_path);
-    if (!out.open(QIODevice::WriteOnly))
-        fail(out.errorString());
+    QSaveFile saved(m_path);
+    if (!saved.open(QIODevice::WriteOnly))
+        fail(saved.errorString());
+    WriteTarget target(saved, m_writeFilter);
+    QIODevice &out = target.device();
     QByteArray headerBytes = table.headerBytes;
     writeAll(out, headerBytes, m_path);
     QByteArray buffer;
@@ -223,7 +250,7 @@ void DbfTable::pack()
     if (!out.seek(1))
         fail(out.errorString());
     writeAll(out, headerBytes.mid(1, 7), m_path);
-    commit(out, m_path);
+    commit(saved, m_path);
 }
 
 void DbfTable::addColumn(const DbfColumn &column,
@@ -240,9 +267,11 @@ void DbfTable::addColumn(const DbfColumn &column,
     widened.setRecordCount(old.recordCount());
     const DbfField &added = widened.fields().constLast();
 
-    QSaveFile out(m_path);
-    if (!out.open(QIODevice::WriteOnly))
-        fail(out.errorString());
+    QSaveFile saved(m_path);
+    if (!saved.open(QIODevice::WriteOnly))
+        fail(saved.errorString());
+    WriteTarget target(saved, m_writeFilter);
+    QIODevice &out = target.device();
     writeAll(out, widened.serialize(), m_path);
     QByteArray buffer;
     const qint64 total = old.recordCount();
@@ -263,7 +292,7 @@ void DbfTable::addColumn(const DbfColumn &column,
         writeAll(out, rewritten, m_path);
     }
     writeAll(out, QByteArray(1, DbfHeader::kEndOfFile), m_path);
-    commit(out, m_path);
+    commit(saved, m_path);
 }
 
 void DetachIndex(const QString &path)
@@ -275,6 +304,7 @@ void DetachIndex(const QString &path)
         file.write(QByteArray(1, '\0'));
     file.close();
     const QFileInfo info(path);
-    const QString indexName = path.chopped(4).section(QLatin1Char('/'), -1) + QStringLiteral(".mdx");
+    const QString indexName =
+        path.chopped(4).section(QLatin1Char('/'), -1) + QStringLiteral(".mdx");
     QFile::remove(ResolveNoCase(info.absolutePath(), indexName));
 }

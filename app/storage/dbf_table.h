@@ -4,6 +4,15 @@
 
 #include <QString>
 #include <functional>
+#include <memory>
+
+class QIODevice;
+
+// Puts a device between a writer and the file it writes (the file opened for an in-place
+// change, or the copy written aside before it replaces the file). The writer then writes only
+// through the returned device, which must be open; without a filter the file is written
+// directly. Tests use it to make a write fail half way and look at what is left.
+using WriteFilter = std::function<std::unique_ptr<QIODevice>(QIODevice &file)>;
 
 // One dBase table file. Every operation opens the file, takes its lock, works and closes,
 // so a change made by another workstation is seen at the next operation. Reads take a
@@ -15,8 +24,13 @@ public:
     explicit DbfTable(QString path) : m_path(std::move(path)) {}
     const QString &path() const { return m_path; }
 
-    // Writes an empty table with these columns, replacing any file of that name.
-    static void create(const QString &path, const QList<DbfColumn> &columns);
+    // Writes an empty table with these columns, replacing any file of that name. Written
+    // aside and renamed into place, so a failure leaves an older file of that name as it was.
+    static void create(const QString &path, const QList<DbfColumn> &columns,
+                       const WriteFilter &filter = {});
+
+    // Every write of the operations below goes through `filter`.
+    void setWriteFilter(WriteFilter filter) { m_writeFilter = std::move(filter); }
 
     DbfHeader header() const;
 
@@ -25,21 +39,27 @@ public:
     void scan(const std::function<void(const DbfHeader &)> &begin,
               const std::function<bool(const char *record)> &visit) const;
 
-    // Appends `count` records made by `fill` (into a buffer of blanks, flag included).
+    // Appends `count` records made by `fill` (into a buffer of blanks, flag included). The
+    // file is written in place (other workstations hold it open); the records go in before
+    // the count that announces them, so a write that fails leaves the count as it was and no
+    // part of a new record is ever read as a row.
     void append(qsizetype count,
                 const std::function<void(const DbfHeader &, qsizetype index, char *record)> &fill);
 
     // Offers every live record to `edit`, which returns true when it changed the bytes
     // (setting the flag to DbfHeader::kDeletedFlag deletes it); changed records are written
-    // back in place. Returns how many were changed.
+    // back in place. Returns how many were changed. A write that fails half way leaves the
+    // records before the failure changed and those after it as they were.
     qint64 modify(const std::function<void(const DbfHeader &)> &begin,
                   const std::function<bool(char *record)> &edit);
 
     // Rewrites the file without its deleted records. Needs the file to itself: when another
-    // program holds it, fails with the message that it is in use.
+    // program holds it, fails with the message that it is in use. Written aside and renamed
+    // into place, so a failure leaves the table as it was.
     void pack();
 
-    // Rewrites the file with one more column at the end, filled by `fill` in each record.
+    // Rewrites the file with one more column at the end, filled by `fill` in each record;
+    // written aside like pack().
     void addColumn(const DbfColumn &column,
                    const std::function<void(const DbfField &, char *record)> &fill);
 
@@ -47,6 +67,7 @@ private:
     [[noreturn]] void fail(const QString &why) const;
 
     QString m_path;
+    WriteFilter m_writeFilter;
 };
 
 // Clears the production-index flag of a table file and deletes its .mdx file, so the

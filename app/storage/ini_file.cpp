@@ -28,8 +28,9 @@ std::optional<std::pair<QString, QString>> keyValue(const QString &line)
         return std::nullopt;
     QString value = line.mid(equals + 1).trimmed();
     // A value written in quotes reads without them, as Windows does.
-    if (value.size() >= 2 && ((value.startsWith(QLatin1Char('"')) && value.endsWith(QLatin1Char('"'))) ||
-                              (value.startsWith(QLatin1Char('\'')) && value.endsWith(QLatin1Char('\'')))))
+    if (value.size() >= 2 &&
+        ((value.startsWith(QLatin1Char('"')) && value.endsWith(QLatin1Char('"'))) ||
+         (value.startsWith(QLatin1Char('\'')) && value.endsWith(QLatin1Char('\'')))))
         value = value.mid(1, value.size() - 2);
     return std::make_pair(line.left(equals).trimmed(), value);
 }
@@ -65,7 +66,8 @@ std::optional<QString> IniFile::valueIn(const QStringList &lines, const QString 
         }
         if (!inSection)
             continue;
-        if (const auto pair = keyValue(line); pair && pair->first.compare(key, Qt::CaseInsensitive) == 0)
+        if (const auto pair = keyValue(line);
+            pair && pair->first.compare(key, Qt::CaseInsensitive) == 0)
             return pair->second;
     }
     return std::nullopt;
@@ -128,8 +130,8 @@ void IniFile::update(const QString &section, const QString &key,
 {
     LockedFile file;
     if (!file.open(m_path, QIODevice::ReadWrite, LockKind::Exclusive, true, true))
-        throw StorageError(QStringLiteral("Nu pot scrie setarile in %1: %2")
-                               .arg(m_path, file.errorString()));
+        throw StorageError(
+            QStringLiteral("Nu pot scrie setarile in %1: %2").arg(m_path, file.errorString()));
     const QStringList lines = splitLines(file.file().readAll());
     const QString value = next(valueIn(lines, section, key));
 
@@ -138,12 +140,23 @@ void IniFile::update(const QString &section, const QString &key,
     // Windows will not replace a file that is open, and we hold it open for its lock: the
     // new text goes into the locked file itself.
     QFile &target = file.file();
-    if (!target.seek(0) || !target.resize(0) || target.write(bytes) != bytes.size() || !target.flush())
-        throw StorageError(QStringLiteral("Nu pot scrie setarile in %1: %2").arg(m_path, target.errorString()));
+    const std::unique_ptr<QIODevice> filtered = m_writeFilter ? m_writeFilter(target) : nullptr;
+    QIODevice &out = filtered ? *filtered : target;
+    if (!out.seek(0) || !target.resize(0) || out.write(bytes) != bytes.size() || !target.flush())
+        throw StorageError(
+            QStringLiteral("Nu pot scrie setarile in %1: %2").arg(m_path, out.errorString()));
 #else
-    QSaveFile out(m_path);
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
-        throw StorageError(QStringLiteral("Nu pot scrie setarile in %1: %2")
-                               .arg(m_path, out.errorString()));
+    QSaveFile saved(m_path);
+    if (!saved.open(QIODevice::WriteOnly))
+        throw StorageError(
+            QStringLiteral("Nu pot scrie setarile in %1: %2").arg(m_path, saved.errorString()));
+    const std::unique_ptr<QIODevice> filtered = m_writeFilter ? m_writeFilter(saved) : nullptr;
+    QIODevice &out = filtered ? *filtered : saved;
+    if (out.write(bytes) != bytes.size())
+        throw StorageError(
+            QStringLiteral("Nu pot scrie setarile in %1: %2").arg(m_path, out.errorString()));
+    if (!saved.commit())
+        throw StorageError(
+            QStringLiteral("Nu pot scrie setarile in %1: %2").arg(m_path, saved.errorString()));
 #endif
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "storage/dbf_table.h"
+
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -12,12 +14,15 @@
 //
 // Each operation opens the file, takes its lock, works and closes, so a change made by
 // another program or workstation is seen at the next read. Writes go to a copy that is put
-// in place by a rename, so an interrupted write never leaves half a file.
+// in place by a rename, so an interrupted or failed write never leaves half a file; a write
+// that fails raises StorageError.
 class IniFile
 {
 public:
     explicit IniFile(QString path) : m_path(std::move(path)) {}
     const QString &path() const { return m_path; }
+    // Every write goes through `filter`.
+    void setWriteFilter(WriteFilter filter) { m_writeFilter = std::move(filter); }
 
     std::optional<QString> read(const QString &section, const QString &key) const;
     void write(const QString &section, const QString &key, const QString &value) const;
@@ -35,4 +40,5 @@ public:
 
 private:
     QString m_path;
+    WriteFilter m_writeFilter;
 };
