@@ -11,6 +11,7 @@
 #include "council_generator.h"
 
 #include "contracts/contract_list_model.h"
+#include "core/feedback.h"
 #include "payments/payments.h"
 #include "payments/penalty.h"
 #include "rates/indexation.h"
@@ -18,7 +19,6 @@
 #include "reports/payments_register.h"
 #include "reports/template_filler.h"
 #include "scripted_feedback.h"
-#include "shell/feedback.h"
 #include "storage/clock.h"
 #include "storage/day_number.h"
 #include "storage/program_state.h"

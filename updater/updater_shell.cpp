@@ -1,7 +1,7 @@
 #include "updater_shell.h"
 
+#include "core/feedback.h"
 #include "offer_dialog.h"
-#include "shell/feedback.h"
 #include "shell/message_box.h"
 #include "status_window.h"
 

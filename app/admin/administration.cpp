@@ -1,9 +1,9 @@
 #include "admin/administration.h"
 
 #include "contracts/contract_rules.h"
+#include "core/feedback.h"
+#include "core/input_checks.h"
 #include "platform/machine_paths.h"
-#include "shell/feedback.h"
-#include "shell/input_checks.h"
 #include "storage/program_state.h"
 #include "storage/settings.h"
 #include "storage/startup_steps.h"

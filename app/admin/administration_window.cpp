@@ -1,9 +1,9 @@
 #include "admin/administration_window.h"
 
 #include "admin/password.h"
+#include "core/feedback.h"
 #include "rates/rate_dialogs.h"
 #include "rates/rate_panel.h"
-#include "shell/feedback.h"
 #include "storage/program_state.h"
 #include "storage/storage_error.h"
 

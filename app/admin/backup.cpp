@@ -1,8 +1,8 @@
 #include "admin/backup.h"
 
 #include "admin/backup_recovery.h"
+#include "core/feedback.h"
 #include "platform/machine_paths.h"
-#include "shell/feedback.h"
 #include "storage/dbf_table.h"
 #include "storage/program_state.h"
 #include "storage/settings.h"

@@ -1,6 +1,6 @@
 #include "admin/backup_module.h"
 
-#include "shell/feedback.h"
+#include "core/feedback.h"
 #include "storage/program_state.h"
 #include "storage/storage_error.h"
 

@@ -1,7 +1,7 @@
 #include "admin/backup_window.h"
 
 #include "admin/backup.h"
-#include "shell/feedback.h"
+#include "core/feedback.h"
 #include "storage/program_state.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "admin/password.h"
 
-#include "shell/feedback.h"
+#include "core/feedback.h"
 #include "storage/program_state.h"
 #include "storage/settings.h"
 

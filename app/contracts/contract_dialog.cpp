@@ -1,7 +1,7 @@
 #include "contracts/contract_dialog.h"
 
+#include "core/feedback.h"
 #include "shell/date_field.h"
-#include "shell/feedback.h"
 #include "storage/program_state.h"
 #include "storage/settings.h"
 #include "storage/storage_error.h"

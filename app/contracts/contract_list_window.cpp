@@ -2,9 +2,9 @@
 
 #include "contracts/contract_dialog.h"
 #include "contracts/contract_operations.h"
+#include "core/feedback.h"
 #include "shell/banded_header_view.h"
 #include "shell/record_grid.h"
-#include "shell/feedback.h"
 #include "storage/program_state.h"
 #include "storage/storage_error.h"
 

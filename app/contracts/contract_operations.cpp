@@ -1,8 +1,8 @@
 #include "contracts/contract_operations.h"
 
+#include "core/feedback.h"
+#include "core/input_checks.h"
 #include "rates/indexation.h"
-#include "shell/feedback.h"
-#include "shell/input_checks.h"
 #include "storage/change_log.h"
 #include "storage/program_state.h"
 #include "storage/settings.h"

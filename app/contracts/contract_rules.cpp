@@ -1,7 +1,7 @@
 #include "contracts/contract_rules.h"
 
 #include "contracts/identity_codes.h"
-#include "shell/input_checks.h"
+#include "core/input_checks.h"
 #include "storage/day_number.h"
 
 #include <cmath>

@@ -1,10 +1,10 @@
 #include "payments/details_window.h"
 
+#include "core/feedback.h"
 #include "payments/details_models.h"
 #include "payments/payment_dialog.h"
 #include "payments/receipt.h"
 #include "shell/banded_header_view.h"
-#include "shell/feedback.h"
 #include "shell/record_grid.h"
 #include "storage/program_state.h"
 #include "storage/storage_error.h"

@@ -1,6 +1,6 @@
 #include "payments/payment_dialog.h"
 
-#include "shell/feedback.h"
+#include "core/feedback.h"
 
 #include <QComboBox>
 #include <QFormLayout>

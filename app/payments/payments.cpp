@@ -1,7 +1,7 @@
 #include "payments/payments.h"
 
+#include "core/feedback.h"
 #include "rates/indexation.h"
-#include "shell/feedback.h"
 #include "storage/change_log.h"
 #include "storage/program_state.h"
 #include "storage/settings.h"

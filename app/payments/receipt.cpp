@@ -1,9 +1,9 @@
 #include "payments/receipt.h"
 
 #include "contracts/contract_rules.h"
+#include "core/feedback.h"
 #include "payments/receipt_rtf.h"
 #include "platform/machine_paths.h"
-#include "shell/feedback.h"
 #include "storage/program_state.h"
 #include "storage/settings.h"
 

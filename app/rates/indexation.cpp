@@ -1,6 +1,6 @@
 #include "rates/indexation.h"
 
-#include "shell/feedback.h"
+#include "core/feedback.h"
 #include "storage/program_state.h"
 #include "storage/startup_steps.h"
 #include "storage/storage_error.h"

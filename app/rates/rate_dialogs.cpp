@@ -1,6 +1,6 @@
 #include "rates/rate_dialogs.h"
 
-#include "shell/feedback.h"
+#include "core/feedback.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

@@ -1,6 +1,7 @@
 #include "rates/rate_panel.h"
 
-#include "shell/feedback.h"
+#include "core/feedback.h"
+#include "core/text_format.h"
 #include "storage/program_state.h"
 #include "storage/storage_error.h"
 

@@ -1,7 +1,8 @@
 #include "rates/rate_panel_flows.h"
 
+#include "core/feedback.h"
+#include "core/text_format.h"
 #include "rates/indexation.h"
-#include "shell/feedback.h"
 #include "storage/fixed_point.h"
 #include "storage/program_state.h"
 #include "storage/settings.h"
@@ -80,18 +81,6 @@ QString NormalizedPercent(const QString &text, bool negativeAllowed)
     if (hundredths > kLargestHundredths || hundredths < kSmallestHundredths)
         return {};
     return number->text();
-}
-
-QString PercentText(double percent)
-{
-    QString text = QString::number(percent, 'f', 4);
-    while (text.endsWith(QLatin1Char('0')))
-        text.chop(1);
-    if (text.endsWith(QLatin1Char('.')))
-        text.chop(1);
-    if (text == QLatin1String("-0"))
-        text = QStringLiteral("0");
-    return text;
 }
 
 QList<PenaltyRate> LoadPenaltyRows(const QString &dataDir)

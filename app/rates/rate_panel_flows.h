@@ -53,9 +53,6 @@ public:
 // decimals; an inflation of -100 % or less would also wipe an installment out).
 QString NormalizedPercent(const QString &text, bool negativeAllowed);
 
-// A stored percentage as the grids and the dialogs show it: "0.15", "2", "-1.5".
-QString PercentText(double percent);
-
 // The rows of each history ordered by DATASTAB (rows of one date in file order).
 // StorageError when the table cannot be read.
 QList<PenaltyRate> LoadPenaltyRows(const QString &dataDir);

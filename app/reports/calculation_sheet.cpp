@@ -1,10 +1,10 @@
 #include "reports/calculation_sheet.h"
 
+#include "core/feedback.h"
+#include "core/text_format.h"
 #include "payments/penalty.h"
-#include "rates/rate_panel_flows.h"
 #include "reports/report_output.h"
 #include "reports/working_table.h"
-#include "shell/feedback.h"
 #include "storage/program_state.h"
 #include "storage/tables.h"
 

@@ -1,9 +1,9 @@
 #include "reports/debts_list.h"
 
+#include "core/feedback.h"
 #include "payments/penalty.h"
 #include "reports/report_output.h"
 #include "reports/working_table.h"
-#include "shell/feedback.h"
 #include "storage/program_state.h"
 #include "storage/tables.h"
 

@@ -1,7 +1,7 @@
 #include "reports/period_dialog.h"
 
+#include "core/feedback.h"
 #include "reports/payments_register.h"
-#include "shell/feedback.h"
 
 #include <QComboBox>
 #include <QFormLayout>

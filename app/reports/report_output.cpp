@@ -1,7 +1,7 @@
 #include "reports/report_output.h"
 
+#include "core/feedback.h"
 #include "platform/machine_paths.h"
-#include "shell/feedback.h"
 
 QString FillTemplate(TExportXLSModel &filler, const QString &dataDir, const QString &templateName,
                      const SingleValues &singleValues, const ReportTable &rows, bool blankZeros)

@@ -1,10 +1,10 @@
 #include "reports/reports_module.h"
 
+#include "core/feedback.h"
 #include "reports/calculation_sheet.h"
 #include "reports/debts_list.h"
 #include "reports/payments_register.h"
 #include "reports/period_dialog.h"
-#include "shell/feedback.h"
 #include "storage/program_state.h"
 #include "storage/storage_error.h"
 

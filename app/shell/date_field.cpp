@@ -1,7 +1,7 @@
 #include "shell/date_field.h"
 
+#include "core/feedback.h"
 #include "shell/balloon.h"
-#include "shell/feedback.h"
 
 #include <QAction>
 #include <QCalendarWidget>

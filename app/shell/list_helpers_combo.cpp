@@ -1,4 +1,4 @@
-#include "shell/list_helpers.h"
+#include "shell/list_helpers_combo.h"
 
 #include <QComboBox>
 

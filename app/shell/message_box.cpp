@@ -1,6 +1,6 @@
 #include "shell/message_box.h"
 
-#include "shell/feedback.h"
+#include "core/feedback.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -24,7 +24,7 @@ struct KindStyle
 
 KindStyle styleOf(int kind)
 {
-    // Kept free of Feedback's functions: the updater builds these sources without the logic.
+    // Kept free of Feedback's functions: the updater links the message box without the logic.
     switch (kind) {
     case Feedback::Warning:
         return {"Atentie !", QStyle::SP_MessageBoxWarning, 0xB7B18A, 0x383623, false};

@@ -28,7 +28,7 @@ private:
 };
 
 // The program's message box: one instance, created at start and reused by every caller.
-// Kinds, request bits and results are those of Feedback (shell/feedback.h).
+// Kinds, request bits and results are those of Feedback (core/feedback.h).
 class TErori : public QDialog
 {
     Q_OBJECT

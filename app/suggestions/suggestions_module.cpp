@@ -1,7 +1,7 @@
 #include "suggestions/suggestions_module.h"
 
 #include "contracts/contract_rules.h"
-#include "shell/feedback.h"
+#include "core/feedback.h"
 #include "storage/program_state.h"
 #include "storage/settings.h"
 #include "suggestions/suggestion_fetch.h"

@@ -1,3 +1,4 @@
+#include "core/text_format.h"
 #include "rates/rate_panel_flows.h"
 #include "scripted_feedback.h"
 #include "storage/clock.h"

@@ -1,4 +1,4 @@
-#include "shell/feedback.h"
+#include "core/feedback.h"
 #include "shell/message_box.h"
 
 #include <QApplication>

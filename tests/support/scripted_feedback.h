@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/feedback.h"
+#include "core/feedback.h"
 
 #include <QList>
 #include <QPointer>

@@ -5,10 +5,8 @@
 #include <QSet>
 #include <QStringList>
 
-class QComboBox;
-
-// Drop-down lists filled from a table column. The text half is QtCore; the functions taking a
-// QComboBox live in the widgets library (list_helpers_combo.cpp).
+// The values of drop-down lists filled from a table column. The lists themselves are filled by
+// shell/list_helpers_combo.h.
 
 // The values of a list built from a column: each distinct value once, in ascending order,
 // leaving out values that are empty once blanks are trimmed (the rest keep their blanks).
@@ -31,19 +29,3 @@ QStringList DistinctColumnValues(const QString &dataDir, QString Row::*column,
 
 // The position of the entry equal to `text` without regard to case, or -1 when none is.
 int FindListText(const QStringList &entries, const QString &text);
-
-// Appends `values` (as DistinctListValues or DistinctColumnValues give them) after the
-// entries the list already holds and selects its first entry. The list is not cleared, so a
-// caller that put "* indiferent *" first finds that entry selected.
-void FillDistinctValues(QComboBox *list, const QStringList &values);
-
-// Fills the list from a table column, as above. StorageError when the table cannot be read.
-template <class Row>
-void FillDistinctValues(QComboBox *list, const QString &dataDir, QString Row::*column,
-                        const typename Table<Row>::Filter &condition = {})
-{
-    FillDistinctValues(list, DistinctColumnValues<Row>(dataDir, column, condition));
-}
-
-// Selects the entry equal to `text` without regard to case; with none, no entry is selected.
-void SelectListText(QComboBox *list, const QString &text);

@@ -1,4 +1,4 @@
-#include "shell/list_helpers.h"
+#include "core/list_helpers.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
-#include "shell/main_window.h"
+#include "program/main_window.h"
 
-#include "shell/command_icons.h"
+#include "program/command_icons.h"
 
 #include <QApplication>
 #include <QDir>

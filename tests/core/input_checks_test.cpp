@@ -1,4 +1,4 @@
-#include "shell/input_checks.h"
+#include "core/input_checks.h"
 
 #include <QTest>
 

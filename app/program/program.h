@@ -1,11 +1,11 @@
 #pragma once
 
 #include "admin/password_prompt.h"
+#include "program/main_window.h"
+#include "program/startup_window.h"
 #include "shell/history_window.h"
-#include "shell/main_window.h"
 #include "shell/message_box.h"
 #include "shell/progress_window.h"
-#include "shell/startup_window.h"
 #include "shell/widget_feedback.h"
 #include "storage/program_state.h"
 

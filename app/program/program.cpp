@@ -1,4 +1,4 @@
-#include "shell/program.h"
+#include "program/program.h"
 
 #include "admin/backup_recovery.h"
 #include "admin/password.h"

@@ -1,4 +1,4 @@
-#include "shell/startup_window.h"
+#include "program/startup_window.h"
 
 #include "storage/version.h"
 

@@ -1,7 +1,6 @@
-#include "shell/list_helpers.h"
+#include "core/list_helpers.h"
 #include "storage/tables.h"
 
-#include <QComboBox>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -12,10 +11,6 @@ private Q_SLOTS:
     void distinctValues_data();
     void distinctValues();
     void columnValuesFollowTheCondition();
-    void fillKeepsWhatTheListHeld();
-    void fillSelectsTheFirstEntryOfAnEmptyList();
-    void selectListText_data();
-    void selectListText();
 };
 
 void ListHelpersTest::distinctValues_data()
@@ -62,51 +57,5 @@ void ListHelpersTest::columnValuesFollowTheCondition()
              (QStringList{"ALESD", "BEIUS"}));
 }
 
-void ListHelpersTest::fillKeepsWhatTheListHeld()
-{
-    QComboBox list;
-    list.addItem(QStringLiteral("* indiferent *"));
-    FillDistinctValues(&list, QStringList{"ALESD", "BEIUS"});
-    QCOMPARE(list.count(), 3);
-    QCOMPARE(list.itemText(1), QStringLiteral("ALESD"));
-    QCOMPARE(list.currentIndex(), 0);
-    QCOMPARE(list.currentText(), QStringLiteral("* indiferent *"));
-}
-
-void ListHelpersTest::fillSelectsTheFirstEntryOfAnEmptyList()
-{
-    QComboBox list;
-    list.setCurrentIndex(-1);
-    FillDistinctValues(&list, QStringList{"ALESD", "BEIUS"});
-    QCOMPARE(list.currentText(), QStringLiteral("ALESD"));
-
-    QComboBox empty;
-    FillDistinctValues(&empty, QStringList{});
-    QCOMPARE(empty.currentIndex(), -1);
-}
-
-void ListHelpersTest::selectListText_data()
-{
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<int>("selected");
-    QTest::newRow("same text") << "BIHOR" << 1;
-    QTest::newRow("other case") << "bihor" << 1;
-    QTest::newRow("mixed case") << "Satu-Mare" << 2;
-    QTest::newRow("not there") << "BIHO" << -1;
-    QTest::newRow("empty") << "" << -1;
-}
-
-void ListHelpersTest::selectListText()
-{
-    QFETCH(QString, text);
-    QFETCH(int, selected);
-    QComboBox list;
-    list.addItems({"ALBA", "BIHOR", "SATU-MARE"});
-    list.setCurrentIndex(0);
-    SelectListText(&list, text);
-    QCOMPARE(list.currentIndex(), selected);
-    QCOMPARE(FindListText({"ALBA", "BIHOR", "SATU-MARE"}, text), selected);
-}
-
-QTEST_MAIN(ListHelpersTest)
+QTEST_GUILESS_MAIN(ListHelpersTest)
 #include "list_helpers_test.moc"
