@@ -28,7 +28,7 @@ void AdministrationModule::ShowAdministration()
 
 void AdministrationModule::CheckLocality()
 {
-    m_window->CheckLocality();
+    m_window->checkCouncilName();
 }
 
 QString AdministrationModule::councilName() const

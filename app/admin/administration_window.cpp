@@ -261,9 +261,9 @@ void TForm4::ShowAdministration()
     m_inflationPanel->release();
 }
 
-void TForm4::CheckLocality()
+void TForm4::checkCouncilName()
 {
-    ::CheckLocality(m_council->text(), m_feedback, [this] { ShowAdministration(); });
+    CheckLocality(m_council->text(), m_feedback, [this] { ShowAdministration(); });
 }
 
 QString TForm4::councilName() const

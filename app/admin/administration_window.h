@@ -31,7 +31,7 @@ public:
     // Empties the password fields, reads both rate lists afresh and shows the window modally.
     void ShowAdministration();
     // Before the contract register: asks for the council's name when it is missing.
-    void CheckLocality();
+    void checkCouncilName();
 
     // What other windows read from this one: the council and county as shown here.
     QString councilName() const;

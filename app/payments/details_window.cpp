@@ -194,9 +194,9 @@ TDetaliiF::TDetaliiF(const ProgramState &state, Feedback &feedback, TAddChitanta
     m_delete = button(QStringLiteral("Sterge incasare"), QStringLiteral("StergeBtn"));
     buttons->addStretch();
     m_close = button(QStringLiteral("Inchide"), QStringLiteral("InchideBtn"));
-    connect(m_add, &QPushButton::clicked, this, &TDetaliiF::RecordPayment);
-    connect(m_print, &QPushButton::clicked, this, &TDetaliiF::PrintReceipt);
-    connect(m_delete, &QPushButton::clicked, this, &TDetaliiF::DeleteLastPayment);
+    connect(m_add, &QPushButton::clicked, this, &TDetaliiF::AdaugaBtnClick);
+    connect(m_print, &QPushButton::clicked, this, &TDetaliiF::ListeazaBtnClick);
+    connect(m_delete, &QPushButton::clicked, this, &TDetaliiF::StergeBtnClick);
     connect(m_close, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_dataCalc, &DateField::dateChanged, this, &TDetaliiF::DataCalcChange);
 
@@ -342,13 +342,13 @@ void TDetaliiF::reportError(const QString &heading, const QString &message)
     m_feedback.mesaj(heading, message, Feedback::OkButton, Feedback::Error);
 }
 
-void TDetaliiF::RecordPayment()
+void TDetaliiF::AdaugaBtnClick()
 {
     // The payment is dated on the as-of date: it must be the one the field shows.
     if (!m_loaded || !m_dataCalc->acceptTyped())
         return;
     try {
-        const qint64 paymentId = ::RecordPayment(
+        const qint64 paymentId = RecordPayment(
             m_state, m_contract, m_rates, DayNumber::fromDate(asOfDate()),
             [this](DayNumber date, Amount maximum, qint64 number) {
                 return m_paymentDialog.Execute(date, maximum, number);
@@ -357,7 +357,7 @@ void TDetaliiF::RecordPayment()
         if (paymentId > 0) {
             readPayments();
             selectRow(m_payments, m_paymentsModel->rowOf(paymentId));
-            PrintReceipt();
+            ListeazaBtnClick();
         }
     } catch (const StorageError &error) {
         reportError(kErrorHeading, error.message());
@@ -365,27 +365,27 @@ void TDetaliiF::RecordPayment()
     restoreLists();
 }
 
-void TDetaliiF::DeleteLastPayment()
+void TDetaliiF::StergeBtnClick()
 {
     if (!m_loaded)
         return;
     const PaymentSummary *selected = selectedPayment();
     try {
-        ::DeleteLastPayment(m_state, m_contract, selected ? selected->IDCHIT : 0, m_delete,
-                            m_feedback);
+        DeleteLastPayment(m_state, m_contract, selected ? selected->IDCHIT : 0, m_delete,
+                          m_feedback);
     } catch (const StorageError &error) {
         reportError(kErrorHeading, error.message());
     }
     restoreLists();
 }
 
-void TDetaliiF::PrintReceipt()
+void TDetaliiF::ListeazaBtnClick()
 {
     if (!m_loaded)
         return;
     QString path;
     try {
-        path = ::PrintReceipt(m_state, m_contract, selectedPayment(), m_print, m_feedback);
+        path = PrintReceipt(m_state, m_contract, selectedPayment(), m_print, m_feedback);
     } catch (const StorageError &error) {
         reportError(kErrorHeading, error.message());
         return;

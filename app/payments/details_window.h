@@ -34,11 +34,13 @@ public:
     // Loads `contract` into the window without showing it. Raises StorageError.
     void loadContract(const Contract &contract);
 
-    // The three buttons' operations; every table error is reported as an error box and the
-    // window's lists are read again whatever happened.
-    void RecordPayment();
-    void DeleteLastPayment();
-    void PrintReceipt();
+    // The three buttons' handlers ("Adauga incasare", "Listeaza Chitanta", "Sterge incasare"),
+    // named after the buttons so that they never hide the payment functions they call. Every
+    // table error is reported as an error box and the window's lists are read again whatever
+    // happened.
+    void AdaugaBtnClick();
+    void ListeazaBtnClick();
+    void StergeBtnClick();
 
     // How a filled receipt is opened; the desktop's program for RTF files by default.
     void setDocumentOpener(std::function<void(const QString &)> open);

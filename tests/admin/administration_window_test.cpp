@@ -306,11 +306,11 @@ void AdministrationWindowTest::checkLocalityOpensTheWindowOnDa()
         shown = window.isVisible();
         window.reject();
     });
-    window.CheckLocality();
+    window.checkCouncilName();
     QVERIFY(shown);
 
     window.councilField()->setText(QStringLiteral("BEIUS"));
-    window.CheckLocality(); // set: no question
+    window.checkCouncilName(); // set: no question
     QCOMPARE(feedback.questions().size(), 1);
 }
 
