@@ -24,6 +24,10 @@ if(TARVELO_SANITIZE)
     target_compile_options(tarvelo_options INTERFACE
         -fsanitize=${TARVELO_SANITIZE} -fno-omit-frame-pointer)
     target_link_options(tarvelo_options INTERFACE -fsanitize=${TARVELO_SANITIZE})
+    # These builds look for faults at run time. Instrumented code makes GCC's flow warnings
+    # (-Warray-bounds on Qt's own headers) misfire, so warnings stay warnings here; the
+    # normal build is the one that holds the code to them.
+    target_compile_options(tarvelo_options INTERFACE -Wno-error)
     # Undefined behaviour is only reported and run past by default: make it fail the test.
     if("undefined" IN_LIST tarvelo_sanitizer_list)
         target_compile_options(tarvelo_options INTERFACE -fno-sanitize-recover=undefined)
