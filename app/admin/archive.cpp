@@ -592,7 +592,10 @@ QString CompressFiles(const QString &archivePath, const QStringList &files,
     if (!file.open(QIODevice::WriteOnly))
         return QStringLiteral("Nu pot crea arhiva %1: %2")
             .arg(QDir::toNativeSeparators(archivePath), file.errorString());
-    if (QString error = ArchiveWriter(file, members, options).run(); !error.isEmpty()) {
+    const std::unique_ptr<QIODevice> filtered =
+        options.writeFilter ? options.writeFilter(file) : nullptr;
+    QIODevice &out = filtered ? *filtered : file;
+    if (QString error = ArchiveWriter(out, members, options).run(); !error.isEmpty()) {
         file.cancelWriting();
         return error;
     }

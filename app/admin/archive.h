@@ -1,5 +1,7 @@
 #pragma once
 
+#include "storage/dbf_table.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -26,6 +28,7 @@ struct ArchiveOptions
     int threads = 0;            // compressing threads; 0 means one per processor core
     qint64 blockSize = 0;       // a file is deflated in pieces of this size; 0 means the default
     ArchiveProgressFn progress; // called on the calling thread between pieces and members
+    WriteFilter writeFilter;    // the path variant of CompressFiles writes through it
 };
 
 // Full paths of the folder's regular files of size above 0, in name order without regard to
