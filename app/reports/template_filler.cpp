@@ -26,13 +26,24 @@ bool heldByAnotherProgram(const QString &path)
 
 } // namespace
 
-QString WriteReportFile(const QString &path, const QByteArray &bytes)
+QString WriteReportFile(const QString &path, const QByteArray &bytes, const WriteFilter &filter)
 {
-    QFile out(path);
-    if (out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() && out.flush())
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        const QString why = file.errorString();
+        QFile::remove(path);
+        return why;
+    }
+    const std::unique_ptr<QIODevice> filtered = filter ? filter(file) : nullptr;
+    QIODevice &out = filtered ? *filtered : file;
+    QString why;
+    if (out.write(bytes) != bytes.size())
+        why = out.errorString();
+    else if (!file.flush())
+        why = file.errorString();
+    else
         return {};
-    const QString why = out.errorString();
-    out.close();
+    file.close();
     QFile::remove(path);
     return why;
 }
@@ -212,10 +223,10 @@ QString TExportXLSModel::SaveAndOpen()
     const QByteArray bytes = m_book->toBytes(&why);
     close();
     if (!bytes.isEmpty())
-        why = WriteReportFile(name, bytes);
+        why = WriteReportFile(name, bytes, m_writeFilter);
     if (!why.isEmpty()) {
-        m_error = QStringLiteral("Nu pot scrie raportul %1: %2")
-                      .arg(QDir::toNativeSeparators(name), why);
+        m_error =
+            QStringLiteral("Nu pot scrie raportul %1: %2").arg(QDir::toNativeSeparators(name), why);
         return {};
     }
     m_lastReport = name;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "reports/xls/xls_workbook.h"
+#include "storage/dbf_table.h"
 
 #include <QList>
 #include <QString>
@@ -10,8 +11,10 @@
 
 // Writes a produced report: a new file made to be looked at, not data to keep, so it is not
 // forced to disk (tens of megabytes for a large council); a file left half written is
-// removed. Returns why it could not be written, or an empty text.
-QString WriteReportFile(const QString &path, const QByteArray &bytes);
+// removed. Returns why it could not be written, or an empty text. The bytes go through
+// `filter` when one is given.
+QString WriteReportFile(const QString &path, const QByteArray &bytes,
+                        const WriteFilter &filter = {});
 
 // The records a report repeats its template row for: named columns, each kept as text or
 // as a number, and one value per column in every record.
@@ -62,6 +65,8 @@ public:
 
     // Where SaveAndOpen writes; the program's temporary folder.
     void setReportsFolder(const QString &folder) { m_reportsFolder = folder; }
+    // The report file is written through `filter`.
+    void setWriteFilter(WriteFilter filter) { m_writeFilter = std::move(filter); }
 
     bool isOpen() const { return m_book.has_value(); }
     const QString &lastReport() const { return m_lastReport; }
@@ -82,6 +87,7 @@ private:
     std::optional<XlsWorkbook> m_book;
     QString m_reportsFolder;
     Opener m_opener;
+    WriteFilter m_writeFilter;
     bool m_blankZeros = false;
     QString m_lastReport;
     QString m_error;
