@@ -39,3 +39,29 @@ if(TARVELO_FUZZ)
     # link libFuzzer's main (fuzz/CMakeLists.txt).
     target_compile_options(tarvelo_options INTERFACE -fsanitize=fuzzer-no-link)
 endif()
+
+# Tests that the net is live: a probe commits each fault the chosen sanitizers look for, and
+# the test passes only when the report names it and the process does not go on. Added once
+# the whole project is read, when CTest is known.
+function(tarvelo_add_sanitizer_probes)
+    if(NOT TARVELO_SANITIZE OR NOT BUILD_TESTING)
+        return()
+    endif()
+    string(REPLACE "," ";" sanitizers "${TARVELO_SANITIZE}")
+    add_executable(sanitizer_probe ${PROJECT_SOURCE_DIR}/cmake/sanitizer_probe.cpp)
+    target_link_libraries(sanitizer_probe PRIVATE tarvelo_options)
+    set(reports_heap "AddressSanitizer: heap-buffer-overflow")
+    set(reports_leak "LeakSanitizer: detected memory leaks")
+    set(reports_undefined "runtime error: signed integer overflow")
+    foreach(fault heap leak undefined)
+        if((fault STREQUAL "undefined" AND "undefined" IN_LIST sanitizers) OR
+           (NOT fault STREQUAL "undefined" AND "address" IN_LIST sanitizers))
+            add_test(NAME sanitizer_reports_${fault} COMMAND sanitizer_probe ${fault})
+            set_tests_properties(sanitizer_reports_${fault} PROPERTIES
+                ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1;UBSAN_OPTIONS=halt_on_error=1"
+                PASS_REGULAR_EXPRESSION "${reports_${fault}}"
+                FAIL_REGULAR_EXPRESSION "probe survived")
+        endif()
+    endforeach()
+endfunction()
+cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL tarvelo_add_sanitizer_probes)
