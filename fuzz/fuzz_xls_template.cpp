@@ -39,9 +39,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (!model.OpenTemplate(templatePath))
         return 0;
     model.BlankZeros(size % 2 == 0);
-    model.SetSingleValue(QStringLiteral("#LADATA"), QStringLiteral("16.12.2026"));
-    model.SetSingleValue(QStringLiteral("#perioada"), QStringLiteral("01.01.2026 - 16.12.2026"));
-    if (!model.FillRows(sampleTable()))
+    if (!model.SetSingleValue(QStringLiteral("#LADATA"), QStringLiteral("16.12.2026")) ||
+        !model.SetSingleValue(QStringLiteral("#perioada"), QStringLiteral("01.01.2026 - 16.12.2026")) ||
+        !model.FillRows(sampleTable()))
         return 0;
     const QString saved = model.SaveAndOpen();
     if (saved.isEmpty())
