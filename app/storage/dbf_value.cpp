@@ -23,7 +23,7 @@ QByteArrayView trimmedBytes(const char *record, const DbfField &field)
 double parseReal(QByteArrayView digits)
 {
     bool ok = false;
-    const double value = QLocale::c().toDouble(digits.toByteArray(), &ok);
+    const double value = QLocale::c().toDouble(QString::fromLatin1(digits), &ok);
     return ok ? value : 0.0;
 }
 

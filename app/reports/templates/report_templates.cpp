@@ -1,6 +1,10 @@
 #include "report_templates.h"
 
-#include <QStringList>
+#include <QLatin1StringView>
+#include <QList>
+
+#include <initializer_list>
+#include <iterator>
 
 namespace {
 
@@ -38,13 +42,16 @@ Styles addStyles(XlsBuilder &b)
 }
 
 // Cells of one row from column A on; an empty text leaves the cell as a bordered blank.
-void headingRow(XlsBuilder &b, int sheet, int row, const QStringList &texts, int style)
+void headingRow(XlsBuilder &b, int sheet, int row, std::initializer_list<const char *> texts,
+                int style)
 {
-    for (int c = 0; c < texts.size(); ++c) {
-        if (texts[c].isEmpty())
+    int c = 0;
+    for (const char *text : texts) {
+        if (*text == '\0')
             b.setBlank(sheet, row, c, style);
         else
-            b.setText(sheet, row, c, texts[c], style);
+            b.setText(sheet, row, c, QLatin1StringView(text), style);
+        ++c;
     }
 }
 
@@ -89,10 +96,10 @@ XlsBuilder FisaCalculTemplate()
     b.setText(s, 8, 0, QStringLiteral("%NRCRT"), st.whole);
     b.setText(s, 8, 1, QStringLiteral("#DATASTAB"), st.date);
     b.setText(s, 8, 2, QStringLiteral("#EXPLIC"), st.text);
-    const QStringList fields{"#ADDCUR", "#PLATACUR", "#SOLDCUR",  "#NRZILE",
-                             "#NRLUNI", "#ADDPEN",   "#PLATAPEN", "#SOLDPEN"};
-    for (int i = 0; i < fields.size(); ++i)
-        b.setText(s, 8, 3 + i, fields[i], st.whole);
+    const char *const fields[] = {"#ADDCUR", "#PLATACUR", "#SOLDCUR",  "#NRZILE",
+                                  "#NRLUNI", "#ADDPEN",   "#PLATAPEN", "#SOLDPEN"};
+    for (int i = 0; i < static_cast<int>(std::size(fields)); ++i)
+        b.setText(s, 8, 3 + i, QLatin1StringView(fields[i]), st.whole);
     b.setText(s, 8, 11, QStringLiteral("#DBF"));
     for (int c = 3; c <= 10; ++c)
         b.setBlank(s, 9, c, st.whole);

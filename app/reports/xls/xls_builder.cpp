@@ -19,7 +19,9 @@ constexpr int FirstUserXf = 16;
 class FormulaParser
 {
 public:
-    explicit FormulaParser(const QString &text) : m_text(text.simplified().remove(QChar(' '))) {}
+    explicit FormulaParser(const QString &text) : m_text(text.simplified().remove(QLatin1Char(' ')))
+    {
+    }
 
     bool parse(QByteArray *tokens, QString *error)
     {
@@ -39,8 +41,8 @@ private:
     {
         if (!term(asReference))
             return false;
-        while (peek() == QChar('+') || peek() == QChar('-')) {
-            const char op = peek() == QChar('+') ? 0x03 : 0x04;
+        while (peek() == QLatin1Char('+') || peek() == QLatin1Char('-')) {
+            const char op = peek() == QLatin1Char('+') ? 0x03 : 0x04;
             ++m_pos;
             if (!term(false))
                 return false;
@@ -53,8 +55,8 @@ private:
     {
         if (!factor(asReference))
             return false;
-        while (peek() == QChar('*') || peek() == QChar('/')) {
-            const char op = peek() == QChar('*') ? 0x05 : 0x06;
+        while (peek() == QLatin1Char('*') || peek() == QLatin1Char('/')) {
+            const char op = peek() == QLatin1Char('*') ? 0x05 : 0x06;
             ++m_pos;
             if (!factor(false))
                 return false;
@@ -65,15 +67,15 @@ private:
 
     bool factor(bool asReference)
     {
-        if (peek() == QChar('(')) {
+        if (peek() == QLatin1Char('(')) {
             ++m_pos;
-            if (!expression(false) || peek() != QChar(')'))
+            if (!expression(false) || peek() != QLatin1Char(')'))
                 return false;
             ++m_pos;
             m_out.append(char(0x15));
             return true;
         }
-        if (peek() == QChar('-')) {
+        if (peek() == QLatin1Char('-')) {
             ++m_pos;
             if (!factor(false))
                 return false;
@@ -94,9 +96,9 @@ private:
             const quint16 id = ids.at(m.captured(1).toUpper());
             m_pos += int(m.capturedLength());
             int arguments = 0;
-            while (peek() != QChar(')')) {
+            while (peek() != QLatin1Char(')')) {
                 if (arguments > 0) {
-                    if (peek() != QChar(','))
+                    if (peek() != QLatin1Char(','))
                         return false;
                     ++m_pos;
                 }
@@ -115,7 +117,7 @@ private:
             const auto first = reference(m);
             if (!first)
                 return false;
-            if (m_pos + length < m_text.size() && m_text.at(m_pos + length) == QChar(':')) {
+            if (m_pos + length < m_text.size() && m_text.at(m_pos + length) == QLatin1Char(':')) {
                 auto second = cell.match(rest.mid(length + 1));
                 if (!second.hasMatch())
                     return false;
@@ -138,7 +140,7 @@ private:
         }
         if (auto m = number.match(rest); m.hasMatch()) {
             const double value = m.captured(0).toDouble();
-            if (value == double(quint16(value)) && !m.captured(0).contains(QChar('.'))) {
+            if (value == double(quint16(value)) && !m.captured(0).contains(QLatin1Char('.'))) {
                 m_out.append(char(0x1E));
                 append16(m_out, quint16(value));
             } else {
