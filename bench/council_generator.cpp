@@ -109,7 +109,7 @@ Contract makeContract(Draw &draw, qint64 id, int installments)
     c.LOC = draw.pick(kVillages);
     c.JUD = QStringLiteral("BIHOR");
     c.SUPRAFT = double(draw.between(100000, 50000000)) / 10000.0; // 10 m2 to 5000 m2
-    c.RATA = 50 + RoundHalfUp(c.SUPRAFT * double(draw.between(5, 40)) / 10.0);
+    c.RATA = Amount(50) + RoundHalfUp(c.SUPRAFT * double(draw.between(5, 40)) / 10.0);
     c.MONEDA = QStringLiteral("LEI");
     c.TIPRATA = QStringLiteral("AN");
     c.DATARATA1 = c.DATACON.plusDays(draw.between(0, 60));
@@ -221,11 +221,13 @@ CouncilSummary GenerateCouncil(const QString &dataDir, const CouncilSize &size)
             Installment &row = installments[state.firstInstallment + state.next];
             const Amount left = row.RATACALC - row.ACHITAT;
             const bool inFull = draw.chance(60);
-            const Amount amount = inFull ? left : std::max<Amount>(1, left / 2);
+            const Amount amount = inFull ? left : std::max(Amount(1), Amount(left.value() / 2));
             const qint64 lateDays = paid.daysSince(row.ULTIMA);
             line.IDRATA = row.IDRATA;
             line.SUMA = amount;
-            line.PENAL = lateDays > 0 ? RoundHalfUp(double(left) * 0.0002 * double(lateDays)) : 0;
+            line.PENAL = lateDays > 0
+                             ? RoundHalfUp(double(left.value()) * 0.0002 * double(lateDays))
+                             : Amount(0);
             lines.push_back(line);
             row.ACHITAT += amount;
             row.ULTIMA = std::max(row.ULTIMA, paid);

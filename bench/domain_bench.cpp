@@ -244,7 +244,8 @@ void Details_RecordPayment(benchmark::State &state)
     const PenaltyRateTable rates = LoadPenaltyRates(copy.data);
     const DayNumber today = copy.clock.todayNumber();
     const PaymentDialog dialog = [](DayNumber, Amount, qint64 proposed) {
-        return std::optional<PaymentInput>(PaymentInput{kDocumentTypes.first(), proposed, 150});
+        return std::optional<PaymentInput>(
+            PaymentInput{kDocumentTypes.first(), proposed, Amount(150)});
     };
     QString failure;
     ScriptedFeedback feedback;

@@ -160,7 +160,7 @@ void Rate_AppendOne(benchmark::State &state)
     row.NRRATA = 26;
     row.DATARATA = DayNumber::fromDate(QDate(2026, 3, 1));
     row.DATAPEN = row.ULTIMA = row.DATARATA.plusDays(30);
-    row.RATAINI = row.RATACALC = 1234;
+    row.RATAINI = row.RATACALC = Amount(1234);
     for (auto _ : state) {
         ++row.IDRATA;
         rate.insert(row);
@@ -178,7 +178,7 @@ void Rate_UpdateOneInPlace(benchmark::State &state)
     qint64 changed = 0;
     for (auto _ : state) {
         changed = rate.update([target](const Installment &row) { return row.IDRATA == target; },
-                              [](Installment &row) { row.ACHITAT += 1; });
+                              [](Installment &row) { row.ACHITAT += Amount(1); });
     }
     state.counters["changed"] = double(changed);
 }
@@ -226,9 +226,9 @@ SqliteDb loadIntoSqlite()
                        nullptr);
     Table<Installment>(dataDir()).forEach([&](const Installment &row) {
         const qint64 values[] = {
-            row.IDCON,           row.IDRATA,         row.NRRATA,  row.DATARATA.value(),
-            row.DATAPEN.value(), row.ULTIMA.value(), row.RATAINI, row.RATACALC,
-            row.ACHITAT,         row.PENALREST};
+            row.IDCON,           row.IDRATA,           row.NRRATA,          row.DATARATA.value(),
+            row.DATAPEN.value(), row.ULTIMA.value(),   row.RATAINI.value(), row.RATACALC.value(),
+            row.ACHITAT.value(), row.PENALREST.value()};
         for (int i = 0; i < 10; ++i)
             sqlite3_bind_int64(insert, i + 1, values[i]);
         if (sqlite3_step(insert) != SQLITE_DONE)
@@ -263,7 +263,7 @@ Remainders sqliteRemainders(sqlite3 *db)
         db, "SELECT IDCON, SUM(RATACALC - ACHITAT) FROM Rate GROUP BY IDCON ORDER BY IDCON", -1,
         &query, nullptr);
     while (sqlite3_step(query) == SQLITE_ROW)
-        result.emplace_back(sqlite3_column_int64(query, 0), sqlite3_column_int64(query, 1));
+        result.emplace_back(sqlite3_column_int64(query, 0), Amount(sqlite3_column_int64(query, 1)));
     sqlite3_finalize(query);
     return result;
 }

@@ -254,7 +254,7 @@ QVariant ContractListModel::data(const QModelIndex &index, int role) const
     case DurationColumn:
         return QString::number(c.NRRATE);
     case RestantaColumn:
-        return QString::number(row.restanta);
+        return AmountText(row.restanta);
     case ActiveColumn:
         return c.ACTIV;
     case NameColumn:
@@ -272,7 +272,7 @@ QVariant ContractListModel::data(const QModelIndex &index, int role) const
     case SurfaceColumn:
         return surfaceText(c.SUPRAFT);
     case ValueColumn:
-        return QString::number(c.RATA);
+        return AmountText(c.RATA);
     case CurrencyColumn:
         return c.MONEDA;
     case FirstInstallColumn:

@@ -15,7 +15,7 @@
 struct ContractListRow
 {
     Contract contract;
-    Amount restanta = 0; // sum of RATACALC - ACHITAT over every installment, without penalties
+    Amount restanta; // sum of RATACALC - ACHITAT over every installment, without penalties
 };
 
 // What the list was read from: one row per contract that has installments, and the distinct

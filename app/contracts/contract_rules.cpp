@@ -26,6 +26,12 @@ Amount wholeAmount(FixedPoint4 number)
     return RoundHalfUp(double(number.units()) / double(FixedPoint4::kScale));
 }
 
+// The contract number is rounded the same way as the installment value.
+qint64 wholeNumber(FixedPoint4 number)
+{
+    return wholeAmount(number).value();
+}
+
 QString shortestText(const QString &text)
 {
     return FormNumber(text).text();
@@ -146,7 +152,7 @@ void LoadContractIntoForm(const Contract &contract, ContractForm &form)
     form.surface =
         FixedPoint4::fromUnits(qint64(std::llround(contract.SUPRAFT * double(FixedPoint4::kScale))))
             .text();
-    form.value = QString::number(contract.RATA);
+    form.value = AmountText(contract.RATA);
     form.county = listItem(ContractCounties(), contract.JUD);
     form.currency = listItem({kCurrencyLei}, contract.MONEDA);
     form.period = listItem({kPeriodYear}, contract.TIPRATA);
@@ -182,7 +188,7 @@ std::optional<ContractProblem> ValidateContractForm(ContractForm &form, const QS
     const FixedPoint4 one = FixedPoint4::fromWhole(1);
 
     const FixedPoint4 number = FormNumber(form.number);
-    if (number.units() < one.units() || wholeAmount(number) > kMaxContractNumber)
+    if (number.units() < one.units() || wholeNumber(number) > kMaxContractNumber)
         return ContractProblem{ContractField::Number, kBadNumberText};
 
     if (!inContractRange(form.contractDate) || !(form.penaltyStart > form.contractDate))
@@ -222,7 +228,7 @@ std::optional<ContractProblem> ValidateContractForm(ContractForm &form, const QS
     if (surface.units() < 0 || surface.units() >= kSurfaceLimitUnits)
         return ContractProblem{ContractField::Surface, kBadSurfaceText};
 
-    if (HasDuplicateContract(dataDir, wholeAmount(number), dayOf(form.contractDate), editedId))
+    if (HasDuplicateContract(dataDir, wholeNumber(number), dayOf(form.contractDate), editedId))
         return ContractProblem{ContractField::Number, kDuplicateNumberText};
 
     return std::nullopt;
@@ -231,7 +237,7 @@ std::optional<ContractProblem> ValidateContractForm(ContractForm &form, const QS
 Contract ContractFromForm(const ContractForm &form)
 {
     Contract row;
-    row.NRCON = wholeAmount(FormNumber(form.number));
+    row.NRCON = wholeNumber(FormNumber(form.number));
     row.DATACON = dayOf(form.contractDate);
     row.NRRATE = FormNumber(form.duration).wholePart();
     row.ACTIV = kActiveYes;

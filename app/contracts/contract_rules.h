@@ -70,7 +70,7 @@ QDate LatestContractDate();
 
 // Largest values the whole-number columns hold.
 inline constexpr qint64 kMaxContractNumber = 999999999999; // NRCON, 12 digits
-inline constexpr Amount kMaxInstallmentValue = 9999999999; // RATA, RATAINI, 10 digits
+inline constexpr Amount kMaxInstallmentValue{9999999999};  // RATA, RATAINI, 10 digits
 // SUPRAFT keeps four decimals in ten characters.
 inline constexpr qint64 kSurfaceLimitUnits = 100000 * FixedPoint4::kScale;
 

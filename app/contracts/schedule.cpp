@@ -23,8 +23,8 @@ QList<Installment> ScheduleRows(qint64 contractId, const ScheduleTerms &terms,
         row.ULTIMA = row.DATAPEN;
         row.RATAINI = terms.value;
         row.RATACALC = terms.value;
-        row.ACHITAT = 0;
-        row.PENALREST = 0;
+        row.ACHITAT = Amount(0);
+        row.PENALREST = Amount(0);
         rows.append(row);
     }
     return rows;

@@ -15,7 +15,7 @@ struct ScheduleTerms
     qint64 installments = 0;        // one per year of the duration
     DayNumber firstInstallmentDate; // "Data primei rate"
     DayNumber firstPenaltyDate;     // "Penalitati incepand cu"
-    Amount value = 0;               // the yearly installment
+    Amount value;                   // the yearly installment
 };
 
 // The installment rows of a contract: row k (from 0) falls 12 x k calendar months after the

@@ -58,21 +58,21 @@ QVariant InstallmentsModel::data(const QModelIndex &index, int role) const
     case DATAPENS:
         return DayText(row.DATAPEN);
     case RATAINI:
-        return QString::number(row.RATAINI);
+        return AmountText(row.RATAINI);
     case RATACALC:
-        return QString::number(row.RATACALC);
+        return AmountText(row.RATACALC);
     case ACHITAT:
-        return QString::number(row.ACHITAT);
+        return AmountText(row.ACHITAT);
     case RESTANTA:
-        return QString::number(figures.RESTANTA);
+        return AmountText(figures.RESTANTA);
     case PENALREST:
-        return QString::number(row.PENALREST);
+        return AmountText(row.PENALREST);
     case PENALCUR:
-        return QString::number(figures.PENALCUR);
+        return AmountText(figures.PENALCUR);
     case PENALTOT:
-        return QString::number(figures.PENALTOT);
+        return AmountText(figures.PENALTOT);
     case DEACHITAT:
-        return QString::number(figures.DEACHITAT);
+        return AmountText(figures.DEACHITAT);
     default:
         return {};
     }
@@ -143,11 +143,11 @@ QVariant PaymentsModel::data(const QModelIndex &index, int role) const
     case DATACHITS:
         return DayText(payment.DATACHIT);
     case SUMA:
-        return QString::number(payment.SUMA);
+        return AmountText(payment.SUMA);
     case PENAL:
-        return QString::number(payment.PENAL);
+        return AmountText(payment.PENAL);
     case TOTAL:
-        return QString::number(payment.TOTAL());
+        return AmountText(payment.TOTAL());
     default:
         return {};
     }

@@ -276,9 +276,9 @@ void TDetaliiF::readInstallments()
                                                        m_rates, asOf, m_contract.StopPen, asOf));
     ++m_installmentQueries;
     const InstallmentTotals totals = TotalsOf(m_installmentsModel->lines());
-    m_totalRestanta->setText(QString::number(totals.remainder));
-    m_totalPenalitati->setText(QString::number(totals.penalties));
-    m_totalDePlata->setText(QString::number(totals.toPay()));
+    m_totalRestanta->setText(AmountText(totals.remainder));
+    m_totalPenalitati->setText(AmountText(totals.penalties));
+    m_totalDePlata->setText(AmountText(totals.toPay()));
     Q_EMIT installmentsRead(asOfDate());
 }
 

@@ -89,13 +89,14 @@ void TAddChitanta::prepare(DayNumber paymentDate, Amount maximum, qint64 propose
     m_dataChit->setText(DayText(paymentDate));
     m_nrChit->setText(QString::number(proposedNumber));
     m_total->setText(QStringLiteral("0"));
-    m_sumaMax->setText(QString::number(maximum));
+    m_sumaMax->setText(AmountText(maximum));
     m_docJus->setFocus();
 }
 
 PaymentInput TAddChitanta::input() const
 {
-    return {m_docJus->currentText(), m_nrChit->text().toLongLong(), m_total->text().toLongLong()};
+    return {m_docJus->currentText(), m_nrChit->text().toLongLong(),
+            Amount(m_total->text().toLongLong())};
 }
 
 std::optional<PaymentInput> TAddChitanta::Execute(DayNumber paymentDate, Amount maximum,

@@ -43,7 +43,7 @@ private:
     void SaveClick();
 
     Feedback &m_feedback;
-    Amount m_maximum = 0;
+    Amount m_maximum;
     QComboBox *m_docJus = nullptr;
     QLineEdit *m_dataChit = nullptr;
     QLineEdit *m_nrChit = nullptr;

@@ -82,10 +82,10 @@ QList<PaymentSummary> LoadPayments(const QString &dataDir, qint64 contractId)
 
 QString PaymentAmountProblem(Amount amount, Amount maximum)
 {
-    if (amount <= 1)
+    if (amount <= Amount(1))
         return kOddAmountText;
     if (amount > maximum)
-        return QStringLiteral("Suma incasata nu poate fi mai mare de ") + QString::number(maximum) +
+        return QStringLiteral("Suma incasata nu poate fi mai mare de ") + AmountText(maximum) +
                QStringLiteral("!");
     return {};
 }
@@ -95,26 +95,26 @@ QList<Allocation> AllocatePayment(const QList<InstallmentLine> &installments, Am
     QList<Allocation> result;
     Amount left = amount;
     for (const InstallmentLine &line : installments) {
-        if (left <= 0)
+        if (left <= Amount(0))
             break;
         const InstallmentFigures &owed = line.figures;
-        if (owed.DEACHITAT <= 0)
+        if (owed.DEACHITAT <= Amount(0))
             continue;
         Allocation part;
         part.IDRATA = line.row.IDRATA;
         if (left >= owed.PENALTOT) {
             part.PENAL = owed.PENALTOT;
-            part.newPENALREST = 0;
+            part.newPENALREST = Amount(0);
             left -= owed.PENALTOT;
         } else {
             part.PENAL = left;
             part.newPENALREST = owed.PENALTOT - left;
-            left = 0;
+            left = Amount(0);
         }
         // An installment paid beyond its value (indexed down after the payment) owes nothing
         // itself; taking its negative remainder would hand money back into the walk.
-        const Amount remainder = std::max<Amount>(owed.RESTANTA, 0);
-        if (left > 0) {
+        const Amount remainder = std::max(owed.RESTANTA, Amount(0));
+        if (left > Amount(0)) {
             part.SUMA = std::min(left, remainder);
             left -= part.SUMA;
         }
@@ -127,17 +127,17 @@ QString PaymentLogText(const QString &holder, const PaymentInput &input, DayNumb
 {
     return QStringLiteral("Incasare ") + holder + QStringLiteral(" : ") + input.documentType +
            QStringLiteral(" nr.") + QString::number(input.documentNumber) + QStringLiteral("/") +
-           DayText(date) + QStringLiteral(" = ") + QString::number(input.amount) +
+           DayText(date) + QStringLiteral(" = ") + AmountText(input.amount) +
            QStringLiteral(" lei.");
 }
 
 QString DeletedPaymentLogText(const PaymentSummary &payment, const Contract &contract)
 {
     return QStringLiteral("Stergere ") + payment.DOCJUS + QStringLiteral(" nr.") +
-           QString::number(payment.NRCHIT) + QStringLiteral("=") +
-           QString::number(payment.TOTAL()) + QStringLiteral(" lei, ") + contract.NUME +
-           QStringLiteral(" Contr.") + QString::number(contract.NRCON) + QStringLiteral("/") +
-           DayText(contract.DATACON) + QStringLiteral(".");
+           QString::number(payment.NRCHIT) + QStringLiteral("=") + AmountText(payment.TOTAL()) +
+           QStringLiteral(" lei, ") + contract.NUME + QStringLiteral(" Contr.") +
+           QString::number(contract.NRCON) + QStringLiteral("/") + DayText(contract.DATACON) +
+           QStringLiteral(".");
 }
 
 qint64 RecordPayment(const ProgramState &state, const Contract &contract,
@@ -151,7 +151,7 @@ qint64 RecordPayment(const ProgramState &state, const Contract &contract,
     const QList<InstallmentLine> schedule =
         LoadInstallmentLines(dataDir, contractId, rates, asOf, contract.StopPen);
     const Amount maximum = TotalsOf(schedule).toPay();
-    if (maximum <= 0) {
+    if (maximum <= Amount(0)) {
         feedback.mesaj(kPaymentHeading, kContractFinishedText, Feedback::OkButton, Feedback::Error);
         return 0;
     }

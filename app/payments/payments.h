@@ -37,8 +37,8 @@ struct PaymentSummary
     QString DOCJUS;
     DayNumber DATACHIT;
     qint64 NRCHIT = 0;
-    Amount SUMA = 0;
-    Amount PENAL = 0;
+    Amount SUMA;
+    Amount PENAL;
 
     Amount TOTAL() const { return SUMA + PENAL; }
 };
@@ -53,7 +53,7 @@ struct PaymentInput
 {
     QString documentType; // one of kDocumentTypes
     qint64 documentNumber = 0;
-    Amount amount = 0;
+    Amount amount;
 };
 
 inline const QStringList kDocumentTypes = {
@@ -66,9 +66,9 @@ QString PaymentAmountProblem(Amount amount, Amount maximum);
 struct Allocation
 {
     qint64 IDRATA = 0;
-    Amount SUMA = 0;  // to the installment itself
-    Amount PENAL = 0; // to its penalties
-    Amount newPENALREST = 0;
+    Amount SUMA;  // to the installment itself
+    Amount PENAL; // to its penalties
+    Amount newPENALREST;
 };
 
 // Splits `amount` over the installments (in NRRATA order) as of the payment date: each one's

@@ -68,9 +68,9 @@ Amount PenaltyAmount(const PenaltyRateTable &rates, Amount base, DayNumber asOf,
 {
     // Nothing owed, nothing late: a credit (paid ahead, or beyond an installment indexed down)
     // never turns into a negative penalty.
-    if (base <= 0)
-        return 0;
-    return RoundHalfUp(rates.factor(asOf, start, stop) * double(base));
+    if (base <= Amount(0))
+        return Amount(0);
+    return RoundHalfUp(rates.factor(asOf, start, stop) * double(base.value()));
 }
 
 InstallmentFigures::InstallmentFigures(const PenaltyRateTable &rates,

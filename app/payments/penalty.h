@@ -62,10 +62,10 @@ Amount PenaltyAmount(const PenaltyRateTable &rates, Amount base, DayNumber asOf,
 // payment. None of it is stored.
 struct InstallmentFigures
 {
-    Amount RESTANTA = 0;  // RATACALC - ACHITAT
-    Amount PENALCUR = 0;  // penalty on RESTANTA from ULTIMA (inclusive) through the as-of day
-    Amount PENALTOT = 0;  // PENALREST + PENALCUR
-    Amount DEACHITAT = 0; // PENALTOT + RESTANTA: what clears the installment
+    Amount RESTANTA;  // RATACALC - ACHITAT
+    Amount PENALCUR;  // penalty on RESTANTA from ULTIMA (inclusive) through the as-of day
+    Amount PENALTOT;  // PENALREST + PENALCUR
+    Amount DEACHITAT; // PENALTOT + RESTANTA: what clears the installment
 
     InstallmentFigures() = default;
     InstallmentFigures(const PenaltyRateTable &rates, const Installment &installment,
@@ -75,8 +75,8 @@ struct InstallmentFigures
 // Sums over a set of installments.
 struct InstallmentTotals
 {
-    Amount remainder = 0; // sum of RESTANTA
-    Amount penalties = 0; // sum of PENALTOT
+    Amount remainder; // sum of RESTANTA
+    Amount penalties; // sum of PENALTOT
 
     Amount toPay() const { return remainder + penalties; }
     void add(const InstallmentFigures &figures);

@@ -16,11 +16,6 @@ namespace {
 
 constexpr int kTemplateLines = 7;
 
-QString amountText(Amount amount)
-{
-    return QString::number(amount);
-}
-
 } // namespace
 
 QList<ReceiptLine> LoadReceiptLines(const QString &dataDir, qint64 paymentId)
@@ -53,7 +48,7 @@ QList<QPair<QString, QString>> ReceiptReplacements(const ReceiptData &data)
         {QStringLiteral("[COMUNA]"), data.locality},
         {QStringLiteral("[NRC]"), QString::number(payment.NRCHIT)},
         {QStringLiteral("[DATA]"), DayText(payment.DATACHIT)},
-        {QStringLiteral("[TOTAL]"), amountText(payment.TOTAL())},
+        {QStringLiteral("[TOTAL]"), AmountText(payment.TOTAL())},
         {QStringLiteral("[NUME]"), contract.NUME},
         {QStringLiteral("[ADRESA]"), contract.ADRESA + QStringLiteral(", ") + contract.LOC +
                                          QStringLiteral(", jud.") + contract.JUD},
@@ -73,10 +68,10 @@ QList<QPair<QString, QString>> ReceiptReplacements(const ReceiptData &data)
         // Overdue on the payment date means its DATAPEN has passed; paid on that very day it
         // still counts as current.
         const bool overdue = line.DATAPEN < payment.DATACHIT;
-        values.append({key("CURENT", n), overdue ? QStringLiteral("-") : amountText(line.SUMA)});
-        values.append({key("REST", n), overdue ? amountText(line.SUMA) : QStringLiteral("-")});
-        values.append({key("MAJ", n), amountText(line.PENAL)});
-        values.append({key("TOTAL", n), amountText(line.SUMA + line.PENAL)});
+        values.append({key("CURENT", n), overdue ? QStringLiteral("-") : AmountText(line.SUMA)});
+        values.append({key("REST", n), overdue ? AmountText(line.SUMA) : QStringLiteral("-")});
+        values.append({key("MAJ", n), AmountText(line.PENAL)});
+        values.append({key("TOTAL", n), AmountText(line.SUMA + line.PENAL)});
     }
     for (++n; n <= kTemplateLines; ++n) {
         for (const char *name : {"LINIA", "CURENT", "REST", "MAJ", "TOTAL"})

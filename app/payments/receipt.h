@@ -13,8 +13,8 @@ struct ProgramState;
 // One installment a payment reached, as the receipt lists it.
 struct ReceiptLine
 {
-    Amount SUMA = 0;
-    Amount PENAL = 0;
+    Amount SUMA;
+    Amount PENAL;
     qint64 NRRATA = 0;
     DayNumber DATARATA;
     DayNumber DATAPEN;

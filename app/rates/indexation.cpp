@@ -55,18 +55,18 @@ struct StepFactor
             Wide scale = 1;
             for (int i = 0; i < exponent; ++i)
                 scale *= 10;
-            const Wide product = Wide(amount) * mantissa;
+            const Wide product = Wide(amount.value()) * mantissa;
             // (2p + scale) / (2 scale) truncated toward zero is p / scale + 1/2 cut the same way.
             const Wide rounded = (2 * product + scale) / (2 * scale);
             const Wide limit = std::numeric_limits<qint64>::max();
             if (rounded > limit)
-                return std::numeric_limits<qint64>::max();
+                return Amount(std::numeric_limits<qint64>::max());
             if (rounded < -limit)
-                return -std::numeric_limits<qint64>::max();
+                return Amount(-std::numeric_limits<qint64>::max());
             return Amount(rounded);
         }
 #endif
-        return RoundHalfUp(double(amount) * value);
+        return RoundHalfUp(double(amount.value()) * value);
     }
 };
 
@@ -117,7 +117,7 @@ private:
     QList<DayNumber> m_dates;
     QList<StepFactor> m_steps;
     mutable QList<Amount> m_chain;
-    mutable Amount m_chainInitial = 0;
+    mutable Amount m_chainInitial;
 };
 
 } // namespace
@@ -179,7 +179,7 @@ int RatacalcWidth()
 
 bool FitsWidth(Amount value, int width)
 {
-    return QByteArray::number(value).size() <= width;
+    return AmountText(value).size() <= width;
 }
 
 } // namespace
@@ -230,13 +230,13 @@ void IndexInstallments(const ProgramState &state, qint64 contractId, Feedback &f
                                    "tabela %4.")
                         .arg(DayText(due.date))
                         .arg(due.contract)
-                        .arg(value)
+                        .arg(AmountText(value))
                         .arg(rate.path()));
             feedback.stepProgress();
         }
         installments.clear();
 
-        Amount newValue = 0;
+        Amount newValue;
         rate.update(
             [&](const Installment &row) {
                 if (!inScope(row))

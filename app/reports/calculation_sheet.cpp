@@ -98,8 +98,8 @@ QList<SheetEvent> CollectCalculationEvents(const Contract &contract,
     }
     for (const PaymentLine &p : history.payments)
         events.append({SheetEventKind::Payment, p.DATACHIT,
-                       p.DOCJUS + QStringLiteral(" nr.") + QString::number(p.NRCHIT), 0, p.SUMA,
-                       p.PENAL});
+                       p.DOCJUS + QStringLiteral(" nr.") + QString::number(p.NRCHIT), Amount(0),
+                       p.SUMA, p.PENAL});
     return events;
 }
 
@@ -135,8 +135,8 @@ QList<SheetRow> CalculationRows(const QList<SheetEvent> &events, const PenaltyRa
                                 const std::function<void()> &step)
 {
     QList<SheetRow> rows;
-    Amount balance = 0;
-    Amount penalties = 0;
+    Amount balance;
+    Amount penalties;
     DayNumber previous = today;
     qsizetype start = 0;
     if (!events.isEmpty()) {
@@ -162,7 +162,7 @@ QList<SheetRow> CalculationRows(const QList<SheetEvent> &events, const PenaltyRa
         const SheetEvent &e = events[i];
         const DayNumber day = e.DATASTAB;
         SheetRow row{day, e.EXPLIC};
-        Amount penalty = 0;
+        Amount penalty;
         switch (e.TIP) {
         case SheetEventKind::PenaltyRate:
             penalty = PenaltyAmount(rates, balance, day, previous, stopPen);
@@ -203,8 +203,8 @@ QList<SheetRow> CalculationRows(const QList<SheetEvent> &events, const PenaltyRa
 
     const Amount closing = PenaltyAmount(rates, balance, today, previous, stopPen);
     penalties += closing;
-    rows.append({today, QStringLiteral("Sold la zi"), 0, 0, balance, closing, 0, penalties,
-                 today.daysSince(previous), MonthsBetween(today, previous)});
+    rows.append({today, QStringLiteral("Sold la zi"), Amount(0), Amount(0), balance, closing,
+                 Amount(0), penalties, today.daysSince(previous), MonthsBetween(today, previous)});
     return rows;
 }
 
@@ -218,8 +218,9 @@ ReportTable CalculationTable(const QList<CalculationLine> &lines)
                      {QStringLiteral("NRZILE"), false},   {QStringLiteral("NRLUNI"), false}};
     table.rows.reserve(lines.size());
     for (const CalculationLine &l : lines)
-        table.rows.append({l.DATASTAB.value(), l.EXPLIC, l.ADDCUR, l.PLATACUR, l.SOLDCUR, l.ADDPEN,
-                           l.PLATAPEN, l.SOLDPEN, l.NRZILE, l.NRLUNI});
+        table.rows.append({l.DATASTAB.value(), l.EXPLIC, l.ADDCUR.value(), l.PLATACUR.value(),
+                           l.SOLDCUR.value(), l.ADDPEN.value(), l.PLATAPEN.value(),
+                           l.SOLDPEN.value(), l.NRZILE, l.NRLUNI});
     return table;
 }
 
@@ -230,7 +231,7 @@ QList<std::pair<QString, QString>> CalculationHeader(const Contract &contract, D
         asOf += QStringLiteral(";    penalitati oprite la data de ") + DayText(contract.StopPen);
     return {
         {QStringLiteral("#LADATA"), asOf},
-        {QStringLiteral("#RATA"), QString::number(double(contract.RATA), 'f', 2)},
+        {QStringLiteral("#RATA"), QString::number(double(contract.RATA.value()), 'f', 2)},
         {QStringLiteral("#MONEDA"), contract.MONEDA},
         {QStringLiteral("#NUME"), QStringLiteral("Titular : ") + contract.NUME},
         {QStringLiteral("#CONTRACT"), QStringLiteral("Contract : ") +
@@ -252,8 +253,8 @@ void BuildCalculationSheet(const ProgramState &state, TExportXLSModel &filler, F
         const ContractHistory history = LoadContractHistory(state.places.dataDir, contract.IDCON);
         QList<CalculationLine> found;
         for (const SheetEvent &e : CollectCalculationEvents(contract, history, today))
-            found.append({qint64(e.TIP), e.DATASTAB, e.EXPLIC, e.ADDCUR, e.PLATACUR, 0, 0,
-                          e.PLATAPEN});
+            found.append({qint64(e.TIP), e.DATASTAB, e.EXPLIC, e.ADDCUR, e.PLATACUR, Amount(0),
+                          Amount(0), e.PLATAPEN});
         eventTable->insert(found);
         QList<SheetEvent> stored;
         eventTable->forEach([&](const CalculationLine &l) {
@@ -268,8 +269,9 @@ void BuildCalculationSheet(const ProgramState &state, TExportXLSModel &filler, F
         QList<CalculationLine> computed;
         for (const SheetRow &r : CalculationRows(events, rates, contract.StopPen, today,
                                                  [&] { feedback.stepProgress(); }))
-            computed.append({0, r.DATASTAB, r.EXPLIC, r.ADDCUR, r.PLATACUR, r.SOLDCUR.value_or(0),
-                             r.ADDPEN, r.PLATAPEN, r.SOLDPEN.value_or(0), r.NRZILE.value_or(0),
+            computed.append({0, r.DATASTAB, r.EXPLIC, r.ADDCUR, r.PLATACUR,
+                             r.SOLDCUR.value_or(Amount(0)), r.ADDPEN, r.PLATAPEN,
+                             r.SOLDPEN.value_or(Amount(0)), r.NRZILE.value_or(0),
                              r.NRLUNI.value_or(0)});
         sheetTable->insert(computed);
         // By date; lines of one date in the order the walk wrote them.

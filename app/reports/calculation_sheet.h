@@ -33,9 +33,9 @@ struct SheetEvent
     SheetEventKind TIP = SheetEventKind::PenaltyRate;
     DayNumber DATASTAB;
     QString EXPLIC;
-    Amount ADDCUR = 0;
-    Amount PLATACUR = 0;
-    Amount PLATAPEN = 0;
+    Amount ADDCUR;
+    Amount PLATACUR;
+    Amount PLATAPEN;
 };
 
 // One line of the calculation sheet. Empty balances, days and months show as empty cells.
@@ -43,11 +43,11 @@ struct SheetRow
 {
     DayNumber DATASTAB;
     QString EXPLIC;
-    Amount ADDCUR = 0;
-    Amount PLATACUR = 0;
+    Amount ADDCUR;
+    Amount PLATACUR;
     std::optional<Amount> SOLDCUR;
-    Amount ADDPEN = 0;
-    Amount PLATAPEN = 0;
+    Amount ADDPEN;
+    Amount PLATAPEN;
     std::optional<Amount> SOLDPEN;
     std::optional<qint64> NRZILE;
     std::optional<qint64> NRLUNI;
@@ -61,12 +61,12 @@ struct CalculationLine
     qint64 TIP = 0;
     DayNumber DATASTAB;
     QString EXPLIC;
-    Amount ADDCUR = 0;
-    Amount PLATACUR = 0;
-    Amount SOLDCUR = 0;
-    Amount ADDPEN = 0;
-    Amount PLATAPEN = 0;
-    Amount SOLDPEN = 0;
+    Amount ADDCUR;
+    Amount PLATACUR;
+    Amount SOLDCUR;
+    Amount ADDPEN;
+    Amount PLATAPEN;
+    Amount SOLDPEN;
     qint64 NRZILE = 0;
     qint64 NRLUNI = 0;
 

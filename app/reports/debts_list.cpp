@@ -45,8 +45,8 @@ QList<DebtLine> DebtLines(const Places &places, DayNumber today, Feedback &feedb
     Table<Installment>(places.dataDir).forEach([&](const Installment &rate) {
         // Only what is owed: an installment paid beyond its value (indexed down after the
         // payment) is no negative arrear, but penalties left unpaid are still a debt.
-        const Amount remainder = std::max<Amount>(rate.RATACALC - rate.ACHITAT, 0);
-        if (remainder == 0 && rate.PENALREST <= 0)
+        const Amount remainder = std::max(rate.RATACALC - rate.ACHITAT, Amount(0));
+        if (remainder == Amount(0) && rate.PENALREST <= Amount(0))
             return;
         const bool inArrears = rate.DATAPEN <= today;
         if (!inArrears && rate.DATARATA > today)
@@ -100,8 +100,8 @@ ReportTable DebtsTable(const QList<DebtLine> &lines)
                      {QStringLiteral("CNP"), true}};
     table.rows.reserve(lines.size());
     for (const DebtLine &l : lines)
-        table.rows.append(
-            {l.DATAPEN.value(), l.CURENT, l.RESTANTA, l.PENTOTAL, l.NUME, l.ROL, l.CNP});
+        table.rows.append({l.DATAPEN.value(), l.CURENT.value(), l.RESTANTA.value(),
+                           l.PENTOTAL.value(), l.NUME, l.ROL, l.CNP});
     return table;
 }
 

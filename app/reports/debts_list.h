@@ -19,13 +19,13 @@ struct DebtLine
     DayNumber DATAPEN;
     DayNumber StopPen = kNoStopDate;
     DayNumber ULTIMA;
-    Amount CURENT = 0;   // still to pay on an installment not yet in arrears
-    Amount RESTANTA = 0; // still to pay on an installment in arrears
-    Amount PENALREST = 0;
+    Amount CURENT;   // still to pay on an installment not yet in arrears
+    Amount RESTANTA; // still to pay on an installment in arrears
+    Amount PENALREST;
     QString NUME;
     QString ROL;
     QString CNP;
-    Amount PENTOTAL = 0; // PENALREST plus the penalty on RESTANTA after ULTIMA up to the day
+    Amount PENTOTAL; // PENALREST plus the penalty on RESTANTA after ULTIMA up to the day
 
     static const TableDefinition<DebtLine> &definition();
 };

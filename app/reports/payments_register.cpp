@@ -43,8 +43,8 @@ ReportTable RegisterTable(const QList<RegisterLine> &lines)
                      {QStringLiteral("CNP"), true},     {QStringLiteral("NUME"), true}};
     table.rows.reserve(lines.size());
     for (const RegisterLine &l : lines)
-        table.rows.append(
-            {l.DOCJUS, l.DATACHIT.value(), l.NRCHIT, l.SUMA, l.PENAL, l.ROL, l.CNP, l.NUME});
+        table.rows.append({l.DOCJUS, l.DATACHIT.value(), l.NRCHIT, l.SUMA.value(), l.PENAL.value(),
+                           l.ROL, l.CNP, l.NUME});
     return table;
 }
 

@@ -20,8 +20,8 @@ struct RegisterLine
     QString DOCJUS;
     DayNumber DATACHIT;
     qint64 NRCHIT = 0;
-    Amount SUMA = 0;
-    Amount PENAL = 0;
+    Amount SUMA;
+    Amount PENAL;
     QString ROL;
     QString CNP;
     QString NUME;

@@ -4,5 +4,10 @@
 
 Amount RoundHalfUp(double value)
 {
-    return static_cast<Amount>(std::trunc(value + 0.5));
+    return Amount(static_cast<qint64>(std::trunc(value + 0.5)));
+}
+
+QString AmountText(Amount amount)
+{
+    return QString::number(amount.value());
 }

@@ -61,7 +61,7 @@ qint64 integer(const char *record, const DbfField &field)
     for (; i < digits.size(); ++i) {
         const char c = digits[i];
         if (c < '0' || c > '9')
-            return RoundHalfUp(parseReal(digits)); // decimals or an odd form: the slow way
+            return RoundHalfUp(parseReal(digits)).value(); // decimals or an odd form: the slow way
         value = value * 10 + (c - '0');
     }
     return negative ? -value : value;

@@ -1,9 +1,10 @@
 #pragma once
 
 #include "platform/machine_paths.h"
+#include "storage/amount.h"
+#include "storage/day_number.h"
 #include "storage/dbf_table.h"
 #include "storage/dbf_value.h"
-#include "storage/day_number.h"
 #include "storage/storage_error.h"
 
 #include <QFileInfo>
@@ -18,7 +19,8 @@ template <class Row>
 struct ColumnBinding
 {
     DbfColumn column;
-    std::variant<qint64 Row::*, double Row::*, QString Row::*, QDate Row::*, DayNumber Row::*>
+    std::variant<qint64 Row::*, double Row::*, QString Row::*, QDate Row::*, DayNumber Row::*,
+                 Amount Row::*>
         member;
 };
 
@@ -110,6 +112,8 @@ public:
                         row.*member = DbfValue::integer(record, bound.field);
                     else if constexpr (std::is_same_v<Member, DayNumber>)
                         row.*member = DayNumber(DbfValue::integer(record, bound.field));
+                    else if constexpr (std::is_same_v<Member, Amount>)
+                        row.*member = Amount(DbfValue::integer(record, bound.field));
                     else if constexpr (std::is_same_v<Member, double>)
                         row.*member = DbfValue::real(record, bound.field);
                     else if constexpr (std::is_same_v<Member, QString>)
@@ -131,6 +135,8 @@ public:
                     if constexpr (std::is_same_v<Member, qint64>)
                         fits = DbfValue::writeInteger(record, bound.field, row.*member);
                     else if constexpr (std::is_same_v<Member, DayNumber>)
+                        fits = DbfValue::writeInteger(record, bound.field, (row.*member).value());
+                    else if constexpr (std::is_same_v<Member, Amount>)
                         fits = DbfValue::writeInteger(record, bound.field, (row.*member).value());
                     else if constexpr (std::is_same_v<Member, double>)
                         fits = DbfValue::writeReal(record, bound.field, row.*member);

@@ -24,7 +24,7 @@ struct Contract
     QString LOC;
     QString JUD;
     double SUPRAFT = 0;
-    Amount RATA = 0;
+    Amount RATA;
     QString MONEDA;
     QString TIPRATA;
     DayNumber DATARATA1;
@@ -45,10 +45,10 @@ struct Installment
     DayNumber DATARATA;
     DayNumber DATAPEN;
     DayNumber ULTIMA;
-    Amount RATAINI = 0;
-    Amount RATACALC = 0;
-    Amount ACHITAT = 0;
-    Amount PENALREST = 0;
+    Amount RATAINI;
+    Amount RATACALC;
+    Amount ACHITAT;
+    Amount PENALREST;
 
     static const TableDefinition<Installment> &definition();
 };
@@ -62,8 +62,8 @@ struct PaymentLine
     QString DOCJUS;
     DayNumber DATACHIT;
     qint64 NRCHIT = 0;
-    Amount SUMA = 0;
-    Amount PENAL = 0;
+    Amount SUMA;
+    Amount PENAL;
 
     static const TableDefinition<PaymentLine> &definition();
 };

@@ -1,3 +1,4 @@
+#include "amount_compare.h"
 #include "contracts/contract_dialog.h"
 #include "contracts/contract_list_window.h"
 #include "scripted_feedback.h"
@@ -133,7 +134,7 @@ Contract ContractDialogTest::storedContract(qint64 id, qint64 number, const QDat
     row.LOC = QStringLiteral("GILAU");
     row.JUD = QStringLiteral("ARAD");
     row.SUPRAFT = 12.3457;
-    row.RATA = 2500;
+    row.RATA = Amount(2500);
     row.MONEDA = QStringLiteral("LEI");
     row.TIPRATA = QStringLiteral("AN");
     row.DATARATA1 = DayNumber::fromDate(QDate(2019, 6, 1));

@@ -1,3 +1,4 @@
+#include "amount_compare.h"
 #include "contracts/contract_dialog.h"
 #include "contracts/contract_list_model.h"
 #include "contracts/contract_list_window.h"
@@ -29,8 +30,8 @@ const QDate kToday(2024, 3, 10);
 
 struct Due
 {
-    Amount ratacalc;
-    Amount achitat;
+    qint64 ratacalc;
+    qint64 achitat;
 };
 
 DayNumber day(int y, int m, int d)
@@ -117,7 +118,7 @@ void ContractListTest::store(qint64 id, qint64 number, DayNumber date, const QSt
     row.ROL = rol;
     row.JUD = QStringLiteral("CLUJ");
     row.SUPRAFT = 100.25;
-    row.RATA = 1000;
+    row.RATA = Amount(1000);
     row.MONEDA = QStringLiteral("LEI");
     row.TIPRATA = QStringLiteral("AN");
     row.DATARATA1 = date.plusDays(30);
@@ -133,9 +134,9 @@ void ContractListTest::store(qint64 id, qint64 number, DayNumber date, const QSt
         rate.DATARATA = AddCalendarMonths(row.DATARATA1, 12 * k);
         rate.DATAPEN = AddCalendarMonths(row.DATAPEN1, 12 * k);
         rate.ULTIMA = rate.DATAPEN;
-        rate.RATAINI = dues[k].ratacalc;
-        rate.RATACALC = dues[k].ratacalc;
-        rate.ACHITAT = dues[k].achitat;
+        rate.RATAINI = Amount(dues[k].ratacalc);
+        rate.RATACALC = Amount(dues[k].ratacalc);
+        rate.ACHITAT = Amount(dues[k].achitat);
         rates.append(rate);
     }
     if (!rates.isEmpty())
@@ -428,7 +429,7 @@ void ContractListTest::modifyDeclined()
     paid.IDCHIT = 1;
     paid.IDCON = 1;
     paid.IDRATA = 100;
-    paid.SUMA = 1000;
+    paid.SUMA = Amount(1000);
     Table<PaymentLine>(data()).insert(paid);
     QVERIFY(list().Open());
     list().selectContract(1);
@@ -466,7 +467,7 @@ void ContractListTest::afterDelete()
     paid.IDCHIT = 1;
     paid.IDCON = deleted;
     paid.IDRATA = deleted * 100;
-    paid.SUMA = 100;
+    paid.SUMA = Amount(100);
     Table<PaymentLine>(data()).insert(paid);
     QVERIFY(list().Open());
     list().selectContract(deleted);
@@ -548,7 +549,7 @@ void ContractListTest::detailsSeam()
             whenShownAgain([&] {
                 const ContractListModel &model = *list().model();
                 backWithPayment = list().isVisible() && list().selectedContractId() == 1 &&
-                                  model.rowAt(model.rowOf(1)).restanta == 0;
+                                  model.rowAt(model.rowOf(1)).restanta == Amount(0);
                 // A double click on a row opens the details of that row.
                 list().selectContract(3);
                 const QRect cell = list().grid()->visualRect(model.index(model.rowOf(3), 1));

@@ -1,3 +1,4 @@
+#include "amount_compare.h"
 #include "contracts/contract_operations.h"
 #include "contracts/contract_rules.h"
 #include "scripted_feedback.h"
@@ -217,7 +218,7 @@ void ContractRulesTest::loadStoredContract()
     stored.LOC = QStringLiteral("GILAU");
     stored.JUD = QStringLiteral("CLUJ");
     stored.SUPRAFT = 12.3457;
-    stored.RATA = 2500;
+    stored.RATA = Amount(2500);
     stored.MONEDA = QStringLiteral("LEI");
     stored.TIPRATA = QStringLiteral("AN");
     stored.DATARATA1 = DayNumber::fromDate(QDate(2019, 6, 1));
@@ -807,12 +808,14 @@ void ContractRulesTest::modifyWithoutPayments()
 void ContractRulesTest::modifyWithPaymentsYes()
 {
     const qint64 id = addValid(validForm());
-    Table<PaymentLine>(m_data).insert(PaymentLine{
-        1, id, 1, QStringLiteral("CHITANTA"), DayNumber::fromDate(QDate(2024, 7, 1)), 33, 400, 0});
+    Table<PaymentLine>(m_data).insert(PaymentLine{1, id, 1, QStringLiteral("CHITANTA"),
+                                                  DayNumber::fromDate(QDate(2024, 7, 1)), 33,
+                                                  Amount(400), Amount(0)});
     Table<Installment>(m_data).update([](const Installment &row) { return row.NRRATA == 1; },
                                       [](Installment &row) {
-                                          row.ACHITAT = 400;
-                                          row.RATACALC = 1; // indexation puts it right again
+                                          row.ACHITAT = Amount(400);
+                                          row.RATACALC =
+                                              Amount(1); // indexation puts it right again
                                       });
     const QList<Installment> ratesBefore = rowsOf<Installment>(m_data, id);
 
@@ -876,8 +879,9 @@ void ContractRulesTest::modifyWithPaymentsYes()
 void ContractRulesTest::modifyWithPaymentsNo()
 {
     const qint64 id = addValid(validForm());
-    Table<PaymentLine>(m_data).insert(PaymentLine{
-        1, id, 1, QStringLiteral("CHITANTA"), DayNumber::fromDate(QDate(2024, 7, 1)), 33, 400, 0});
+    Table<PaymentLine>(m_data).insert(PaymentLine{1, id, 1, QStringLiteral("CHITANTA"),
+                                                  DayNumber::fromDate(QDate(2024, 7, 1)), 33,
+                                                  Amount(400), Amount(0)});
     const QByteArray contractsBefore = fileBytes(Table<Contract>(m_data).path());
     const QByteArray ratesBefore = fileBytes(Table<Installment>(m_data).path());
 
@@ -917,14 +921,14 @@ void ContractRulesTest::deleteContract()
     const QList<Installment> rates = rowsOf<Installment>(m_data, id);
     Table<PaymentLine>(m_data).insert(
         {PaymentLine{1, id, rates[0].IDRATA, QStringLiteral("CHITANTA"),
-                     DayNumber::fromDate(QDate(2024, 7, 1)), 33, 400, 0},
+                     DayNumber::fromDate(QDate(2024, 7, 1)), 33, Amount(400), Amount(0)},
          PaymentLine{2, other, 0, QStringLiteral("CHITANTA"),
-                     DayNumber::fromDate(QDate(2024, 7, 2)), 34, 100, 0}});
+                     DayNumber::fromDate(QDate(2024, 7, 2)), 34, Amount(100), Amount(0)}});
     RateSnapshot snapshot;
     snapshot.IDCHIT = 1;
     snapshot.IDCON = id;
     snapshot.IDRATA = rates[0].IDRATA;
-    snapshot.RATAINI = 1000;
+    snapshot.RATAINI = Amount(1000);
     Table<RateSnapshot>(m_data).insert(snapshot);
 
     m_feedback.answer(Feedback::Yes, QStringLiteral("Stergere Contract"));

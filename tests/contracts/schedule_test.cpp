@@ -1,3 +1,4 @@
+#include "../support/amount_compare.h"
 #include "contracts/schedule.h"
 #include "storage/settings.h"
 #include "storage/tables.h"
@@ -89,7 +90,7 @@ void ScheduleTest::dates()
 
     GenerateSchedule(m_data, 7,
                      ScheduleTerms{years, DayNumber::fromDate(firstRate),
-                                   DayNumber::fromDate(firstPenalty), 1200});
+                                   DayNumber::fromDate(firstPenalty), Amount(1200)});
 
     const QList<Installment> rows = Table<Installment>(m_data).select();
     QCOMPARE(rows.size(), years);
@@ -107,7 +108,7 @@ void ScheduleTest::idsAndAmounts()
     const DataSettings settings(m_data);
     settings.SetCounter(QStringLiteral("IDRATA"), QStringLiteral("41"));
 
-    GenerateSchedule(m_data, 12, ScheduleTerms{3, day(2022, 3, 1), day(2022, 4, 1), 2500});
+    GenerateSchedule(m_data, 12, ScheduleTerms{3, day(2022, 3, 1), day(2022, 4, 1), Amount(2500)});
 
     const QList<Installment> rows = Table<Installment>(m_data).select();
     QCOMPARE(rows.size(), 3);
@@ -125,7 +126,7 @@ void ScheduleTest::idsAndAmounts()
 
 void ScheduleTest::longestContract()
 {
-    GenerateSchedule(m_data, 3, ScheduleTerms{99, day(2024, 2, 29), day(2024, 3, 31), 10});
+    GenerateSchedule(m_data, 3, ScheduleTerms{99, day(2024, 2, 29), day(2024, 3, 31), Amount(10)});
 
     const QList<Installment> rows = Table<Installment>(m_data).select();
     QCOMPARE(rows.size(), 99);
@@ -142,8 +143,8 @@ void ScheduleTest::longestContract()
 
 void ScheduleTest::otherContractsUntouched()
 {
-    GenerateSchedule(m_data, 1, ScheduleTerms{2, day(2021, 1, 10), day(2021, 2, 10), 100});
-    GenerateSchedule(m_data, 2, ScheduleTerms{3, day(2021, 1, 10), day(2021, 2, 10), 300});
+    GenerateSchedule(m_data, 1, ScheduleTerms{2, day(2021, 1, 10), day(2021, 2, 10), Amount(100)});
+    GenerateSchedule(m_data, 2, ScheduleTerms{3, day(2021, 1, 10), day(2021, 2, 10), Amount(300)});
 
     const Table<Installment> rate(m_data);
     QCOMPARE(rate.count([](const Installment &row) { return row.IDCON == 1; }), 2);

@@ -116,7 +116,7 @@ void DetailsWindowTest::dialogOpensFresh()
         dialog.DocJus()->setCurrentIndex(2);
         dialog.saveButton()->click();
     });
-    const auto input = dialog.Execute(day("10.05.2016"), 2400, 58);
+    const auto input = dialog.Execute(day("10.05.2016"), Amount(2400), 58);
     QCOMPARE(shown, (QStringList{QStringLiteral("Adaugare Plata"), QStringLiteral("Chitanta"),
                                  QStringLiteral("10.05.2016"), QStringLiteral("58"),
                                  QStringLiteral("0"), QStringLiteral("2400"),
@@ -135,7 +135,7 @@ void DetailsWindowTest::dialogOpensFresh()
         shown = {dialog.DocJus()->currentText(), dialog.Total()->text()};
         QTest::keyClick(&dialog, Qt::Key_Escape);
     });
-    QVERIFY(!dialog.Execute(day("10.05.2016"), 2400, 59).has_value());
+    QVERIFY(!dialog.Execute(day("10.05.2016"), Amount(2400), 59).has_value());
     QCOMPARE(shown, (QStringList{QStringLiteral("Chitanta"), QStringLiteral("0")}));
     QVERIFY(feedback.problems().isEmpty());
 }
@@ -158,7 +158,7 @@ void DetailsWindowTest::dialogAmountBalloons()
     QFETCH(QString, balloon);
     ScriptedFeedback feedback;
     TAddChitanta dialog(feedback);
-    dialog.prepare(day("10.05.2016"), 2400, 1);
+    dialog.prepare(day("10.05.2016"), Amount(2400), 1);
     dialog.show();
     dialog.Total()->setText(amount);
     dialog.saveButton()->click();
@@ -227,7 +227,7 @@ void DetailsWindowTest::asOfDateMovesAndStays()
     details.loadContract(window.data.contract());
     Table<PaymentLine>(window.data.dataDir())
         .insert(PaymentLine{1, window.data.contract().IDCON, 101, QStringLiteral("Chitanta"),
-                            day("01.04.2015"), 3, 200, 0});
+                            day("01.04.2015"), 3, Amount(200), Amount(0)});
     details.loadContract(window.data.contract());
     QCOMPARE(details.paymentsModel()->rowCount(), 1);
 
@@ -375,10 +375,10 @@ void DetailsWindowTest::openingHighlightsWhatIsActedOn()
     Window window;
     const qint64 id = window.data.contract().IDCON;
     Table<PaymentLine>(window.data.dataDir())
-        .insert(
-            {PaymentLine{1, id, 101, QStringLiteral("Ordin de plata"), day("01.04.2015"), 3, 200,
-                         0},
-             PaymentLine{2, id, 102, QStringLiteral("Chitanta"), day("01.05.2016"), 4, 100, 0}});
+        .insert({PaymentLine{1, id, 101, QStringLiteral("Ordin de plata"), day("01.04.2015"), 3,
+                             Amount(200), Amount(0)},
+                 PaymentLine{2, id, 102, QStringLiteral("Chitanta"), day("01.05.2016"), 4,
+                             Amount(100), Amount(0)}});
     TDetaliiF &details = window.details();
     QWidget *focused = nullptr;
     QList<int> highlighted;

@@ -3,6 +3,7 @@
 // A data directory with the tables a payment touches, a fixed clock and a contract whose
 // installments the test lays out.
 
+#include "amount_compare.h"
 #include "payments/penalty.h"
 #include "storage/clock.h"
 #include "storage/program_state.h"
@@ -23,9 +24,9 @@ inline DayNumber day(const char *text)
 struct Due
 {
     const char *imposed; // DATARATA; DATAPEN and ULTIMA are the same day unless given
-    Amount value;        // RATAINI and RATACALC
-    Amount paid = 0;
-    Amount penaltyKept = 0;
+    qint64 value;        // RATAINI and RATACALC
+    qint64 paid = 0;
+    qint64 penaltyKept = 0;
     const char *penaltyFrom = nullptr;
 };
 
@@ -84,10 +85,10 @@ public:
             row.DATARATA = day(due.imposed);
             row.DATAPEN = due.penaltyFrom ? day(due.penaltyFrom) : row.DATARATA;
             row.ULTIMA = row.DATAPEN;
-            row.RATAINI = due.value;
-            row.RATACALC = due.value;
-            row.ACHITAT = due.paid;
-            row.PENALREST = due.penaltyKept;
+            row.RATAINI = Amount(due.value);
+            row.RATACALC = Amount(due.value);
+            row.ACHITAT = Amount(due.paid);
+            row.PENALREST = Amount(due.penaltyKept);
             rows.append(row);
         }
         Table<Installment>(dataDir()).insert(rows);

@@ -10,8 +10,8 @@ namespace {
 // One installment's figures for the allocation walk: RESTANTA and PENALTOT.
 struct Owed
 {
-    Amount remainder;
-    Amount penalties;
+    qint64 remainder;
+    qint64 penalties;
 };
 using OwedList = QList<Owed>;
 // IDRATA, SUMA, PENAL, new PENALREST.
@@ -25,9 +25,9 @@ QList<InstallmentLine> linesOf(const OwedList &owed)
         InstallmentLine line;
         line.row.IDRATA = ++id;
         line.row.NRRATA = id;
-        line.figures.RESTANTA = o.remainder;
-        line.figures.PENALTOT = o.penalties;
-        line.figures.DEACHITAT = o.remainder + o.penalties;
+        line.figures.RESTANTA = Amount(o.remainder);
+        line.figures.PENALTOT = Amount(o.penalties);
+        line.figures.DEACHITAT = Amount(o.remainder + o.penalties);
         lines.append(line);
     }
     return lines;
@@ -39,7 +39,7 @@ struct Cashier
     std::optional<PaymentInput> answer;
     int calls = 0;
     DayNumber offeredDate;
-    Amount offeredMaximum = -1;
+    Amount offeredMaximum{-1};
     qint64 offeredNumber = -1;
 
     PaymentDialog dialog()
@@ -133,7 +133,8 @@ void PaymentsTest::allocation()
 
     Parts actual;
     for (const Allocation &part : AllocatePayment(linesOf(owed), amount))
-        actual.append({part.IDRATA, part.SUMA, part.PENAL, part.newPENALREST});
+        actual.append(
+            {part.IDRATA, part.SUMA.value(), part.PENAL.value(), part.newPENALREST.value()});
     QCOMPARE(actual, expected);
 }
 
@@ -170,7 +171,7 @@ void PaymentsTest::paymentBelowFirstPenalty()
     const PenaltyRateTable rates = LoadPenaltyRates(data.dataDir());
     ScriptedFeedback feedback;
     Cashier cashier;
-    cashier.answer = receipt(15);
+    cashier.answer = receipt(Amount(15));
 
     const qint64 id = RecordPayment(data.state(), data.contract(), rates, day("10.05.2016"),
                                     cashier.dialog(), feedback);
@@ -206,7 +207,7 @@ void PaymentsTest::twoOverdueInstallments()
     const QList<Installment> before = data.installments();
     ScriptedFeedback feedback;
     Cashier cashier;
-    cashier.answer = receipt(600, 57, QStringLiteral("Ordin de plata"));
+    cashier.answer = receipt(Amount(600), 57, QStringLiteral("Ordin de plata"));
 
     const qint64 id = RecordPayment(data.state(), data.contract(), PenaltyRateTable(),
                                     day("10.05.2016"), cashier.dialog(), feedback);
@@ -252,7 +253,7 @@ void PaymentsTest::exactMaximumThenFinished()
     data.setSchedule({{"01.03.2015", 500, 100, 30}, {"01.03.2016", 500}});
     ScriptedFeedback feedback;
     Cashier cashier;
-    cashier.answer = receipt(930);
+    cashier.answer = receipt(Amount(930));
 
     QVERIFY(RecordPayment(data.state(), data.contract(), PenaltyRateTable(), day("10.05.2016"),
                           cashier.dialog(), feedback) > 0);
@@ -279,7 +280,7 @@ void PaymentsTest::contractWithoutInstallmentsIsFinished()
     PaymentsFixture data;
     ScriptedFeedback feedback;
     Cashier cashier;
-    cashier.answer = receipt(100);
+    cashier.answer = receipt(Amount(100));
     QCOMPARE(RecordPayment(data.state(), data.contract(), PenaltyRateTable(), day("10.05.2016"),
                            cashier.dialog(), feedback),
              0);
@@ -294,7 +295,7 @@ void PaymentsTest::advancePaymentIntoLaterInstallments()
     data.setSchedule({{"01.03.2016", 500}, {"01.03.2017", 500}, {"01.03.2018", 500}});
     ScriptedFeedback feedback;
     Cashier cashier;
-    cashier.answer = receipt(800);
+    cashier.answer = receipt(Amount(800));
     QVERIFY(RecordPayment(data.state(), data.contract(), PenaltyRateTable(), day("10.05.2016"),
                           cashier.dialog(), feedback) > 0);
     const QList<Installment> after = data.installments();
@@ -320,7 +321,7 @@ void PaymentsTest::prepaymentKeepsLaterPenaltyStart()
     const QList<Installment> before = data.installments();
     ScriptedFeedback feedback;
     Cashier cashier;
-    cashier.answer = receipt(1500);
+    cashier.answer = receipt(Amount(1500));
     const qint64 id = RecordPayment(data.state(), data.contract(), rates, day("01.08.2020"),
                                     cashier.dialog(), feedback);
     QVERIFY(id > 0);
@@ -358,7 +359,7 @@ void PaymentsTest::earlierPaymentKeepsLaterPenaltyStart()
     Cashier cashier;
 
     // 10.06.2016: 71 days at 0.1 % on 1000 give 71, of which 21 are paid.
-    cashier.answer = receipt(21, 1);
+    cashier.answer = receipt(Amount(21), 1);
     QVERIFY(RecordPayment(data.state(), data.contract(), rates, day("10.06.2016"), cashier.dialog(),
                           feedback) > 0);
     const QList<Installment> afterLater = data.installments();
@@ -366,7 +367,7 @@ void PaymentsTest::earlierPaymentKeepsLaterPenaltyStart()
     QCOMPARE(afterLater[0].ULTIMA, day("10.06.2016"));
 
     // Recorded afterwards, dated 10.05.2016: the 50 kept, then 500 of the installment.
-    cashier.answer = receipt(550, 2);
+    cashier.answer = receipt(Amount(550), 2);
     const qint64 earlier = RecordPayment(data.state(), data.contract(), rates, day("10.05.2016"),
                                          cashier.dialog(), feedback);
     QVERIFY(earlier > 0);
@@ -426,13 +427,13 @@ void PaymentsTest::documentNumberProposal()
     settings.SetCounter(QStringLiteral("NRCHIT"), QStringLiteral("120"));
     ScriptedFeedback feedback;
     Cashier cashier;
-    cashier.answer = receipt(10, 57);
+    cashier.answer = receipt(Amount(10), 57);
     QVERIFY(RecordPayment(data.state(), data.contract(), PenaltyRateTable(), day("10.05.2016"),
                           cashier.dialog(), feedback) > 0);
     QCOMPARE(cashier.offeredNumber, 120);
     QCOMPARE(settings.PeekCounter(QStringLiteral("NRCHIT")), QStringLiteral("58"));
 
-    cashier.answer = receipt(10, 58);
+    cashier.answer = receipt(Amount(10), 58);
     QCOMPARE(RecordPayment(data.state(), data.contract(), PenaltyRateTable(), day("10.05.2016"),
                            cashier.dialog(), feedback),
              2);
@@ -449,11 +450,11 @@ void PaymentsTest::undoTwiceRestoresSchedule()
     ScriptedFeedback feedback;
     Cashier cashier;
 
-    cashier.answer = receipt(700, 1);
+    cashier.answer = receipt(Amount(700), 1);
     const qint64 first = RecordPayment(data.state(), data.contract(), rates, day("10.05.2016"),
                                        cashier.dialog(), feedback);
     const QList<Installment> afterFirst = data.installments();
-    cashier.answer = receipt(900, 2);
+    cashier.answer = receipt(Amount(900), 2);
     const qint64 second = RecordPayment(data.state(), data.contract(), rates, day("20.06.2016"),
                                         cashier.dialog(), feedback);
     QVERIFY(first > 0 && second > first);
@@ -488,10 +489,10 @@ void PaymentsTest::onlyLastPaymentIsDeleted()
     data.setSchedule({{"01.03.2016", 1000}});
     ScriptedFeedback feedback;
     Cashier cashier;
-    cashier.answer = receipt(100, 1);
+    cashier.answer = receipt(Amount(100), 1);
     const qint64 first = RecordPayment(data.state(), data.contract(), PenaltyRateTable(),
                                        day("10.05.2016"), cashier.dialog(), feedback);
-    cashier.answer = receipt(100, 2);
+    cashier.answer = receipt(Amount(100), 2);
     QVERIFY(RecordPayment(data.state(), data.contract(), PenaltyRateTable(), day("11.05.2016"),
                           cashier.dialog(), feedback) > 0);
     const QList<Installment> before = data.installments();
@@ -521,7 +522,7 @@ void PaymentsTest::deletionAnswersAndEmptyList()
     QCOMPARE(feedback.problems()[0].control.data(), &button);
 
     Cashier cashier;
-    cashier.answer = receipt(100, 9, QStringLiteral("Nota contabila"));
+    cashier.answer = receipt(Amount(100), 9, QStringLiteral("Nota contabila"));
     const qint64 id = RecordPayment(data.state(), data.contract(), PenaltyRateTable(),
                                     day("10.05.2016"), cashier.dialog(), feedback);
     const QList<Installment> before = data.installments();
@@ -539,7 +540,7 @@ void PaymentsTest::deletionWithoutSnapshotKeepsSchedule()
     data.setSchedule({{"01.03.2016", 1000}});
     ScriptedFeedback feedback;
     Cashier cashier;
-    cashier.answer = receipt(100);
+    cashier.answer = receipt(Amount(100));
     const qint64 id = RecordPayment(data.state(), data.contract(), PenaltyRateTable(),
                                     day("10.05.2016"), cashier.dialog(), feedback);
     Table<RateSnapshot>(data.dataDir()).remove({});
@@ -560,7 +561,7 @@ void PaymentsTest::deletionIndexesAgain()
     data.setSchedule({{"15.12.2015", 1000}, {"15.12.2016", 1000}});
     ScriptedFeedback feedback;
     Cashier cashier;
-    cashier.answer = receipt(100);
+    cashier.answer = receipt(Amount(100));
     const qint64 id = RecordPayment(data.state(), data.contract(), PenaltyRateTable(),
                                     day("10.05.2016"), cashier.dialog(), feedback);
     Table<InflationRate>(data.dataDir()).insert(InflationRate{1, day("01.01.2016"), 10});
@@ -580,12 +581,12 @@ void PaymentsTest::paymentsListGroupsAndFilters()
     const DayNumber when = day("10.05.2016");
     Table<PaymentLine>(data.dataDir())
         .insert(QList<PaymentLine>{
-            {5, contract, 101, QStringLiteral("Chitanta"), when, 40, 100, 10},
-            {3, contract, 101, QStringLiteral("Ordin de plata"), when, 41, 50, 0},
-            {5, contract, 102, QStringLiteral("Chitanta"), when, 40, 200, 5},
-            {4, contract + 1, 101, QStringLiteral("Chitanta"), when, 42, 70, 0},
-            {6, contract, 103, QStringLiteral("0ld"), when, 43, 70, 0},
-            {7, contract, 103, QString(), when, 44, 70, 0},
+            {5, contract, 101, QStringLiteral("Chitanta"), when, 40, Amount(100), Amount(10)},
+            {3, contract, 101, QStringLiteral("Ordin de plata"), when, 41, Amount(50), Amount(0)},
+            {5, contract, 102, QStringLiteral("Chitanta"), when, 40, Amount(200), Amount(5)},
+            {4, contract + 1, 101, QStringLiteral("Chitanta"), when, 42, Amount(70), Amount(0)},
+            {6, contract, 103, QStringLiteral("0ld"), when, 43, Amount(70), Amount(0)},
+            {7, contract, 103, QString(), when, 44, Amount(70), Amount(0)},
         });
     const QList<PaymentSummary> payments = LoadPayments(data.dataDir(), contract);
     QCOMPARE(payments.size(), 2);

@@ -36,12 +36,12 @@ Rows dailyRows()
     return {{day("01.01.2003"), 0.06, 0}, {day("01.09.2005"), 0.05, 0}};
 }
 
-Installment installment(Amount ratacalc, Amount achitat, Amount penalrest, DayNumber ultima)
+Installment installment(qint64 ratacalc, qint64 achitat, qint64 penalrest, DayNumber ultima)
 {
     Installment row;
-    row.RATACALC = ratacalc;
-    row.ACHITAT = achitat;
-    row.PENALREST = penalrest;
+    row.RATACALC = Amount(ratacalc);
+    row.ACHITAT = Amount(achitat);
+    row.PENALREST = Amount(penalrest);
     row.ULTIMA = ultima;
     return row;
 }
@@ -155,7 +155,7 @@ void PenaltyTest::factor()
     const double factor = PenaltyFactor(table, asOf, start, stop);
     QVERIFY2(qAbs(factor - expected) < 1e-12,
              qPrintable(QStringLiteral("factor %1, expected %2").arg(factor).arg(expected)));
-    QCOMPARE(PenaltyAmount(table, 1000, asOf, start, stop), penaltyOn1000);
+    QCOMPARE(PenaltyAmount(table, Amount(1000), asOf, start, stop), penaltyOn1000);
 }
 
 void PenaltyTest::installmentFigures_data()

@@ -40,10 +40,10 @@ ReceiptData twoInstallmentPayment()
     data.payment.DOCJUS = QStringLiteral("Chitanta");
     data.payment.NRCHIT = 57;
     data.payment.DATACHIT = day("10.05.2016");
-    data.payment.SUMA = 1234;
-    data.payment.PENAL = 56;
-    data.lines = {{1000, 56, 4, day("31.03.2016"), day("31.03.2016")},
-                  {234, 0, 5, day("10.05.2016"), day("10.05.2016")}};
+    data.payment.SUMA = Amount(1234);
+    data.payment.PENAL = Amount(56);
+    data.lines = {{Amount(1000), Amount(56), 4, day("31.03.2016"), day("31.03.2016")},
+                  {Amount(234), Amount(0), 5, day("10.05.2016"), day("10.05.2016")}};
     return data;
 }
 
@@ -217,7 +217,8 @@ void ReceiptTest::printAfterPayment()
     data.setSchedule({{"31.03.2015", 500, 0, 30}, {"10.05.2016", 500}, {"31.03.2017", 500}});
     ScriptedFeedback feedback;
     const PaymentDialog dialog = [](DayNumber, Amount, qint64) {
-        return std::optional<PaymentInput>(PaymentInput{QStringLiteral("Chitanta"), 57, 600});
+        return std::optional<PaymentInput>(
+            PaymentInput{QStringLiteral("Chitanta"), 57, Amount(600)});
     };
     const qint64 id = RecordPayment(data.state(), data.contract(), PenaltyRateTable(),
                                     day("10.05.2016"), dialog, feedback);

@@ -307,7 +307,7 @@ private Q_SLOTS:
             row.IDCON = 1;
             row.IDRATA = row.NRRATA = year - 2019;
             row.DATARATA = row.DATAPEN = row.ULTIMA = DayNumber::fromDate(QDate(year, 12, 15));
-            row.RATAINI = row.RATACALC = 1000;
+            row.RATAINI = row.RATACALC = Amount(1000);
             schedule.append(row);
         }
         Table<Installment>(data).insert(schedule);
@@ -318,7 +318,7 @@ private Q_SLOTS:
         program.machineDirectory = m_dir->filePath(QStringLiteral("machine"));
         program.dataHome = m_dir->filePath(QStringLiteral("share"));
         QSignalSpy finished(&program, &Program::finished);
-        QList<Amount> indexedWhenOpen;
+        QList<qint64> indexedWhenOpen;
         QTimer watcher;
         watcher.setInterval(50);
         connect(&watcher, &QTimer::timeout, &program, [&] {
@@ -326,7 +326,7 @@ private Q_SLOTS:
                 return;
             watcher.stop();
             for (const Installment &row : Table<Installment>(data).select())
-                indexedWhenOpen.append(row.RATACALC);
+                indexedWhenOpen.append(row.RATACALC.value());
             program.mainWindow().close();
         });
         watcher.start();
@@ -335,7 +335,7 @@ private Q_SLOTS:
         QCOMPARE(finished.constFirst().constFirst().toInt(), 0);
 
         // The 2021 rate (2.6 %) lies between the two due dates.
-        QCOMPARE(indexedWhenOpen, (QList<Amount>{1000, 1026}));
+        QCOMPARE(indexedWhenOpen, (QList<qint64>{1000, 1026}));
         QCOMPARE(Table<InflationRate>(data).count(), 33);
         const QList<LogEntry> log = Table<LogEntry>(data).select();
         QCOMPARE(log.size(), 3);

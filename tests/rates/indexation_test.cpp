@@ -17,14 +17,14 @@ DayNumber day(const char *text)
 }
 
 using Inflation = QList<InflationRateTable::Row>;
-using Amounts = QList<Amount>;
+using Amounts = QList<qint64>; // lei
 
 struct Due
 {
     qint64 contract;
     const char *date;
-    Amount initial;
-    Amount stored; // RATACALC before the run
+    qint64 initial;
+    qint64 stored; // RATACALC before the run
 };
 using Schedule = QList<Due>;
 
@@ -63,9 +63,9 @@ public:
             row.DATARATA = day(due.date);
             row.DATAPEN = row.DATARATA;
             row.ULTIMA = row.DATARATA;
-            row.RATAINI = due.initial;
-            row.RATACALC = due.stored;
-            row.ACHITAT = due.initial / 2;
+            row.RATAINI = Amount(due.initial);
+            row.RATACALC = Amount(due.stored);
+            row.ACHITAT = Amount(due.initial / 2);
             rows.append(row);
         }
         rate().insert(rows);
@@ -88,7 +88,7 @@ public:
     Amounts ratacalc() const
     {
         Amounts values;
-        rate().forEach([&](const Installment &row) { values.append(row.RATACALC); });
+        rate().forEach([&](const Installment &row) { values.append(row.RATACALC.value()); });
         return values;
     }
 
@@ -309,7 +309,7 @@ void IndexationTest::historyGrowsPastTwoHundred()
 
     ScriptedFeedback feedback;
     IndexInstallments(data.state(), 1, feedback);
-    QCOMPARE(data.ratacalc(), (Amounts{1000, RoundHalfUp(1000 * expected)}));
+    QCOMPARE(data.ratacalc(), (Amounts{1000, RoundHalfUp(1000 * expected).value()}));
 }
 
 void IndexationTest::progressOnItsOwn()

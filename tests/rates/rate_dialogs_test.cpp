@@ -234,15 +234,15 @@ void RateDialogsTest::inflationPanelAddModifyDelete()
         row.IDCON = 1;
         row.IDRATA = installments.size() + 1;
         row.DATARATA = day(due);
-        row.RATAINI = 1000;
-        row.RATACALC = 1000;
+        row.RATAINI = Amount(1000);
+        row.RATACALC = Amount(1000);
         installments.append(row);
     }
     Table<Installment>(dir.path()).insert(installments);
     const auto ratacalc = [&] {
-        QList<Amount> values;
+        QList<qint64> values;
         Table<Installment>(dir.path()).forEach([&](const Installment &row) {
-            values.append(row.RATACALC);
+            values.append(row.RATACALC.value());
         });
         return values;
     };
@@ -282,7 +282,7 @@ void RateDialogsTest::inflationPanelAddModifyDelete()
                  .VALOARE,
              -1.5);
     // 1000 × 0.985 × 1.0333 = 1017.80 → 1018 after the second step; the third gets 1.04 more.
-    QCOMPARE(ratacalc(), (QList<Amount>{1000, 1018, 1059}));
+    QCOMPARE(ratacalc(), (QList<qint64>{1000, 1018, 1059}));
 
     // A double click is "Modifica": the dialog shows the row; a cancel changes nothing.
     bool modifyShown = false;
@@ -304,12 +304,12 @@ void RateDialogsTest::inflationPanelAddModifyDelete()
     feedback.answer(Feedback::No, kDeleteInflationText);
     QTest::mouseClick(panel.deleteButton(), Qt::LeftButton);
     QCOMPARE(panel.model()->rowCount(), 3);
-    QCOMPARE(ratacalc(), (QList<Amount>{1000, 1018, 1059}));
+    QCOMPARE(ratacalc(), (QList<qint64>{1000, 1018, 1059}));
     feedback.answer(Feedback::Yes, kDeleteInflationText);
     QTest::mouseClick(panel.deleteButton(), Qt::LeftButton);
     QCOMPARE(panel.model()->rowCount(), 2);
     QCOMPARE(panel.selectedId(), 2); // the last row again
-    QCOMPARE(ratacalc(), (QList<Amount>{1000, 1033, 1074}));
+    QCOMPARE(ratacalc(), (QList<qint64>{1000, 1033, 1074}));
     QVERIFY(feedback.problems().isEmpty());
 }
 

@@ -53,7 +53,7 @@ struct InflationDouble : InflationEditor, ScriptedDialog<InflationEntry>
 class Fixture
 {
 public:
-    static constexpr Amount kStale = 7;
+    static constexpr qint64 kStale = 7;
 
     Fixture() : m_clock(QDateTime(QDate(2024, 3, 15), QTime(10, 0)))
     {
@@ -68,8 +68,8 @@ public:
             row.IDCON = 1;
             row.IDRATA = rows.size() + 1;
             row.DATARATA = day(due);
-            row.RATAINI = 1000;
-            row.RATACALC = kStale;
+            row.RATAINI = Amount(1000);
+            row.RATACALC = Amount(kStale);
             rows.append(row);
         }
         Table<Installment>(m_dir.path()).insert(rows);
@@ -78,15 +78,15 @@ public:
     const ProgramState &state() const { return m_state; }
     Table<PenaltyRate> penalties() const { return Table<PenaltyRate>(m_dir.path()); }
     Table<InflationRate> inflation() const { return Table<InflationRate>(m_dir.path()); }
-    QList<Amount> ratacalc() const
+    QList<qint64> ratacalc() const
     {
-        QList<Amount> values;
+        QList<qint64> values;
         Table<Installment>(m_dir.path()).forEach([&](const Installment &row) {
-            values.append(row.RATACALC);
+            values.append(row.RATACALC.value());
         });
         return values;
     }
-    bool reindexed() const { return ratacalc() != QList<Amount>{kStale, kStale, kStale}; }
+    bool reindexed() const { return ratacalc() != QList<qint64>{kStale, kStale, kStale}; }
     QString counter(const QString &key) const
     {
         return DataSettings(m_dir.path()).PeekCounter(key);
@@ -326,20 +326,20 @@ void RatePanelFlowsTest::inflationChangesReindexOnlyWhenStored_data()
     QTest::addColumn<bool>("dialogConfirms");
     QTest::addColumn<int>("answer");             // to the deletion question
     QTest::addColumn<QList<double>>("rates");    // VALOARE in date order afterwards
-    QTest::addColumn<QList<Amount>>("ratacalc"); // empty: left stale, not re-indexed
+    QTest::addColumn<QList<qint64>>("ratacalc"); // empty: left stale, not re-indexed
 
-    const QList<Amount> stale;
+    const QList<qint64> stale;
     // The 2013 row of 3.33 % alone: 1000, 1033, 1033; with 2014 at 4 % added: 1000, 1033, 1074.
     QTest::newRow("add dated 01.01.2014")
-        << "add" << true << 0 << QList<double>{3.33, 4} << QList<Amount>{1000, 1033, 1074};
+        << "add" << true << 0 << QList<double>{3.33, 4} << QList<qint64>{1000, 1033, 1074};
     QTest::newRow("add a negative rate") << "add negative" << true << 0 << QList<double>{3.33, -1.5}
-                                         << QList<Amount>{1000, 1033, 1018}; // 1017.505
+                                         << QList<qint64>{1000, 1033, 1018}; // 1017.505
     QTest::newRow("add cancelled") << "add" << false << 0 << QList<double>{3.33} << stale;
     QTest::newRow("modify") << "modify" << true << 0 << QList<double>{4}
-                            << QList<Amount>{1000, 1040, 1040};
+                            << QList<qint64>{1000, 1040, 1040};
     QTest::newRow("modify cancelled") << "modify" << false << 0 << QList<double>{3.33} << stale;
     QTest::newRow("delete, Da") << "delete" << true << int(Feedback::Yes) << QList<double>{}
-                                << QList<Amount>{1000, 1000, 1000};
+                                << QList<qint64>{1000, 1000, 1000};
     QTest::newRow("delete, Nu") << "delete" << true << int(Feedback::No) << QList<double>{3.33}
                                 << stale;
 }
@@ -350,7 +350,7 @@ void RatePanelFlowsTest::inflationChangesReindexOnlyWhenStored()
     QFETCH(bool, dialogConfirms);
     QFETCH(int, answer);
     QFETCH(QList<double>, rates);
-    QFETCH(QList<Amount>, ratacalc);
+    QFETCH(QList<qint64>, ratacalc);
     Fixture data;
     const InflationRate only{1, day("01.01.2013"), 3.33};
     data.inflation().insert(only);
@@ -403,14 +403,14 @@ void RatePanelFlowsTest::deletingTheOnlyInflationRowBringsBackTheInitialAmounts(
     InflationDouble dialog;
     dialog.typed = InflationEntry{QDate(2013, 1, 1), QStringLiteral("3.33")};
     const RateEditResult added = AddInflationRate(data.state(), dialog, feedback);
-    QCOMPARE(data.ratacalc(), (QList<Amount>{1000, 1033, 1033}));
+    QCOMPARE(data.ratacalc(), (QList<qint64>{1000, 1033, 1033}));
 
     feedback.answer(Feedback::Yes);
     const InflationRate row = LoadInflationRows(data.state().places.dataDir).first();
     QCOMPARE(row.IDINF, added.selectId);
     DeleteInflationRate(data.state(), row, feedback, nullptr);
     QCOMPARE(data.inflation().count(), 0);
-    QCOMPARE(data.ratacalc(), (QList<Amount>{1000, 1000, 1000}));
+    QCOMPARE(data.ratacalc(), (QList<qint64>{1000, 1000, 1000}));
 }
 
 QTEST_GUILESS_MAIN(RatePanelFlowsTest)

@@ -1,3 +1,5 @@
+#include "amount_compare.h"
+#include "libreoffice_convert.h"
 #include "payments/penalty.h"
 #include "report_fixture.h"
 #include "reports/calculation_sheet.h"
@@ -15,18 +17,21 @@ using F = ReportFixture;
 
 // One sheet line as "date|explanation|added|paid|balance|penalty|penalty paid|penalty balance|
 // days|months", an empty field for an empty cell.
+QString number(qint64 count)
+{
+    return QString::number(count);
+}
+QString number(Amount amount)
+{
+    return AmountText(amount);
+}
+
 QString rowText(const SheetRow &r)
 {
-    auto opt = [](const auto &v) { return v ? QString::number(*v) : QString(); };
-    return QStringList{DayText(r.DATASTAB),
-                       r.EXPLIC,
-                       QString::number(r.ADDCUR),
-                       QString::number(r.PLATACUR),
-                       opt(r.SOLDCUR),
-                       QString::number(r.ADDPEN),
-                       QString::number(r.PLATAPEN),
-                       opt(r.SOLDPEN),
-                       opt(r.NRZILE),
+    auto opt = [](const auto &v) { return v ? number(*v) : QString(); };
+    return QStringList{DayText(r.DATASTAB),    r.EXPLIC,       AmountText(r.ADDCUR),
+                       AmountText(r.PLATACUR), opt(r.SOLDCUR), AmountText(r.ADDPEN),
+                       AmountText(r.PLATAPEN), opt(r.SOLDPEN), opt(r.NRZILE),
                        opt(r.NRLUNI)}
         .join(QLatin1Char('|'));
 }
@@ -40,7 +45,7 @@ Contract exampleContract(DayNumber stop = kNoStopDate)
     c.NRCON = 12;
     c.DATACON = F::day(20, 2, 2020);
     c.NRRATE = 2;
-    c.RATA = 1000;
+    c.RATA = Amount(1000);
     c.MONEDA = QStringLiteral("RON");
     c.NUME = QStringLiteral("Popescu Ion");
     c.DATARATA1 = F::day(1, 3, 2020);
@@ -57,19 +62,19 @@ Installment installment(qint64 number, DayNumber imposed, DayNumber penalised)
     r.NRRATA = number;
     r.DATARATA = imposed;
     r.DATAPEN = penalised;
-    r.RATAINI = r.RATACALC = 1000;
+    r.RATAINI = r.RATACALC = Amount(1000);
     return r;
 }
 
-PaymentLine payment(const QString &doc, DayNumber day, qint64 number, Amount sum, Amount penalty)
+PaymentLine payment(const QString &doc, DayNumber day, qint64 number, qint64 sum, qint64 penalty)
 {
     PaymentLine p;
     p.IDCON = 1;
     p.DOCJUS = doc;
     p.DATACHIT = day;
     p.NRCHIT = number;
-    p.SUMA = sum;
-    p.PENAL = penalty;
+    p.SUMA = Amount(sum);
+    p.PENAL = Amount(penalty);
     return p;
 }
 
@@ -298,9 +303,9 @@ void CalculationSheetTest::eventsOrderedAndMerged()
                    .arg(DayText(e.DATASTAB))
                    .arg(int(e.TIP))
                    .arg(e.EXPLIC)
-                   .arg(e.ADDCUR)
-                   .arg(e.PLATACUR)
-                   .arg(e.PLATAPEN);
+                   .arg(AmountText(e.ADDCUR))
+                   .arg(AmountText(e.PLATACUR))
+                   .arg(AmountText(e.PLATAPEN));
     // Rates dated on the first or last penalty start are in no event.
     const QStringList expected{
         "01.01.2010 1 Stabilire Penalitati: 0.1% pe zi, 0% pe luna 0/0/0",

@@ -1,3 +1,5 @@
+#include "amount_compare.h"
+#include "libreoffice_convert.h"
 #include "report_fixture.h"
 #include "reports/debts_list.h"
 #include "reports/payments_register.h"
@@ -41,7 +43,7 @@ XlsWorkbook openReport(const QString &path)
 }
 
 void addPayment(const ReportFixture &f, qint64 idchit, qint64 idcon, const QString &doc,
-                DayNumber day, qint64 number, Amount sum, Amount penalty)
+                DayNumber day, qint64 number, qint64 sum, qint64 penalty)
 {
     PaymentLine p;
     p.IDCHIT = idchit;
@@ -50,13 +52,13 @@ void addPayment(const ReportFixture &f, qint64 idchit, qint64 idcon, const QStri
     p.DOCJUS = doc;
     p.DATACHIT = day;
     p.NRCHIT = number;
-    p.SUMA = sum;
-    p.PENAL = penalty;
+    p.SUMA = Amount(sum);
+    p.PENAL = Amount(penalty);
     Table<PaymentLine>(f.state.places.dataDir).insert(p);
 }
 
 void addInstallment(const ReportFixture &f, qint64 idcon, DayNumber imposed, DayNumber penaltyFrom,
-                    DayNumber last, Amount amount, Amount paid, Amount penaltyLeft)
+                    DayNumber last, qint64 amount, qint64 paid, qint64 penaltyLeft)
 {
     static qint64 id = 0;
     Installment r;
@@ -66,10 +68,10 @@ void addInstallment(const ReportFixture &f, qint64 idcon, DayNumber imposed, Day
     r.DATARATA = imposed;
     r.DATAPEN = penaltyFrom;
     r.ULTIMA = last;
-    r.RATAINI = amount;
-    r.RATACALC = amount;
-    r.ACHITAT = paid;
-    r.PENALREST = penaltyLeft;
+    r.RATAINI = Amount(amount);
+    r.RATACALC = Amount(amount);
+    r.ACHITAT = Amount(paid);
+    r.PENALREST = Amount(penaltyLeft);
     Table<Installment>(f.state.places.dataDir).insert(r);
 }
 
@@ -112,24 +114,24 @@ void RegisterAndDebtsTest::registerLines_data()
     QTest::addColumn<DayNumber>("last");
     QTest::addColumn<QString>("type");
     QTest::addColumn<QList<qint64>>("numbers");
-    QTest::addColumn<QList<Amount>>("sums");
+    QTest::addColumn<QList<qint64>>("sums");
     QTest::newRow("month, any type")
         << F::day(1, 3, 2024) << F::day(31, 3, 2024) << kAnyDocumentType
-        << QList<qint64>{5, 5, 5, 2, 3, 1} << QList<Amount>{500, 300, 200, 700, 90, 50};
+        << QList<qint64>{5, 5, 5, 2, 3, 1} << QList<qint64>{500, 300, 200, 700, 90, 50};
     QTest::newRow("one type only")
         << F::day(1, 3, 2024) << F::day(31, 3, 2024) << QStringLiteral("Ordin de plata")
-        << QList<qint64>{2} << QList<Amount>{700};
+        << QList<qint64>{2} << QList<qint64>{700};
     QTest::newRow("a single day") << F::day(15, 3, 2024) << F::day(15, 3, 2024) << kAnyDocumentType
-                                  << QList<qint64>{2, 3} << QList<Amount>{700, 90};
+                                  << QList<qint64>{2, 3} << QList<qint64>{700, 90};
     QTest::newRow("last day of February")
         << F::day(29, 2, 2024) << F::day(29, 2, 2024) << kAnyDocumentType << QList<qint64>{9}
-        << QList<Amount>{100};
+        << QList<qint64>{100};
     QTest::newRow("nothing paid") << F::day(1, 1, 2024) << F::day(31, 1, 2024) << kAnyDocumentType
-                                  << QList<qint64>{} << QList<Amount>{};
+                                  << QList<qint64>{} << QList<qint64>{};
     // A type is a value compared whole, never part of an expression.
     QTest::newRow("odd type text")
         << F::day(1, 1, 2000) << F::day(1, 1, 2100) << QStringLiteral("' OR 1=1 --")
-        << QList<qint64>{} << QList<Amount>{};
+        << QList<qint64>{} << QList<qint64>{};
 }
 
 void RegisterAndDebtsTest::registerLines()
@@ -138,17 +140,17 @@ void RegisterAndDebtsTest::registerLines()
     QFETCH(DayNumber, last);
     QFETCH(QString, type);
     QFETCH(QList<qint64>, numbers);
-    QFETCH(QList<Amount>, sums);
+    QFETCH(QList<qint64>, sums);
     ReportFixture f;
     f.addContract(1, QStringLiteral("Popescu Ion"), QStringLiteral("1800101123456"), "R1");
     f.addContract(2, QStringLiteral("Ionescu Ana"), QStringLiteral("2800202123456"), "R2");
     addPayments(f);
     const QList<RegisterLine> lines = RegisterLines(f.state.places.dataDir, first, last, type);
     QList<qint64> gotNumbers;
-    QList<Amount> gotSums;
+    QList<qint64> gotSums;
     for (const RegisterLine &l : lines) {
         gotNumbers << l.NRCHIT;
-        gotSums << l.SUMA;
+        gotSums << l.SUMA.value();
         QCOMPARE(l.NUME, l.CNP.startsWith('1') ? QStringLiteral("Popescu Ion")
                                                : QStringLiteral("Ionescu Ana"));
     }
@@ -306,8 +308,8 @@ void RegisterAndDebtsTest::onlyWhatIsOwed()
     ReportFixture f;
     f.addPenaltyRate(F::day(1, 1, 2010), 0.1);
     f.addContract(1, QStringLiteral("Popescu Ion"), "1", "R1");
-    addInstallment(f, 1, F::day(1, 3, 2024), penalisedFrom, F::day(5, 5, 2024), 1000, paid,
-                   penaltyLeft);
+    addInstallment(f, 1, F::day(1, 3, 2024), penalisedFrom, F::day(5, 5, 2024), 1000, paid.value(),
+                   penaltyLeft.value());
     ScriptedFeedback feedback;
     const QList<DebtLine> lines = DebtLines(f.state.places, F::day(15, 5, 2024), feedback);
     QCOMPARE(lines.size(), listed ? 1 : 0);
@@ -340,7 +342,7 @@ void RegisterAndDebtsTest::debtsOrderedWithPenalties()
     {
         QString name;
         DayNumber due;
-        Amount current, arrears, penalties;
+        qint64 current, arrears, penalties;
     };
     const Expected expected[] = {
         {"Alfa", F::day(1, 4, 2023), 0, 600, 6 + 5}, // 10 days on 600

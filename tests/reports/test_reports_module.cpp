@@ -22,7 +22,7 @@ void addPayment(const ReportFixture &f, const QString &doc, DayNumber day, qint6
     p.DOCJUS = doc;
     p.DATACHIT = day;
     p.NRCHIT = number;
-    p.SUMA = 100 * number;
+    p.SUMA = Amount(100 * number);
     Table<PaymentLine>(f.state.places.dataDir).insert(p);
 }
 

@@ -1,4 +1,4 @@
-#include "platform/file_lock.h"
+#include "amount_compare.h"
 #include "file_helpers.h"
 #include "storage/dbf_table.h"
 #include "storage/storage_error.h"
@@ -59,7 +59,7 @@ Contract sampleContract(qint64 id)
     c.NUME = QStringLiteral("POPESCU ŞTEFAN \"ŢUŢU\"");
     c.CNP = QStringLiteral("1800101123456");
     c.SUPRAFT = 1234.5678;
-    c.RATA = 1500;
+    c.RATA = Amount(1500);
     c.MONEDA = QStringLiteral("LEI");
     c.TIPRATA = QStringLiteral("AN");
     c.DATARATA1 = DayNumber(41400);
@@ -147,7 +147,7 @@ private Q_SLOTS:
         rate.create();
         const QByteArray before = readFile(rate.path());
         Installment row;
-        row.RATAINI = 12345678901; // eleven digits in a ten-wide column
+        row.RATAINI = Amount(12345678901); // eleven digits in a ten-wide column
         QVERIFY_THROWS_EXCEPTION(StorageError, rate.insert(row));
         QCOMPARE(readFile(rate.path()), before);
     }
@@ -161,16 +161,16 @@ private Q_SLOTS:
             Installment row;
             row.IDCON = i % 2 ? 1 : 2;
             row.IDRATA = i;
-            row.RATACALC = 100 * i;
+            row.RATACALC = Amount(100 * i);
             rows.append(row);
         }
         rate.insert(rows);
         QCOMPARE(rate.update([](const Installment &r) { return r.IDCON == 1; },
-                             [](Installment &r) { r.ACHITAT = r.RATACALC / 2; }),
+                             [](Installment &r) { r.ACHITAT = Amount(r.RATACALC.value() / 2); }),
                  3);
         QCOMPARE(rate.remove([](const Installment &r) { return r.IDRATA == 3; }), 1);
         QCOMPARE(rate.count(), 5);
-        QCOMPARE(rate.count([](const Installment &r) { return r.ACHITAT > 0; }), 2);
+        QCOMPARE(rate.count([](const Installment &r) { return r.ACHITAT > Amount(0); }), 2);
 
         const qint64 sizeBefore = QFileInfo(rate.path()).size();
         rate.pack();
@@ -236,7 +236,8 @@ private Q_SLOTS:
         QCOMPARE(rows[1].StopPen, kNoStopDate); // a column the file lacks keeps its default
 
         // Writing keeps the foreign layout: the unknown logical column stays as it was.
-        contracts.update([](const Contract &c) { return c.IDCON == 7; }, [](Contract &c) { c.RATA = 1300; });
+        contracts.update([](const Contract &c) { return c.IDCON == 7; },
+                         [](Contract &c) { c.RATA = Amount(1300); });
         contracts.insert(sampleContract(8));
         rows = contracts.select();
         QCOMPARE(rows.size(), 3);

@@ -38,7 +38,7 @@ private Q_SLOTS:
         contract.IDCON = 1;
         contract.NUME = QStringLiteral("ŢĂRAN ŞTEFANIA");
         contract.SUPRAFT = 12.5;
-        contract.RATA = 3000;
+        contract.RATA = Amount(3000);
         Table<Contract>(dir.path()).insert(contract);
         LogEntry entry;
         entry.IDLOG = 1;

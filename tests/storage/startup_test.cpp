@@ -1,4 +1,4 @@
-#include "platform/file_lock.h"
+#include "amount_compare.h"
 #include "file_helpers.h"
 #include "storage/change_log.h"
 #include "storage/default_rates.h"
@@ -233,7 +233,7 @@ private Q_SLOTS:
         first.IDCON = 1;
         first.NUME = QStringLiteral("VECHI");
         first.OBS = QStringLiteral("observatie la sfarsit");
-        first.RATA = 700;
+        first.RATA = Amount(700);
         contracts.insert({first, first});
 
         MigrateTables(data);
