@@ -86,7 +86,7 @@ private:
         const Box shown{box->heading()->text(), box->text()->text()};
         boxes.append(shown);
         const bool yes = m_yes && m_yes(shown);
-        for (const QString caption : {yes ? QStringLiteral("&Da") : QStringLiteral("&OK"),
+        for (const QString &caption : {yes ? QStringLiteral("&Da") : QStringLiteral("&OK"),
                                       QStringLiteral("&Nu"), QStringLiteral("&OK")}) {
             for (QPushButton *button : box->findChildren<QPushButton *>()) {
                 if (button->isVisibleTo(box) && button->text() == caption) {
