@@ -292,7 +292,7 @@ void BuildCalculationSheet(const ProgramState &state, TExportXLSModel &filler, F
         TellReportFailed(feedback, why);
         return;
     }
-    filler.SaveAndOpen();
-    if (!filler.lastError().isEmpty())
+    // An empty name without an error means no free report name: nothing is shown.
+    if (filler.SaveAndOpen().isEmpty() && !filler.lastError().isEmpty())
         TellReportFailed(feedback, filler.lastError());
 }

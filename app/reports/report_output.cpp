@@ -9,9 +9,10 @@ QString FillTemplate(TExportXLSModel &filler, const QString &dataDir, const QStr
     if (!filler.OpenTemplate(ResolveNoCase(dataDir, templateName)))
         return filler.lastError();
     filler.BlankZeros(blankZeros);
+    bool filled = true;
     for (const auto &[placeholder, text] : singleValues)
-        filler.SetSingleValue(placeholder, text);
-    if (!filler.FillRows(rows)) {
+        filled = filled && filler.SetSingleValue(placeholder, text);
+    if (!filled || !filler.FillRows(rows)) {
         const QString why = filler.lastError();
         filler.close();
         return why;
@@ -25,8 +26,10 @@ QString FillReport(TExportXLSModel &filler, const QString &dataDir, const QStrin
     const QString why = FillTemplate(filler, dataDir, templateName, singleValues, rows, blankZeros);
     if (!why.isEmpty())
         return why;
-    filler.SaveAndOpen();
-    return filler.lastError();
+    // No free report name leaves nothing written and no error: the report is silently not made.
+    if (filler.SaveAndOpen().isEmpty())
+        return filler.lastError();
+    return {};
 }
 
 void TellReportFailed(Feedback &feedback, const QString &why)

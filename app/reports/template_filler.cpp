@@ -92,17 +92,21 @@ bool TExportXLSModel::OpenTemplate(const QString &path)
     return true;
 }
 
-void TExportXLSModel::SetSingleValue(const QString &placeholder, const QString &text)
+bool TExportXLSModel::SetSingleValue(const QString &placeholder, const QString &text)
 {
     if (!m_book)
-        return;
+        return false;
     const QString wanted = normalised(placeholder);
     const int rows = m_book->usedRowCount();
     const int cols = m_book->usedColumnCount();
     for (int r = 0; r < rows; ++r)
         for (int c = 0; c < cols; ++c)
-            if (normalised(m_book->cellText(r, c)) == wanted)
-                m_book->setCellText(r, c, text);
+            if (normalised(m_book->cellText(r, c)) == wanted && !m_book->setCellText(r, c, text)) {
+                m_error = QStringLiteral("Nu pot scrie %1 in raport: %2")
+                              .arg(placeholder, m_book->lastError());
+                return false;
+            }
+    return true;
 }
 
 bool TExportXLSModel::FillRows(const ReportTable &table)
@@ -116,7 +120,10 @@ bool TExportXLSModel::FillRows(const ReportTable &table)
     for (int r = 0; r < book.usedRowCount(); ++r)
         for (int c = 0; c < cols; ++c)
             if (normalised(book.cellText(r, c)) == marker) {
-                book.clearCellText(r, c);
+                if (!book.clearCellText(r, c)) {
+                    m_error = book.lastError();
+                    return false;
+                }
                 templateRow = r;
                 break;
             }
@@ -155,15 +162,18 @@ bool TExportXLSModel::FillRows(const ReportTable &table)
         }
     }
     for (int k = 0; k < sheets; ++k) {
-        book.setActiveSheet(first + k);
         const int from = k * perSheet;
+        if (!book.setActiveSheet(first + k)) {
+            m_error = QStringLiteral("Foaia %1 a raportului nu poate fi completata.").arg(first + k + 1);
+            return false;
+        }
         if (!fillSheet(book, templateRow, slots, table, from, qMin(perSheet, count - from))) {
             m_error = book.lastError();
             return false;
         }
     }
-    book.setActiveSheet(first);
-    return true;
+    // The sheet it began on was chosen before, so it can be chosen again.
+    return book.setActiveSheet(first);
 }
 
 bool TExportXLSModel::fillSheet(XlsWorkbook &book, int templateRow, const QList<FieldSlot> &slots,
@@ -177,23 +187,26 @@ bool TExportXLSModel::fillSheet(XlsWorkbook &book, int templateRow, const QList<
         const int row = templateRow + i;
         const QList<QVariant> &record = table.rows[from + i];
         for (const FieldSlot &slot : slots) {
-            if (slot.field < 0) {
-                book.setCellNumber(row, slot.col, from + i + 1);
-                continue;
-            }
-            const QVariant value = slot.field < record.size() ? record[slot.field] : QVariant();
-            if (table.columns[slot.field].text) {
-                book.setCellText(row, slot.col, value.toString());
-                continue;
-            }
-            const double number = value.isValid() ? value.toDouble() : 0.0;
-            if (m_blankZeros && number == 0)
-                book.setCellText(row, slot.col, QString());
-            else
-                book.setCellNumber(row, slot.col, number);
+            if (!fillCell(book, row, slot, record, from + i + 1, table))
+                return false;
         }
     }
     return book.deleteRows(templateRow + count, 1);
+}
+
+bool TExportXLSModel::fillCell(XlsWorkbook &book, int row, const FieldSlot &slot,
+                               const QList<QVariant> &record, int number,
+                               const ReportTable &table) const
+{
+    if (slot.field < 0)
+        return book.setCellNumber(row, slot.col, number);
+    const QVariant value = slot.field < record.size() ? record[slot.field] : QVariant();
+    if (table.columns[slot.field].text)
+        return book.setCellText(row, slot.col, value.toString());
+    const double figure = value.isValid() ? value.toDouble() : 0.0;
+    if (m_blankZeros && figure == 0)
+        return book.setCellText(row, slot.col, QString());
+    return book.setCellNumber(row, slot.col, figure);
 }
 
 QString TExportXLSModel::NextReportName(const QString &folder)

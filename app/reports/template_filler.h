@@ -13,7 +13,7 @@
 // forced to disk (tens of megabytes for a large council); a file left half written is
 // removed. Returns why it could not be written, or an empty text. The bytes go through
 // `filter` when one is given.
-QString WriteReportFile(const QString &path, const QByteArray &bytes,
+[[nodiscard]] QString WriteReportFile(const QString &path, const QByteArray &bytes,
                         const WriteFilter &filter = {});
 
 // The records a report repeats its template row for: named columns, each kept as text or
@@ -46,18 +46,20 @@ public:
     TExportXLSModel(QString reportsFolder, Opener opener);
 
     // False when the file is missing or is no workbook we can read (lastError() says why).
-    bool OpenTemplate(const QString &path);
+    [[nodiscard]] bool OpenTemplate(const QString &path);
     // Whether zeros and empty numbers of number columns leave empty cells; false after
     // every opening.
     void BlankZeros(bool on) { m_blankZeros = on; }
-    void SetSingleValue(const QString &placeholder, const QString &text);
-    // False only when the workbook refused a row operation (lastError()). Records that do
-    // not fit on the template's sheet continue on copies of it ("Datorii (2)", ...).
-    bool FillRows(const ReportTable &table);
+    // False when the workbook refused to take the text (lastError()): a placeholder left in
+    // place would otherwise reach the report as if it were its value.
+    [[nodiscard]] bool SetSingleValue(const QString &placeholder, const QString &text);
+    // False when the workbook refused a row operation or a cell write (lastError()). Records
+    // that do not fit on the template's sheet continue on copies of it ("Datorii (2)", ...).
+    [[nodiscard]] bool FillRows(const ReportTable &table);
     // Saves under NextReportName in the reports folder, closes the workbook and opens the
     // file. Returns the file written; empty when nothing was open, when no free name was
     // left (the workbook is then closed unsaved) or when writing failed (lastError()).
-    QString SaveAndOpen();
+    [[nodiscard]] QString SaveAndOpen();
 
     // The first of <folder>/Rap0.xls .. Rap100.xls that is free or can be freed; a file
     // another program holds open is left alone. Empty when all are in use.
@@ -81,8 +83,12 @@ private:
         int field;
     };
     // Fills `count` records from `from` on into the active sheet and removes its template row.
-    bool fillSheet(XlsWorkbook &book, int templateRow, const QList<FieldSlot> &slots,
+    [[nodiscard]] bool fillSheet(XlsWorkbook &book, int templateRow, const QList<FieldSlot> &slots,
                    const ReportTable &table, int from, int count) const;
+    // Writes one value of record number `number` (1-based) into its cell of `row`.
+    [[nodiscard]] bool fillCell(XlsWorkbook &book, int row, const FieldSlot &slot,
+                                const QList<QVariant> &record, int number,
+                                const ReportTable &table) const;
 
     std::optional<XlsWorkbook> m_book;
     QString m_reportsFolder;

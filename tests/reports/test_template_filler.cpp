@@ -1,3 +1,4 @@
+#include "reports/report_output.h"
 #include "reports/template_filler.h"
 #include "xls_test_support.h"
 
@@ -91,6 +92,8 @@ private Q_SLOTS:
     void missingOrDamagedTemplate();
     void reportNamesRotate();
     void noFreeNameClosesUnsaved();
+    void refusedCellWriteFailsTheReport_data();
+    void refusedCellWriteFailsTheReport();
 
 private:
     QString templatePath() const { return m_dir->filePath(QStringLiteral("Incas.xls")); }
@@ -123,7 +126,7 @@ void TemplateFillerTest::fillsOneRowPerRecord()
     const QByteArray before = readAll(templatePath());
     TExportXLSModel filler(reportsFolder(), [&](const QString &path) { m_opened << path; });
     QVERIFY(filler.OpenTemplate(templatePath()));
-    filler.SetSingleValue(QStringLiteral("#PERIOADA"), QStringLiteral("in perioada 01.03.2024"));
+    QVERIFY(filler.SetSingleValue(QStringLiteral("#PERIOADA"), QStringLiteral("in perioada 01.03.2024")));
     QVERIFY(filler.FillRows(payments(count)));
     const QString report = filler.SaveAndOpen();
     QCOMPARE(report, QDir(reportsFolder()).filePath(QStringLiteral("Rap0.xls")));
@@ -225,7 +228,7 @@ void TemplateFillerTest::recordsBeyondTheSheetGoOnCopies()
 
     TExportXLSModel filler(reportsFolder(), {});
     QVERIFY(filler.OpenTemplate(templatePath()));
-    filler.SetSingleValue(QStringLiteral("#PERIOADA"), QStringLiteral("martie"));
+    QVERIFY(filler.SetSingleValue(QStringLiteral("#PERIOADA"), QStringLiteral("martie")));
     QVERIFY2(filler.FillRows(payments(count)), qPrintable(filler.lastError()));
     XlsWorkbook book = openReport(filler.SaveAndOpen());
 
@@ -262,7 +265,7 @@ void TemplateFillerTest::withoutMarkerOnlySingleValues()
     QVERIFY(writeFile(templatePath(), b.toBytes(nullptr)));
     TExportXLSModel filler(reportsFolder(), {});
     QVERIFY(filler.OpenTemplate(templatePath()));
-    filler.SetSingleValue(QStringLiteral("#LaData"), QStringLiteral("La data de 15.05.2021"));
+    QVERIFY(filler.SetSingleValue(QStringLiteral("#LaData"), QStringLiteral("La data de 15.05.2021")));
     QVERIFY(filler.FillRows(payments(2)));
     const XlsWorkbook book = openReport(filler.SaveAndOpen());
     QCOMPARE(book.usedRowCount(), 3);
@@ -301,7 +304,7 @@ void TemplateFillerTest::missingOrDamagedTemplate()
     QVERIFY(!filler.lastError().isEmpty());
 
     const QString garbage = m_dir->filePath(QStringLiteral("Stricat.xls"));
-    QVERIFY(writeFile(garbage, QByteArray("\xD0\xCF\x11\xE0 not really a workbook", 30)));
+    QVERIFY(writeFile(garbage, QByteArrayLiteral("\xD0\xCF\x11\xE0 not really a workbook")));
     QVERIFY(!filler.OpenTemplate(garbage));
     QVERIFY(filler.lastError().contains(QStringLiteral("Stricat.xls")));
 
@@ -312,7 +315,7 @@ void TemplateFillerTest::missingOrDamagedTemplate()
     QVERIFY(filler.lastError().contains(QStringLiteral("nu este un fisier Excel valid")));
 
     // Nothing open: nothing is saved or shown.
-    filler.SetSingleValue(QStringLiteral("#PERIOADA"), QStringLiteral("x"));
+    QVERIFY(!filler.SetSingleValue(QStringLiteral("#PERIOADA"), QStringLiteral("x")));
     QVERIFY(!filler.FillRows(payments(1)));
     QVERIFY(filler.SaveAndOpen().isEmpty());
     QVERIFY(m_opened.isEmpty());
@@ -350,6 +353,38 @@ void TemplateFillerTest::noFreeNameClosesUnsaved()
     QVERIFY(!filler.isOpen());
     QVERIFY(filler.lastError().isEmpty());
     QVERIFY(m_opened.isEmpty());
+}
+
+void TemplateFillerTest::refusedCellWriteFailsTheReport_data()
+{
+    // A cell holds at most 32,767 characters; a longer text is refused by the workbook.
+    const QString tooLong(40000, QLatin1Char('x'));
+    QTest::addColumn<SingleValues>("singleValues");
+    QTest::addColumn<ReportTable>("rows");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("single value") << SingleValues{{QStringLiteral("#PERIOADA"), tooLong}}
+                                  << payments(2) << QStringLiteral("Nu pot scrie #PERIOADA in raport");
+    ReportTable longName = payments(3);
+    longName.rows[1][0] = tooLong;
+    QTest::newRow("field of the second record")
+        << SingleValues{{QStringLiteral("#PERIOADA"), QStringLiteral("martie")}} << longName
+        << QStringLiteral("32767");
+}
+
+// A value the workbook refuses must end the report with the reason, not leave "#NUME" or
+// "#PERIOADA" standing in a report that looks made.
+void TemplateFillerTest::refusedCellWriteFailsTheReport()
+{
+    QFETCH(SingleValues, singleValues);
+    QFETCH(ReportTable, rows);
+    QFETCH(QString, expected);
+    TExportXLSModel filler(reportsFolder(), [&](const QString &path) { m_opened << path; });
+    const QString why =
+        FillReport(filler, m_dir->path(), QStringLiteral("Incas.xls"), singleValues, rows);
+    QVERIFY2(why.contains(expected), qPrintable(why));
+    QVERIFY(!filler.isOpen());
+    QVERIFY(m_opened.isEmpty());
+    QVERIFY(!QFileInfo::exists(QDir(reportsFolder()).filePath(QStringLiteral("Rap0.xls"))));
 }
 
 QTEST_APPLESS_MAIN(TemplateFillerTest)

@@ -106,7 +106,7 @@ void XlsLibreOfficeTest::shippedDebtsTemplateFilled()
 
     TExportXLSModel filler(home.filePath(QStringLiteral("TEMP")), {});
     QVERIFY(filler.OpenTemplate(templ));
-    filler.SetSingleValue(QStringLiteral("#LADATA"), QStringLiteral("La data de 15.05.2024"));
+    QVERIFY(filler.SetSingleValue(QStringLiteral("#LADATA"), QStringLiteral("La data de 15.05.2024")));
     ReportTable table;
     table.columns = {{QStringLiteral("NUME"), true},     {QStringLiteral("CNP"), true},
                      {QStringLiteral("ROL"), true},      {QStringLiteral("DATAPEN"), false},
@@ -170,7 +170,7 @@ void XlsLibreOfficeTest::recordsBeyondOneSheet()
 
     TExportXLSModel filler(home.filePath(QStringLiteral("TEMP")), {});
     QVERIFY(filler.OpenTemplate(templ));
-    filler.SetSingleValue(QStringLiteral("#PERIOADA"), QStringLiteral("in martie"));
+    QVERIFY(filler.SetSingleValue(QStringLiteral("#PERIOADA"), QStringLiteral("in martie")));
     ReportTable table;
     table.columns = {{QStringLiteral("NUME"), true},
                      {QStringLiteral("SUMA"), false},
