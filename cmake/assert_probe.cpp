@@ -3,14 +3,24 @@
 #include <QList>
 #include <QtGlobal>
 
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
+
+// A failed assert aborts; CTest counts a crash as a failure whatever the output says, so the
+// abort becomes a plain error exit and the test is decided by the report alone.
+extern "C" void endOnAbort(int)
+{
+    std::_Exit(3);
+}
 
 int main(int argc, char **argv)
 {
     if (argc != 2)
         return 2;
+    std::signal(SIGABRT, endOnAbort);
     const char *fault = argv[1];
     // One past the end of a one-element container, worked out from the argument so that no
     // compiler sees it coming and the check has to happen at run time.
