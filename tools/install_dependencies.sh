@@ -11,6 +11,8 @@ packages=(
     libreoffice-calc-nogui libreoffice-writer-nogui
     # the fuzz targets: clang with its libFuzzer runtime, llvm-symbolizer for their reports
     clang libclang-rt-14-dev llvm
+    # the layout check (tools/check_format.sh): one version, as others lay the same style out differently
+    clang-format-14
 )
 
 missing=()
