@@ -364,7 +364,8 @@ void TForm4::EditTemplate(ReportTemplate which)
 
 void TForm4::RestoreInitialTemplate(ReportTemplate which)
 {
-    guarded([&] { RestoreTemplate(m_state.places.dataDir, which, m_feedback); });
+    // A template that cannot be written back is told to the user by RestoreTemplate itself.
+    guarded([&] { static_cast<void>(RestoreTemplate(m_state.places.dataDir, which, m_feedback)); });
 }
 
 void TForm4::ChangePasswordClicked()

@@ -21,19 +21,19 @@ public:
 
     // Start-up in archive work (ProgramHooks::openArchive). The work directory is held for
     // the whole run.
-    bool openArchive(ProgramState &state, Feedback &feedback);
+    [[nodiscard]] bool openArchive(ProgramState &state, Feedback &feedback);
     // The end of archive work: the work directory goes unless a save-back into the archive
     // was chosen and failed (it then holds the only copy of the changes). Also run when the
     // module goes at the end of the program.
     void endArchiveWork();
     // The closing questions (MainWindowCommands::closingQuestions); true when a backup was chosen.
-    bool closingQuestions();
+    [[nodiscard]] bool closingQuestions();
     // The backup the closing questions chose (ProgramHooks::saveAtExit), after the closing log
     // entry.
     void saveAtExit();
     // "Salvare / Incarcare baza de date" (MainWindowCommands::backupWindow); true when a restore
     // replaced the data.
-    bool showBackupWindow();
+    [[nodiscard]] bool showBackupWindow();
 
     TForm21 &window() { return *m_window; }
     ExitSave exitChoice() const { return m_exitChoice; }

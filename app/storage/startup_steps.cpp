@@ -203,8 +203,12 @@ MigrationResult MigrateTables(const QString &dataDir)
     }
 
     if (!hasStopColumn) {
-        DbfTable(contracts.path()).addColumn(DbfColumn::decimal("STOPPEN", 6, 0), [](const DbfField &field, char *record) {
-            DbfValue::writeInteger(record, field, kNoStopDate.value());
+        const QString path = contracts.path();
+        DbfTable(path).addColumn(DbfColumn::decimal("STOPPEN", 6, 0), [&path](const DbfField &field, char *record) {
+            if (!DbfValue::writeInteger(record, field, kNoStopDate.value()))
+                throw StorageError(QStringLiteral("Coloana STOPPEN a tabelei %1 nu poate primi %2.")
+                                       .arg(path)
+                                       .arg(kNoStopDate.value()));
         });
     }
     return result;

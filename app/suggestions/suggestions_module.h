@@ -27,7 +27,7 @@ public:
     TSugestii *window() const { return m_window.get(); }
 
 private:
-    bool deliver(const SuggestionFields &fields);
+    [[nodiscard]] bool deliver(const SuggestionFields &fields);
     QString defaultLocality() const;
 
     ProgramState &m_state;
