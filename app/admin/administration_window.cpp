@@ -5,7 +5,7 @@
 #include "rates/rate_dialogs.h"
 #include "rates/rate_panel.h"
 #include "storage/program_state.h"
-#include "storage/storage_error.h"
+#include "core/report_errors.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -283,14 +283,7 @@ int TForm4::countyPosition() const
 
 bool TForm4::guarded(const std::function<void()> &command)
 {
-    try {
-        command();
-        return true;
-    } catch (const StorageError &error) {
-        m_feedback.mesaj(QStringLiteral("Eroare"), error.message(), Feedback::OkButton,
-                         Feedback::Error);
-        return false;
-    }
+    return RunReportingErrors(m_feedback, QStringLiteral("Eroare"), command);
 }
 
 void TForm4::Memoreaza()
