@@ -3,18 +3,15 @@
 #include "admin/backup.h"
 #include "admin/backup_window.h"
 
-#include <QPointer>
-
 #include <memory>
 
-class QWidget;
-
 // Backups as the rest of the program sees them: the archive opened at start-up, the backup
-// window, and the questions and backup when the main window closes.
+// window (owned here, with no Qt parent), and the questions and backup when the main window
+// closes.
 class BackupModule
 {
 public:
-    BackupModule(ProgramState &state, Feedback &feedback, QWidget *parent = nullptr);
+    BackupModule(ProgramState &state, Feedback &feedback);
     ~BackupModule();
     BackupModule(const BackupModule &) = delete;
     BackupModule &operator=(const BackupModule &) = delete;
@@ -42,7 +39,7 @@ private:
     ProgramState &m_state;
     Feedback &m_feedback;
     SystemFileDialogs m_dialogs;
-    QPointer<TForm21> m_window;
+    std::unique_ptr<TForm21> m_window;
     ExitSave m_exitChoice = ExitSave::Nothing;
     TempFolderLock m_workLock;     // the archive work directory, while it is worked on
     bool m_keepWorkFolder = false; // a save-back failed

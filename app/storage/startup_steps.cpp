@@ -70,9 +70,8 @@ QString VersionFormatted()
 ProgramState PrepareProgramState(const QString &programDir, const QString &machineDir,
                                  const Clock &clock, const QString &userIdentity)
 {
-    ProgramState state;
+    ProgramState state(clock);
     state.userIdentity = userIdentity;
-    state.clock = &clock;
     state.places.machineDir = machineDir;
     state.places.programDir = programDir;
     state.places.dataDir = state.places.localDataDir();
@@ -269,7 +268,7 @@ QStringList PrepareLocalData(const ProgramState &state, StartupObserver &observe
         WriteLogEntry(state, text);
     if (migration.inflationChanged())
         observer.inflationChanged();
-    return WeeklyPack(dataDir, *state.clock, observer);
+    return WeeklyPack(dataDir, state.clock(), observer);
 }
 
 QString WorkingModeText(const Places &places)
