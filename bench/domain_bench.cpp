@@ -72,7 +72,7 @@ struct WorkCopy
     QString data;
     QString pristineRate;
     FixedClock clock{QDateTime(QDate(2026, 1, 15), QTime(10, 0))};
-    ProgramState state{clock};
+    ProgramState state;
 };
 
 WorkCopy &work()
@@ -96,6 +96,7 @@ WorkCopy &work()
         copy.state.places.dataDir = copy.data;
         copy.state.places.nonNetworkDataDir = copy.data;
         copy.state.userIdentity = QStringLiteral("bench");
+        copy.state.clock = &copy.clock;
         return true;
     }();
     Q_UNUSED(ready);
@@ -108,14 +109,15 @@ WorkCopy &work()
 class QuietFeedback : public Feedback
 {
 public:
-    int mesaj(const QString &heading, const QString &text, int buttons, int) override
+    Answer mesaj(const QString &heading, const QString &text, Buttons buttons, MessageKind) override
     {
         ++m_boxes;
         m_lastBox = heading + QStringLiteral(": ") + text;
-        for (int bit = 1; bit <= buttons; bit <<= 1)
-            if (buttons & bit)
-                return bit;
-        return 0;
+        for (Button button : {Yes, No, Cancel, Ok}) {
+            if (buttons.testFlag(button))
+                return *answerOfButton(button);
+        }
+        return Answer::Cancel;
     }
     void showProblem(QObject *, const QString &text) override
     {

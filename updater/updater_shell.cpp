@@ -142,8 +142,8 @@ void UpdaterShell::offerAndDownload()
     if (m_closing)
         return;
     if (downloaded != UpdateOutcome::Success) {
-        m_box->Mesaj(kBoxHeading, QStringLiteral("Eroare la actualizare!"), Feedback::OkButton,
-                     Feedback::Error);
+        m_box->Mesaj(kBoxHeading, QStringLiteral("Eroare la actualizare!"), Feedback::Ok,
+                     MessageKind::Error);
         m_status->hide();
         // The updater stays in the notification area until "Inchide." is chosen. Where
         // there is none, nothing could ever close it, and a running updater keeps the main
@@ -156,7 +156,7 @@ void UpdaterShell::offerAndDownload()
     }
     waitForMessageBoxes();
     m_box->Mesaj(kBoxHeading, QStringLiteral("Redeschideti programul pentru a fi actualizat!"),
-                 Feedback::OkButton, Feedback::Warning);
+                 Feedback::Ok, MessageKind::Warning);
     if (!m_closing)
         m_status->closer()->start();
 }

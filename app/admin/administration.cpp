@@ -56,8 +56,8 @@ bool nothingShown(const QString &shownText)
 
 bool confirmed(Feedback &feedback, const QString &heading, const QString &text)
 {
-    return feedback.mesaj(heading, text, Feedback::YesButton | Feedback::NoButton,
-                          Feedback::Confirmation) == Feedback::Yes;
+    return feedback.mesaj(heading, text, Feedback::Yes | Feedback::No, MessageKind::Confirmation) ==
+           Answer::Yes;
 }
 
 // A file of our own in the folder, written and removed again. A file of that name the user
@@ -168,8 +168,7 @@ bool ConnectServer(const Places &places, const QString &folder, Feedback &feedba
 {
     if (sameFolder(folder, places.dataDir) || sameFolder(folder, places.nonNetworkDataDir)) {
         feedback.mesaj(QStringLiteral("Selectare Cale salvari"),
-                       QStringLiteral("Nu puteti salva aici!"), Feedback::OkButton,
-                       Feedback::Error);
+                       QStringLiteral("Nu puteti salva aici!"), Feedback::Ok, MessageKind::Error);
         return false;
     }
     // The same test as every start makes, so that a folder accepted here never fails the next
@@ -178,14 +177,14 @@ bool ConnectServer(const Places &places, const QString &folder, Feedback &feedba
         feedback.mesaj(QStringLiteral("Conectare server"),
                        QStringLiteral("Baza de date %1\nNU este corecta!\nVerificati ce-ati ales!")
                            .arg(QDir::toNativeSeparators(folder)),
-                       Feedback::OkButton, Feedback::Error);
+                       Feedback::Ok, MessageKind::Error);
         return false;
     }
     MachineSettings(places.machineDir)
         .WriteMachineSetting(kServerKey, QDir::toNativeSeparators(folder));
     feedback.mesaj(QStringLiteral("Conectat la server"),
                    QStringLiteral("Conectarea la server a reusit!\nPorniti programul din nou !"),
-                   Feedback::OkButton, Feedback::Information);
+                   Feedback::Ok, MessageKind::Information);
     return true;
 }
 
@@ -202,7 +201,7 @@ bool DisconnectServer(const Places &places, const QString &shownText, Feedback &
     MachineSettings(places.machineDir).WriteMachineSetting(kServerKey, QString());
     feedback.mesaj(QStringLiteral("Deconectat de la server"),
                    QStringLiteral("Sunteti deconectat de la server!\nPorniti programul din nou !"),
-                   Feedback::OkButton, Feedback::Information);
+                   Feedback::Ok, MessageKind::Information);
     return true;
 }
 
@@ -211,8 +210,8 @@ bool BackupFolderMayChange(const Places &places, Feedback &feedback)
     if (!places.isNetworkWork())
         return true;
     feedback.mesaj(QStringLiteral("Salvare Automata"),
-                   QStringLiteral("Numai Serverul poate salva automat!"), Feedback::OkButton,
-                   Feedback::Error);
+                   QStringLiteral("Numai Serverul poate salva automat!"), Feedback::Ok,
+                   MessageKind::Error);
     return false;
 }
 
@@ -223,13 +222,13 @@ bool SetBackupFolder(const Places &places, const QString &folder, Feedback &feed
         feedback.mesaj(QStringLiteral("Stabilire cale salvari"),
                        QStringLiteral("Nu pot scrie in %1 !\nAlegeti alta cale, unde sa pot scrie!")
                            .arg(shown),
-                       Feedback::OkButton, Feedback::Error);
+                       Feedback::Ok, MessageKind::Error);
         return false;
     }
     MachineSettings(places.machineDir).WriteMachineSetting(kBackupFolderKey, shown);
     feedback.mesaj(QStringLiteral("Salvari automate"),
                    QStringLiteral("Calea pentru Salvari Automate este acum \n%1.").arg(shown),
-                   Feedback::OkButton, Feedback::Information);
+                   Feedback::Ok, MessageKind::Information);
     return true;
 }
 
@@ -245,8 +244,8 @@ bool DisableBackupFolder(const Places &places, const QString &shownText, Feedbac
         return false;
     MachineSettings(places.machineDir).WriteMachineSetting(kBackupFolderKey, kNoFolderText);
     feedback.mesaj(QStringLiteral("Salvare Automata"),
-                   QStringLiteral("Salvarea automata a fost dezactivata!"), Feedback::OkButton,
-                   Feedback::Information);
+                   QStringLiteral("Salvarea automata a fost dezactivata!"), Feedback::Ok,
+                   MessageKind::Information);
     return true;
 }
 
@@ -282,16 +281,16 @@ bool RestoreTemplate(const QString &dataDir, ReportTemplate which, Feedback &fee
                           .arg(QDir::toNativeSeparators(target), out.errorString());
     }
     if (!problem.isEmpty()) {
-        feedback.mesaj(QStringLiteral("Initializare model"), problem, Feedback::OkButton,
-                       Feedback::Error);
+        feedback.mesaj(QStringLiteral("Initializare model"), problem, Feedback::Ok,
+                       MessageKind::Error);
         return false;
     }
     if (which == ReportTemplate::Receipt)
         DataSettings(dataDir).WriteDataSetting(kConstSection, kReceiptEditedKey,
                                                QStringLiteral("NU"));
     feedback.mesaj(QStringLiteral("Initializare model"),
-                   QStringLiteral("\nModelul de listare a fost refacut."), Feedback::OkButton,
-                   Feedback::Information);
+                   QStringLiteral("\nModelul de listare a fost refacut."), Feedback::Ok,
+                   MessageKind::Information);
     return true;
 }
 
@@ -300,11 +299,11 @@ void CheckLocality(const QString &councilName, Feedback &feedback,
 {
     if (!councilName.trimmed().isEmpty())
         return;
-    const int answer = feedback.mesaj(
+    const Answer answer = feedback.mesaj(
         QStringLiteral("Atentionare"),
         QStringLiteral(
             "Nu ati completat denumirea primariei la Administrare!\nDoriti sa o completati acum?"),
-        Feedback::YesButton | Feedback::NoButton, Feedback::Warning);
-    if (answer == Feedback::Yes && showAdministration)
+        Feedback::Yes | Feedback::No, MessageKind::Warning);
+    if (answer == Answer::Yes && showAdministration)
         showAdministration();
 }

@@ -2,19 +2,18 @@
 
 #include <QObject>
 
-#include <memory>
-
 class Feedback;
+class QWidget;
 class TForm4;
 struct ProgramState;
 
 // The administration commands the program and other windows call. Owns the administration
-// window (with its rate panels and dialogs), created once; the window has no Qt parent.
+// window (with its rate panels and dialogs), created once.
 class AdministrationModule : public QObject
 {
     Q_OBJECT
 public:
-    AdministrationModule(ProgramState &state, Feedback &feedback);
+    AdministrationModule(ProgramState &state, Feedback &feedback, QWidget *parent = nullptr);
     ~AdministrationModule() override;
 
     // Start-up, before the main window: fills the window from the settings.
@@ -37,5 +36,5 @@ Q_SIGNALS:
     void programEndRequested();
 
 private:
-    std::unique_ptr<TForm4> m_window;
+    TForm4 *m_window = nullptr;
 };

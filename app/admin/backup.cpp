@@ -133,7 +133,7 @@ bool SaveToArchive(const Places &places, const QString &archivePath, Feedback &f
     const QString error = WriteDataArchive(places, archivePath, feedback, options);
     if (error.isEmpty())
         return true;
-    feedback.mesaj(QStringLiteral("Salvare"), error, Feedback::OkButton, Feedback::Error);
+    feedback.mesaj(QStringLiteral("Salvare"), error, Feedback::Ok, MessageKind::Error);
     return false;
 }
 
@@ -228,16 +228,16 @@ ExitSave AskClosingQuestions(const ProgramState &state, Feedback &feedback,
 {
     if (!state.administratorMode)
         return ExitSave::Nothing;
-    const int yesNo = Feedback::YesButton | Feedback::NoButton;
+    const Feedback::Buttons yesNo = Feedback::Yes | Feedback::No;
     if (state.places.isArchiveWork() &&
         feedback.mesaj(QStringLiteral("Salvare modificari"),
                        QStringLiteral("Doriti sa salvati modificarile ?"), yesNo,
-                       Feedback::Confirmation) == Feedback::Yes)
+                       MessageKind::Confirmation) == Answer::Yes)
         return ExitSave::SaveBack;
     if (!state.places.isNetworkWork() && !automaticBackupFolder.isEmpty() &&
         feedback.mesaj(QStringLiteral("Salvare Automata"),
                        QStringLiteral("Doriti sa facem o copie la datele de azi?"), yesNo,
-                       Feedback::Confirmation) == Feedback::Yes)
+                       MessageKind::Confirmation) == Answer::Yes)
         return ExitSave::AutomaticBackup;
     return ExitSave::Nothing;
 }
@@ -259,13 +259,14 @@ bool SaveAtExit(const ProgramState &state, Feedback &feedback, ExitSave choice,
         if (automaticBackupFolder.isEmpty())
             return false;
         QDir().mkpath(automaticBackupFolder);
-        target = AutomaticBackupName(automaticBackupFolder, state.clock().today());
+        target = AutomaticBackupName(automaticBackupFolder,
+                                     state.clock ? state.clock->today() : QDate::currentDate());
         break;
     }
     if (!CanWriteTarget(target)) {
         feedback.mesaj(QStringLiteral("Salvare"),
-                       QStringLiteral("Nu pot scrie in %1!").arg(shown(target)), Feedback::OkButton,
-                       Feedback::Error);
+                       QStringLiteral("Nu pot scrie in %1!").arg(shown(target)), Feedback::Ok,
+                       MessageKind::Error);
         return false;
     }
     if (!SaveToArchive(places, target, feedback, options))

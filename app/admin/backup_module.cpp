@@ -13,23 +13,24 @@ QString automaticFolder(const Places &places, Feedback &feedback)
     try {
         return AutomaticBackupFolder(places);
     } catch (const StorageError &error) {
-        feedback.mesaj(QStringLiteral("Eroare"), error.message(), Feedback::OkButton,
-                       Feedback::Error);
+        feedback.mesaj(QStringLiteral("Eroare"), error.message(), Feedback::Ok, MessageKind::Error);
         return {};
     }
 }
 
 } // namespace
 
-BackupModule::BackupModule(ProgramState &state, Feedback &feedback)
+BackupModule::BackupModule(ProgramState &state, Feedback &feedback, QWidget *parent)
     : m_state(state), m_feedback(feedback),
-      m_window(std::make_unique<TForm21>(state, feedback, m_dialogs))
+      m_window(new TForm21(state, feedback, m_dialogs, parent))
 {
 }
 
 BackupModule::~BackupModule()
 {
     endArchiveWork();
+    // A parent may already have deleted the window; the pointer then reads null.
+    delete m_window.data();
 }
 
 bool BackupModule::openArchive(ProgramState &state, Feedback &feedback)

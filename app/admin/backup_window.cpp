@@ -83,22 +83,20 @@ void TForm21::SaveDate()
     const QString native = QDir::toNativeSeparators(path);
 
     if (const QString problem = ManualSaveProblem(m_state.places, path); !problem.isEmpty()) {
-        m_feedback.mesaj(QStringLiteral("Salvare date"), problem, Feedback::OkButton,
-                         Feedback::Error);
+        m_feedback.mesaj(QStringLiteral("Salvare date"), problem, Feedback::Ok, MessageKind::Error);
         return;
     }
     if (QFileInfo::exists(path)) {
         if (m_feedback.mesaj(QStringLiteral("Atentionare"),
                              QStringLiteral("Vreti sa inlocuiti salvarea %1?").arg(native),
-                             Feedback::YesButton | Feedback::NoButton,
-                             Feedback::Warning) != Feedback::Yes)
+                             Feedback::Yes | Feedback::No, MessageKind::Warning) != Answer::Yes)
             return;
         // The old archive is replaced only once the new one is complete, so it is not
         // deleted here; it must merely be replaceable.
         if (!CanReplaceFile(path)) {
             m_feedback.mesaj(QStringLiteral("Salvare"),
                              QStringLiteral("Fisierul %1 nu poate fi sters?").arg(native),
-                             Feedback::OkButton, Feedback::Error);
+                             Feedback::Ok, MessageKind::Error);
             return;
         }
     }
@@ -108,10 +106,10 @@ void TForm21::SaveDate()
     finish();
     if (error.isEmpty())
         m_feedback.mesaj(QStringLiteral("Informatie"),
-                         QStringLiteral("Salvare incheiata cu succes !"), Feedback::OkButton,
-                         Feedback::Information);
+                         QStringLiteral("Salvare incheiata cu succes !"), Feedback::Ok,
+                         MessageKind::Information);
     else
-        m_feedback.mesaj(QStringLiteral("Salvare"), error, Feedback::OkButton, Feedback::Error);
+        m_feedback.mesaj(QStringLiteral("Salvare"), error, Feedback::Ok, MessageKind::Error);
 }
 
 void TForm21::LoadDate()
@@ -123,7 +121,7 @@ void TForm21::LoadDate()
             QStringLiteral("Prin preluarea datelor dintr-o salvare anterioara,\n"
                            "se sterg datele curente si sunt inlocuite cu cele din salvare!\n"
                            "Continuam operatiunea?"),
-            Feedback::YesButton | Feedback::NoButton, Feedback::Warning) != Feedback::Yes)
+            Feedback::Yes | Feedback::No, MessageKind::Warning) != Answer::Yes)
         return;
     const QString path =
         m_dialogs->openFileName(this, QStringLiteral("Indicati salvarea precedenta Tarvelo"),
@@ -134,7 +132,7 @@ void TForm21::LoadDate()
         m_feedback.mesaj(
             QStringLiteral("Eroare"),
             QStringLiteral("Salvarea %1 nu exista !").arg(QDir::toNativeSeparators(path)),
-            Feedback::OkButton, Feedback::Error);
+            Feedback::Ok, MessageKind::Error);
         return;
     }
 
@@ -142,19 +140,19 @@ void TForm21::LoadDate()
     switch (RestoreFromArchive(m_state.places, path, m_feedback)) {
     case RestoreResult::NoTempFolder:
         m_feedback.mesaj(QStringLiteral("Incarcare date"),
-                         QStringLiteral("Nu pot scrie pe harddisk!"), Feedback::OkButton,
-                         Feedback::Error);
+                         QStringLiteral("Nu pot scrie pe harddisk!"), Feedback::Ok,
+                         MessageKind::Error);
         break;
     case RestoreResult::Failed:
-        m_feedback.mesaj(QStringLiteral("Restaurare date"), kRestoreFailedText, Feedback::OkButton,
-                         Feedback::Error);
+        m_feedback.mesaj(QStringLiteral("Restaurare date"), kRestoreFailedText, Feedback::Ok,
+                         MessageKind::Error);
         break;
     case RestoreResult::Restored:
         m_feedback.mesaj(
             QStringLiteral("Informatie"),
             QStringLiteral(
                 "Restaurare incheiata cu succes !\nVa rog sa porniti programul din nou !"),
-            Feedback::OkButton, Feedback::Information);
+            Feedback::Ok, MessageKind::Information);
         m_restored = true;
         break;
     }

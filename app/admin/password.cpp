@@ -63,7 +63,7 @@ AdminEntry EnterAdministratorMode(ProgramState &state, PasswordPrompt &prompt, F
     const QString stored =
         DataSettings(state.places.dataDir).ReadDataSetting(kPasswordSection, kPasswordKey);
     if (stored.isEmpty()) {
-        feedback.mesaj(kAdminHeading, kNoPasswordText, Feedback::OkButton, Feedback::Warning);
+        feedback.mesaj(kAdminHeading, kNoPasswordText, Feedback::Ok, MessageKind::Warning);
         state.administratorMode = true;
         return AdminEntry::NoPasswordSet;
     }
@@ -75,7 +75,7 @@ AdminEntry EnterAdministratorMode(ProgramState &state, PasswordPrompt &prompt, F
         state.administratorMode = true;
         return AdminEntry::PasswordAccepted;
     }
-    feedback.mesaj(kWrongPasswordHeading, kWrongPasswordText, Feedback::OkButton, Feedback::Error);
+    feedback.mesaj(kWrongPasswordHeading, kWrongPasswordText, Feedback::Ok, MessageKind::Error);
     return AdminEntry::PasswordRefused;
 }
 
@@ -84,7 +84,7 @@ PasswordChange ChangePassword(const QString &dataDir, const QString &newPassword
                               const std::function<void()> &beep)
 {
     if (newPassword != again) {
-        feedback.mesaj(kChangeErrorHeading, kMismatchText, Feedback::OkButton, Feedback::Error);
+        feedback.mesaj(kChangeErrorHeading, kMismatchText, Feedback::Ok, MessageKind::Error);
         if (beep)
             beep();
         return PasswordChange::Mismatch;
@@ -92,10 +92,9 @@ PasswordChange ChangePassword(const QString &dataDir, const QString &newPassword
 
     const DataSettings settings(dataDir);
     if (newPassword.isEmpty()) {
-        const int answer =
-            feedback.mesaj(kChangeErrorHeading, kRemoveQuestionText,
-                           Feedback::YesButton | Feedback::NoButton, Feedback::Warning);
-        if (answer != Feedback::Yes)
+        const Answer answer = feedback.mesaj(kChangeErrorHeading, kRemoveQuestionText,
+                                             Feedback::Yes | Feedback::No, MessageKind::Warning);
+        if (answer != Answer::Yes)
             return PasswordChange::RemovalDeclined;
         settings.WriteDataSetting(kPasswordSection, kPasswordKey, QString());
         return PasswordChange::Removed;
@@ -103,10 +102,10 @@ PasswordChange ChangePassword(const QString &dataDir, const QString &newPassword
 
     const QString hash = HashPassword(newPassword);
     if (hash.isEmpty()) {
-        feedback.mesaj(kHashFailedHeading, kHashFailedText, Feedback::OkButton, Feedback::Error);
+        feedback.mesaj(kHashFailedHeading, kHashFailedText, Feedback::Ok, MessageKind::Error);
         return PasswordChange::Failed;
     }
     settings.WriteDataSetting(kPasswordSection, kPasswordKey, hash);
-    feedback.mesaj(kChangedHeading, kChangedText, Feedback::OkButton, Feedback::Information);
+    feedback.mesaj(kChangedHeading, kChangedText, Feedback::Ok, MessageKind::Information);
     return PasswordChange::Changed;
 }

@@ -374,7 +374,7 @@ void TAddCon::MemoreazaClick()
     try {
         problem = ValidateContractForm(checked, m_state.places.dataDir, m_editedId);
     } catch (const StorageError &error) {
-        m_feedback.mesaj(m_heading->text(), error.message(), Feedback::OkButton, Feedback::Error);
+        m_feedback.mesaj(m_heading->text(), error.message(), Feedback::Ok, MessageKind::Error);
         return;
     }
     // The normalised texts go back into the fields whether or not a later check failed.
@@ -395,7 +395,8 @@ void TAddCon::MemoreazaClick()
 
 void TAddCon::resetForNewContract()
 {
-    setForm(NewContractForm(m_state.clock().today(), defaultCountyPosition()));
+    const QDate today = m_state.clock ? m_state.clock->today() : QDate::currentDate();
+    setForm(NewContractForm(today, defaultCountyPosition()));
 }
 
 int TAddCon::defaultCountyPosition() const

@@ -298,8 +298,7 @@ void TEvidente::StergeClick()
 void TEvidente::DetaliiClick()
 {
     if (m_model->rowCount() == 0) {
-        m_feedback.mesaj(kDetailsHeading, kNoContractChosenText, Feedback::OkButton,
-                         Feedback::Error);
+        m_feedback.mesaj(kDetailsHeading, kNoContractChosenText, Feedback::Ok, MessageKind::Error);
         return;
     }
     if (!m_details)
@@ -341,8 +340,7 @@ void TEvidente::orderByColumn(int column)
     if (!m_model->canOrderBy(column))
         return;
     const qint64 selected = selectedContractId();
-    if (!m_model->orderBy(column))
-        return;
+    m_model->orderBy(column);
     reopen(selected);
 }
 
@@ -415,5 +413,5 @@ void TEvidente::showCount()
 
 void TEvidente::reportError(const QString &heading, const QString &text)
 {
-    m_feedback.mesaj(heading, text, Feedback::OkButton, Feedback::Error);
+    m_feedback.mesaj(heading, text, Feedback::Ok, MessageKind::Error);
 }

@@ -58,9 +58,9 @@ bool ModifyContract(const ProgramState &state, qint64 contractId, const Contract
     const bool hasPayments =
         Table<PaymentLine>(dataDir).count(
             [contractId](const PaymentLine &line) { return line.IDCON == contractId; }) > 0;
-    if (hasPayments && feedback.mesaj(kModifyHeading, kModifyWithPaymentsText,
-                                      Feedback::YesButton | Feedback::NoButton,
-                                      Feedback::Warning) != Feedback::Yes)
+    if (hasPayments &&
+        feedback.mesaj(kModifyHeading, kModifyWithPaymentsText, Feedback::Yes | Feedback::No,
+                       MessageKind::Warning) != Answer::Yes)
         return false;
 
     const Contract edited = ContractFromForm(form);
@@ -106,14 +106,13 @@ bool ModifyContract(const ProgramState &state, qint64 contractId, const Contract
 
 void ReportContractModified(Feedback &feedback)
 {
-    feedback.mesaj(kModifyHeading, kModifiedText, Feedback::OkButton, Feedback::Information);
+    feedback.mesaj(kModifyHeading, kModifiedText, Feedback::Ok, MessageKind::Information);
 }
 
 bool DeleteContract(const ProgramState &state, qint64 contractId, Feedback &feedback)
 {
-    if (feedback.mesaj(kDeleteHeading, kDeleteQuestionText,
-                       Feedback::YesButton | Feedback::NoButton,
-                       Feedback::Confirmation) != Feedback::Yes)
+    if (feedback.mesaj(kDeleteHeading, kDeleteQuestionText, Feedback::Yes | Feedback::No,
+                       MessageKind::Confirmation) != Answer::Yes)
         return false;
 
     const QString &dataDir = state.places.dataDir;

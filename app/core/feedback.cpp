@@ -2,45 +2,12 @@
 
 #include <algorithm>
 
-int Feedback::normalisedKind(int kind)
+bool Feedback::isPossibleAnswer(Buttons buttons, Answer answer)
 {
-    switch (kind) {
-    case Warning:
-    case Information:
-    case Confirmation:
-        return kind;
-    default:
-        return Error;
-    }
-}
-
-int Feedback::requestedButtons(int buttons)
-{
-    return buttons & (YesButton | NoButton | OkButton | CancelButton);
-}
-
-int Feedback::resultOfButton(int button)
-{
-    switch (button) {
-    case YesButton:
-        return Yes;
-    case NoButton:
-        return No;
-    case OkButton:
-        return Ok;
-    case CancelButton:
-        return Cancel;
-    default:
-        return 0;
-    }
-}
-
-bool Feedback::isPossibleResult(int buttons, int result)
-{
-    if (result == Cancel)
+    if (answer == Answer::Cancel)
         return true;
-    for (int bit : {YesButton, NoButton, OkButton, CancelButton}) {
-        if ((buttons & bit) && resultOfButton(bit) == result)
+    for (Button button : {Yes, No, Ok, Cancel}) {
+        if (buttons.testFlag(button) && answerOfButton(button) == answer)
             return true;
     }
     return false;

@@ -1,8 +1,18 @@
 #pragma once
 
+#include <QFlags>
 #include <QString>
 
+#include <optional>
+
 class QObject;
+
+// Message box kinds. The box shows any value outside these four (a number cast in) as Error.
+enum class MessageKind { Warning = 0, Error = 1, Information = 2, Confirmation = 3 };
+
+// What a message box answers: the button that closed it. Cancel also stands for Escape, the
+// close box and "no button asked". The values are the box's own result codes.
+enum class Answer { Ok = 1, Cancel = 2, Yes = 6, No = 7 };
 
 // How logic code talks to the user: questions and notices through the message box, complaints
 // about an input as a balloon at the control, and the progress window around long loops.
@@ -10,20 +20,16 @@ class QObject;
 class Feedback
 {
 public:
-    // Message box kinds. Any value other than these four is shown as Error.
-    enum Kind { Warning = 0, Error = 1, Information = 2, Confirmation = 3 };
-
-    // Request bits of the message box buttons; mesaj() takes their sum.
-    enum Button { YesButton = 1, NoButton = 2, OkButton = 4, CancelButton = 8 };
-
-    // What mesaj() returns. Cancel also stands for Escape, the close box and "no button asked".
-    enum Result { Ok = 1, Cancel = 2, Yes = 6, No = 7 };
+    // The buttons a message box offers; the values are the box's request bits.
+    enum Button : int { Yes = 1, No = 2, Ok = 4, Cancel = 8 };
+    Q_DECLARE_FLAGS(Buttons, Button)
 
     virtual ~Feedback() = default;
 
-    // Shows a message box and returns the Result of the button that closed it; Cancel
-    // without showing anything when `buttons` asks for none of the four buttons.
-    virtual int mesaj(const QString &heading, const QString &text, int buttons, int kind) = 0;
+    // Shows a message box and returns the Answer of the button that closed it; Cancel
+    // without showing anything when `buttons` holds none of the four buttons.
+    virtual Answer mesaj(const QString &heading, const QString &text, Buttons buttons,
+                         MessageKind kind) = 0;
 
     // A balloon titled "Problema !" pointing at `control`; returns at once.
     virtual void showProblem(QObject *control, const QString &text) = 0;
@@ -42,16 +48,61 @@ public:
     virtual int progressMaximum() const = 0;
     virtual void setProgressMaximum(int maximum) = 0;
 
-    // Kind actually shown for a requested kind (unknown values become Error).
-    static int normalisedKind(int kind);
-    // The request bits that name a button; stray bits are ignored.
-    static int requestedButtons(int buttons);
-    // Result given by the button with the request bit `button`, or 0 for anything else.
-    static int resultOfButton(int button);
-    // True when `result` is something the user could answer to a box with `buttons`
+    // Kind actually shown for a requested kind (values outside the four become Error).
+    // Inline: the message box uses it, and Pirelo links the box without the logic.
+    static constexpr MessageKind shownKind(MessageKind kind)
+    {
+        switch (kind) {
+        case MessageKind::Warning:
+        case MessageKind::Information:
+        case MessageKind::Confirmation:
+            return kind;
+        case MessageKind::Error:
+            break;
+        }
+        return MessageKind::Error;
+    }
+    // The buttons that `buttons` names; stray bits are ignored.
+    static constexpr Buttons requestedButtons(Buttons buttons)
+    {
+        return buttons & Buttons(Yes | No | Ok | Cancel);
+    }
+    // Answer given by `button`; none for a value that is not exactly one button.
+    static constexpr std::optional<Answer> answerOfButton(Button button)
+    {
+        switch (button) {
+        case Yes:
+            return Answer::Yes;
+        case No:
+            return Answer::No;
+        case Ok:
+            return Answer::Ok;
+        case Cancel:
+            return Answer::Cancel;
+        }
+        return std::nullopt;
+    }
+    // The answer meant by a result code of the box's dialog: anything but the codes of Ok,
+    // Yes and No (the dialog ended from outside, say) counts as cancelling.
+    static constexpr Answer answerOfCode(int code)
+    {
+        switch (code) {
+        case int(Answer::Ok):
+            return Answer::Ok;
+        case int(Answer::Yes):
+            return Answer::Yes;
+        case int(Answer::No):
+            return Answer::No;
+        default:
+            return Answer::Cancel;
+        }
+    }
+    // True when `answer` is something the user could give to a box with `buttons`
     // (Cancel always is: Escape and the close box give it).
-    static bool isPossibleResult(int buttons, int result);
+    static bool isPossibleAnswer(Buttons buttons, Answer answer);
 };
+
+Q_DECLARE_OPERATORS_FOR_FLAGS(Feedback::Buttons)
 
 // The bookkeeping of the progress window, shared by the widget and the test double so that both
 // follow the same rules: the bar never leaves [0, maximum], the maximum is 100 until a caller

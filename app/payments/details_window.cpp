@@ -87,7 +87,7 @@ TDetaliiF::TDetaliiF(const ProgramState &state, Feedback &feedback, TAddChitanta
     m_dataCalc = new DateField(header);
     m_dataCalc->setObjectName(QStringLiteral("DataCalc"));
     m_dataCalc->setFeedback(&feedback);
-    m_dataCalc->setDate(state.clock().today());
+    m_dataCalc->setDate(state.clock ? state.clock->today() : QDate::currentDate());
 
     const auto caption = [&](const QString &text, QWidget *buddy) {
         auto *label = new QLabel(text, header);
@@ -339,7 +339,7 @@ const PaymentSummary *TDetaliiF::selectedPayment() const
 
 void TDetaliiF::reportError(const QString &heading, const QString &message)
 {
-    m_feedback.mesaj(heading, message, Feedback::OkButton, Feedback::Error);
+    m_feedback.mesaj(heading, message, Feedback::Ok, MessageKind::Error);
 }
 
 void TDetaliiF::AdaugaBtnClick()

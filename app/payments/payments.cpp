@@ -152,7 +152,7 @@ qint64 RecordPayment(const ProgramState &state, const Contract &contract,
         LoadInstallmentLines(dataDir, contractId, rates, asOf, contract.StopPen);
     const Amount maximum = TotalsOf(schedule).toPay();
     if (maximum <= Amount(0)) {
-        feedback.mesaj(kPaymentHeading, kContractFinishedText, Feedback::OkButton, Feedback::Error);
+        feedback.mesaj(kPaymentHeading, kContractFinishedText, Feedback::Ok, MessageKind::Error);
         return 0;
     }
 
@@ -223,15 +223,14 @@ bool DeleteLastPayment(const ProgramState &state, const Contract &contract, qint
     }
     const PaymentSummary &last = payments.last();
     if (selectedPayment != last.IDCHIT) {
-        feedback.mesaj(kDeletePaymentHeading, kOnlyLastPaymentText, Feedback::OkButton,
-                       Feedback::Error);
+        feedback.mesaj(kDeletePaymentHeading, kOnlyLastPaymentText, Feedback::Ok,
+                       MessageKind::Error);
         return false;
     }
     if (feedback.mesaj(kDeletePaymentHeading,
                        QStringLiteral("Stergem ") + last.DOCJUS + QStringLiteral(" nr.") +
                            QString::number(last.NRCHIT) + QStringLiteral(" ?"),
-                       Feedback::YesButton | Feedback::NoButton,
-                       Feedback::Confirmation) != Feedback::Yes)
+                       Feedback::Yes | Feedback::No, MessageKind::Confirmation) != Answer::Yes)
         return false;
 
     const qint64 paymentId = last.IDCHIT;

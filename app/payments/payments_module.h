@@ -1,22 +1,22 @@
 #pragma once
 
-#include <memory>
+#include <QObject>
 
 class Feedback;
+class QWidget;
 class TAddChitanta;
 class TDetaliiF;
 struct Contract;
 struct ProgramState;
 
 // The payments windows, created once: the details window of a contract and its payment
-// dialog. Both are owned here and have no Qt parent.
-class PaymentsModule
+// dialog.
+class PaymentsModule : public QObject
 {
+    Q_OBJECT
 public:
-    PaymentsModule(ProgramState &state, Feedback &feedback);
-    ~PaymentsModule();
-    PaymentsModule(const PaymentsModule &) = delete;
-    PaymentsModule &operator=(const PaymentsModule &) = delete;
+    PaymentsModule(ProgramState &state, Feedback &feedback, QWidget *parent = nullptr);
+    ~PaymentsModule() override;
 
     // The contract list's details command: the window for `contract`, shown modally. Table
     // errors are reported here.
@@ -26,8 +26,6 @@ public:
     TAddChitanta &paymentDialog() { return *m_paymentDialog; }
 
 private:
-    // The details window holds a reference to the dialog, so the dialog is declared first and
-    // goes last.
-    std::unique_ptr<TAddChitanta> m_paymentDialog;
-    std::unique_ptr<TDetaliiF> m_details;
+    TAddChitanta *m_paymentDialog = nullptr;
+    TDetaliiF *m_details = nullptr;
 };

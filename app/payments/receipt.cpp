@@ -110,8 +110,7 @@ QString PrintReceipt(const ProgramState &state, const Contract &contract,
         feedback.mesaj(kReceiptHeading,
                        QStringLiteral("Incasarea selectata este ") + payment->DOCJUS.toUpper() +
                            QStringLiteral("!\nDoriti sa o afisez sub forma de Chitanta?"),
-                       Feedback::YesButton | Feedback::NoButton,
-                       Feedback::Warning) != Feedback::Yes)
+                       Feedback::Yes | Feedback::No, MessageKind::Warning) != Answer::Yes)
         return {};
 
     const QString &dataDir = state.places.dataDir;
@@ -122,7 +121,7 @@ QString PrintReceipt(const ProgramState &state, const Contract &contract,
                        QStringLiteral("Datele lipsa de pe chitanta le puteti completa\n"
                                       "de la butonul Administrare > Modele formulare pentru "
                                       "listare!"),
-                       Feedback::OkButton, Feedback::Warning);
+                       Feedback::Ok, MessageKind::Warning);
 
     ReceiptData data;
     const qint64 countyPosition =
@@ -143,7 +142,7 @@ QString PrintReceipt(const ProgramState &state, const Contract &contract,
         error = FillReceipt(ResolveNoCase(dataDir, kReceiptTemplateFile), destination,
                             ReceiptReplacements(data));
     if (!error.isEmpty()) {
-        feedback.mesaj(kReceiptHeading, error, Feedback::OkButton, Feedback::Error);
+        feedback.mesaj(kReceiptHeading, error, Feedback::Ok, MessageKind::Error);
         return {};
     }
     return destination;

@@ -11,7 +11,6 @@
 #include "storage/startup_steps.h"
 #include "storage/storage_error.h"
 
-#include <QAbstractItemModel>
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -22,53 +21,34 @@ namespace {
 constexpr int kStartupDelayMs = 1000;
 } // namespace
 
-ProgramPlaces ProgramPlaces::ofThisMachine()
+Program::Program(QStringList arguments, const Clock &clock, ProgramHooks hooks)
+    : m_arguments(std::move(arguments)), m_clock(clock), m_hooks(std::move(hooks))
 {
-    return {ProgramDirectory(), MachineDirectory(),
-            QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)};
-}
-
-// Every window once, in the order the program has always made them; windows made before the
-// start-up steps already read "today" from the state's clock.
-Program::Program(QStringList arguments, const Clock &clock, ProgramPlaces places,
-                 ProgramHooks hooks)
-    : m_arguments(std::move(arguments)), m_places(std::move(places)), m_hooks(std::move(hooks)),
-      m_state(clock), m_startup(std::make_unique<TForm1>()), m_main(std::make_unique<TForm3>()),
-      m_passwordPrompt(std::make_unique<TForm5>()), m_progress(std::make_unique<TContor>()),
-      m_messageBox(std::make_unique<TErori>()), m_history(std::make_unique<TLogView>()),
-      m_feedback(std::make_unique<WidgetFeedback>(*m_messageBox, *m_progress, m_startup.get())),
-      m_administration(m_state, *m_feedback), m_backups(m_state, *m_feedback),
-      m_reports(m_state, *m_feedback), m_payments(m_state, *m_feedback),
-      m_contracts(m_state, *m_feedback), m_suggestions(m_state, *m_feedback)
-{
+    programDirectory = ProgramDirectory();
+    machineDirectory = MachineDirectory();
+    dataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    // Windows made before the start-up steps already read "today".
+    m_state.clock = &m_clock;
     SetHintHidePause(this);
 
-    m_contracts.SetDetailsCommand(
-        [this](const Contract &contract) { m_payments.ShowDetails(contract); });
-    m_contracts.SetCalculationSheetCommand(
-        [this](const Contract &contract) { m_reports.CalculationSheet(contract); });
-    m_contracts.listWindow().setExportCommand([this](const QAbstractItemModel &grid) {
-        m_reports.ExportModel(grid, {{},
-                                     QStringLiteral("Lista Contractelor"),
-                                     QStringLiteral("Contracte afisate: %1").arg(grid.rowCount())});
-    });
-    connect(&m_administration, &AdministrationModule::programEndRequested, this,
-            &Program::endAtOnce);
+    // Every window once, in the order the program has always made them.
+    m_startup = new TForm1;
+    m_main = new TForm3;
+    m_passwordPrompt = new TForm5;
+    m_progress = new TContor;
+    m_messageBox = new TErori;
+    m_history = new TLogView;
+    m_feedback = std::make_unique<WidgetFeedback>(*m_messageBox, *m_progress, m_startup);
 }
 
-Program::~Program() = default;
-
-MainWindowCommands Program::moduleCommands()
+Program::~Program()
 {
-    MainWindowCommands commands;
-    commands.checkLocality = [this] { m_administration.CheckLocality(); };
-    commands.openContractList = [this] { m_contracts.OpenContractList(); };
-    commands.paymentsRegister = [this] { m_reports.PaymentsRegister(); };
-    commands.debtsList = [this] { m_reports.DebtsList(); };
-    commands.backupWindow = [this] { return m_backups.showBackupWindow(); };
-    commands.sendSuggestion = [this] { m_suggestions.SendSuggestion(); };
-    commands.closingQuestions = [this] { return m_backups.closingQuestions(); };
-    return commands;
+    delete m_history;
+    delete m_messageBox;
+    delete m_progress;
+    delete m_passwordPrompt;
+    delete m_main;
+    delete m_startup;
 }
 
 void Program::start()
@@ -83,7 +63,7 @@ void Program::fail(const QString &text)
     // Never leave the start-up window on screen behind an error.
     m_startup->hide();
     m_feedback->hideProgress();
-    m_messageBox->Mesaj(QStringLiteral("Eroare"), text, Feedback::OkButton, Feedback::Error);
+    m_messageBox->Mesaj(QStringLiteral("Eroare"), text, Feedback::Ok, MessageKind::Error);
     if (!m_mainWindowRunning && m_state.places.isNetworkWork())
         offerLocalWork();
     Q_EMIT finished(1);
@@ -93,15 +73,14 @@ void Program::offerLocalWork()
 {
     // A start that fails on the server would fail the same way next time, and "Administrare",
     // where the server is removed, is only reached once a start succeeds.
-    if (m_messageBox->Mesaj(kServerErrorHeading, kLocalWorkQuestion,
-                            Feedback::YesButton | Feedback::NoButton,
-                            Feedback::Confirmation) != Feedback::Yes)
+    if (m_messageBox->Mesaj(kServerErrorHeading, kLocalWorkQuestion, Feedback::Yes | Feedback::No,
+                            MessageKind::Confirmation) != Answer::Yes)
         return;
     try {
         ReturnToLocalWork(m_state.places.machineDir);
     } catch (const StorageError &error) {
-        m_messageBox->Mesaj(QStringLiteral("Eroare"), error.message(), Feedback::OkButton,
-                            Feedback::Error);
+        m_messageBox->Mesaj(QStringLiteral("Eroare"), error.message(), Feedback::Ok,
+                            MessageKind::Error);
     }
 }
 
@@ -115,17 +94,16 @@ void Program::runStartupSteps()
     try {
         // Steps 1 to 5: who works, where, and the program's place and version recorded.
         // A restore killed while it replaced the data is undone before anything opens them.
-        const RestoreRecovery recovery = RecoverInterruptedRestore(m_places.programDirectory);
+        const RestoreRecovery recovery = RecoverInterruptedRestore(programDirectory);
         if (recovery.outcome == RestoreRecovery::Failed) {
             fail(recovery.text);
             return;
         }
         if (recovery.outcome == RestoreRecovery::Undone)
-            m_feedback->mesaj(kRestoreRecoveryHeading, recovery.text, Feedback::OkButton,
-                              Feedback::Warning);
+            m_feedback->mesaj(kRestoreRecoveryHeading, recovery.text, Feedback::Ok,
+                              MessageKind::Warning);
 
-        m_state = PrepareProgramState(m_places.programDirectory, m_places.machineDirectory,
-                                      m_state.clock(), UserIdentity());
+        m_state = PrepareProgramState(programDirectory, machineDirectory, m_clock, UserIdentity());
         // Copies of the data that a killed save, restore or archive work left in the temporary
         // folder.
         RemoveTempLeftovers(m_state.places);
@@ -145,29 +123,28 @@ void Program::runStartupSteps()
             m_state.places.openedArchive = QFileInfo(parameter).absoluteFilePath();
         } else {
             RegisterArchiveType(QCoreApplication::applicationFilePath(),
-                                m_places.programDirectory + QStringLiteral("/ico1.ico"),
-                                m_places.dataHome);
+                                programDirectory + QStringLiteral("/ico1.ico"), dataHome);
         }
 
-        if (m_state.places.openedArchive.endsWith(QStringLiteral(".tvl"), Qt::CaseInsensitive)) {
-            if (!m_backups.openArchive(m_state, *m_feedback)) {
-                fail(QStringLiteral("Salvarea %1 nu a putut fi deschisa.")
-                         .arg(m_state.places.openedArchive));
+        const bool archive =
+            m_state.places.openedArchive.endsWith(QStringLiteral(".tvl"), Qt::CaseInsensitive) && m_hooks.openArchive;
+        if (archive) {
+            if (!m_hooks.openArchive(m_state, *m_feedback)) {
+                fail(QStringLiteral("Salvarea %1 nu a putut fi deschisa.").arg(m_state.places.openedArchive));
                 return;
             }
         } else {
             m_state.places.openedArchive.clear();
             const QString problem = DecideNetworkWork(m_state.places);
             if (!problem.isEmpty())
-                m_feedback->mesaj(kServerErrorHeading, problem, Feedback::OkButton,
-                                  Feedback::Error);
+                m_feedback->mesaj(kServerErrorHeading, problem, Feedback::Ok, MessageKind::Error);
         }
 
-        m_administration.LoadAdministration();
+        if (m_hooks.loadAdministration)
+            m_hooks.loadAdministration(m_state);
 
         if (!m_state.places.isNetworkWork()) {
-            struct Observer final : StartupObserver
-            {
+            struct Observer final : StartupObserver {
                 TForm1 &window;
                 bool indexAgain = false;
                 explicit Observer(TForm1 &w) : window(w) {}
@@ -176,8 +153,7 @@ void Program::runStartupSteps()
                 void progress(int value) override { window.setProgress(value); }
                 void inflationChanged() override { indexAgain = true; }
             } observer(*m_startup);
-            // Before any id is drawn: counters that a lost or older settings file put below the ids
-            // in use.
+            // Before any id is drawn: counters that a lost or older settings file put below the ids in use.
             RaiseCountersToIdsInUse(m_state.places.dataDir);
             const QStringList problems = PrepareLocalData(m_state, observer);
             // The installments follow the refreshed inflation history before anyone works on them.
@@ -185,8 +161,8 @@ void Program::runStartupSteps()
                 IndexAllAtStartup(m_state, observer, *m_feedback);
             if (!problems.isEmpty())
                 m_feedback->mesaj(QStringLiteral("Verificare baza de date"),
-                                  problems.join(QLatin1Char('\n')), Feedback::OkButton,
-                                  Feedback::Warning);
+                                  problems.join(QLatin1Char('\n')), Feedback::Ok,
+                                  MessageKind::Warning);
         }
         m_main->setWorkingModeText(WorkingModeText(m_state.places));
         m_main->setWindowTitle(MainWindowCaption());
@@ -204,14 +180,15 @@ void Program::runStartupSteps()
 void Program::administration()
 {
     try {
-        const AdminEntry entry =
-            EnterAdministratorMode(m_state, *m_passwordPrompt, *m_feedback,
-                                   [this] { m_administration.ShowAdministration(); });
+        const AdminEntry entry = EnterAdministratorMode(m_state, *m_passwordPrompt, *m_feedback, [this] {
+            if (m_hooks.showAdministration)
+                m_hooks.showAdministration();
+        });
         if (AdministratorModeBegan(entry))
             m_main->ShowMainCommands();
     } catch (const StorageError &error) {
-        m_feedback->mesaj(QStringLiteral("Eroare"), error.message(), Feedback::OkButton,
-                          Feedback::Error);
+        m_feedback->mesaj(QStringLiteral("Eroare"), error.message(), Feedback::Ok,
+                          MessageKind::Error);
     }
 }
 
@@ -220,8 +197,8 @@ void Program::showHistory()
     try {
         m_history->ShowHistory(m_state.places.dataDir);
     } catch (const StorageError &error) {
-        m_feedback->mesaj(QStringLiteral("Eroare"), error.message(), Feedback::OkButton,
-                          Feedback::Error);
+        m_feedback->mesaj(QStringLiteral("Eroare"), error.message(), Feedback::Ok,
+                          MessageKind::Error);
     }
 }
 
@@ -229,7 +206,9 @@ void Program::runMainWindow()
 {
     m_startup->unsetCursor();
     m_startup->hide();
-    MainWindowCommands commands = m_hooks.commands ? m_hooks.commands(*this) : moduleCommands();
+    MainWindowCommands commands;
+    if (m_hooks.commands)
+        commands = m_hooks.commands(*this);
     commands.administration = [this] { administration(); };
     commands.showHistory = [this] { showHistory(); };
     m_main->setCommands(commands);
@@ -238,12 +217,8 @@ void Program::runMainWindow()
         m_mainWindowRunning = true;
         const bool save = m_main->runModal();
         WriteLogEntry(m_state, kLogEndText);
-        if (save) {
-            if (m_hooks.saveAtExit)
-                m_hooks.saveAtExit(*this);
-            else
-                m_backups.saveAtExit();
-        }
+        if (save && m_hooks.saveAtExit)
+            m_hooks.saveAtExit(*this);
     } catch (const StorageError &error) {
         fail(error.message());
         return;

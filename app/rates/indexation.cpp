@@ -250,7 +250,7 @@ void IndexInstallments(const ProgramState &state, qint64 contractId, Feedback &f
             },
             [&](Installment &row) { row.RATACALC = newValue; });
     } catch (const StorageError &error) {
-        feedback.mesaj(kErrorHeading, error.message(), Feedback::OkButton, Feedback::Error);
+        feedback.mesaj(kErrorHeading, error.message(), Feedback::Ok, MessageKind::Error);
     }
 }
 
@@ -266,7 +266,8 @@ public:
     {
     }
 
-    int mesaj(const QString &heading, const QString &text, int buttons, int kind) override
+    Answer mesaj(const QString &heading, const QString &text, Buttons buttons,
+                 MessageKind kind) override
     {
         return m_devices.mesaj(heading, text, buttons, kind);
     }

@@ -28,8 +28,8 @@ double percentValue(const QString &normalized)
 
 bool confirmed(Feedback &feedback, const QString &heading, const QString &text)
 {
-    return feedback.mesaj(heading, text, Feedback::YesButton | Feedback::NoButton,
-                          Feedback::Confirmation) == Feedback::Yes;
+    return feedback.mesaj(heading, text, Feedback::Yes | Feedback::No, MessageKind::Confirmation) ==
+           Answer::Yes;
 }
 
 PenaltyEntry entryOf(const PenaltyRate &row)
@@ -95,7 +95,7 @@ QList<InflationRate> LoadInflationRows(const QString &dataDir)
 
 RateEditResult AddPenaltyRate(const ProgramState &state, PenaltyEditor &editor)
 {
-    PenaltyEntry entry{state.clock().today(), QStringLiteral("0"), QStringLiteral("0")};
+    PenaltyEntry entry{state.clock->today(), QStringLiteral("0"), QStringLiteral("0")};
     if (!editor.EditPenalty(true, entry))
         return {RateEditOutcome::Cancelled};
     PenaltyRate row;
@@ -143,7 +143,7 @@ RateEditResult DeletePenaltyRate(const ProgramState &state,
 RateEditResult AddInflationRate(const ProgramState &state, InflationEditor &editor,
                                 Feedback &feedback)
 {
-    InflationEntry entry{state.clock().today(), QStringLiteral("0")};
+    InflationEntry entry{state.clock->today(), QStringLiteral("0")};
     if (!editor.EditInflation(true, entry))
         return {RateEditOutcome::Cancelled};
     InflationRate row;

@@ -35,7 +35,7 @@ public:
     virtual ~PenaltyEditor() = default;
     // Shows `entry` under the heading for a new or a changed row; true when the user
     // confirmed, with the entry as typed and its percentages normalised.
-    [[nodiscard]] virtual bool EditPenalty(bool isNew, PenaltyEntry &entry) = 0;
+    virtual bool EditPenalty(bool isNew, PenaltyEntry &entry) = 0;
 };
 
 // The inflation dialog (TAddInfl).
@@ -43,7 +43,7 @@ class InflationEditor
 {
 public:
     virtual ~InflationEditor() = default;
-    [[nodiscard]] virtual bool EditInflation(bool isNew, InflationEntry &entry) = 0;
+    virtual bool EditInflation(bool isNew, InflationEntry &entry) = 0;
 };
 
 // The percentage a rate field holds, normalised: at most four decimals, the point as decimal
@@ -76,22 +76,22 @@ struct RateEditResult
 // The commands of the penalty panel. `selected` is the grid's current row (empty when the
 // grid has none) and `grid` where the balloon points. StorageError leaves the command where
 // it happened.
-[[nodiscard]] RateEditResult AddPenaltyRate(const ProgramState &state, PenaltyEditor &editor);
-[[nodiscard]] RateEditResult ModifyPenaltyRate(const ProgramState &state,
+RateEditResult AddPenaltyRate(const ProgramState &state, PenaltyEditor &editor);
+RateEditResult ModifyPenaltyRate(const ProgramState &state,
                                  const std::optional<PenaltyRate> &selected, PenaltyEditor &editor,
                                  Feedback &feedback, QObject *grid);
-[[nodiscard]] RateEditResult DeletePenaltyRate(const ProgramState &state,
+RateEditResult DeletePenaltyRate(const ProgramState &state,
                                  const std::optional<PenaltyRate> &selected, Feedback &feedback,
                                  QObject *grid);
 
 // The commands of the inflation panel: the same, and every stored change re-indexes the
 // installments of all contracts.
-[[nodiscard]] RateEditResult AddInflationRate(const ProgramState &state, InflationEditor &editor,
+RateEditResult AddInflationRate(const ProgramState &state, InflationEditor &editor,
                                 Feedback &feedback);
-[[nodiscard]] RateEditResult ModifyInflationRate(const ProgramState &state,
+RateEditResult ModifyInflationRate(const ProgramState &state,
                                    const std::optional<InflationRate> &selected,
                                    InflationEditor &editor, Feedback &feedback, QObject *grid);
-[[nodiscard]] RateEditResult DeleteInflationRate(const ProgramState &state,
+RateEditResult DeleteInflationRate(const ProgramState &state,
                                    const std::optional<InflationRate> &selected, Feedback &feedback,
                                    QObject *grid);
 

@@ -35,6 +35,6 @@ QString FillReport(TExportXLSModel &filler, const QString &dataDir, const QStrin
 void TellReportFailed(Feedback &feedback, const QString &why)
 {
     feedback.mesaj(QStringLiteral("Raport"),
-                   QStringLiteral("Raportul nu poate fi realizat!\n") + why, Feedback::OkButton,
-                   Feedback::Error);
+                   QStringLiteral("Raportul nu poate fi realizat!\n") + why, Feedback::Ok,
+                   MessageKind::Error);
 }

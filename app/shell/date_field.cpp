@@ -291,8 +291,7 @@ void DateField::focusOutEvent(QFocusEvent *event)
     case Qt::BacktabFocusReason:
     case Qt::ShortcutFocusReason:
     case Qt::OtherFocusReason:
-        // A text that is no date is refused with its own balloon; the focus moves on anyway.
-        static_cast<void>(acceptTyped());
+        acceptTyped();
         break;
     default:
         break;

@@ -1,7 +1,5 @@
 #include "shell/message_box.h"
 
-#include "core/feedback.h"
-
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -22,35 +20,36 @@ struct KindStyle
     bool beeps;
 };
 
-KindStyle styleOf(int kind)
+KindStyle styleOf(MessageKind kind)
 {
-    // Kept free of Feedback's functions: the updater links the message box without the logic.
-    switch (kind) {
-    case Feedback::Warning:
+    // Only Feedback's inline parts: the updater links the message box without the logic.
+    switch (Feedback::shownKind(kind)) {
+    case MessageKind::Warning:
         return {"Atentie !", QStyle::SP_MessageBoxWarning, 0xB7B18A, 0x383623, false};
-    case Feedback::Information:
+    case MessageKind::Information:
         return {"Informatie", QStyle::SP_MessageBoxInformation, 0xE1DEFA, 0x0000BB, false};
-    case Feedback::Confirmation:
+    case MessageKind::Confirmation:
         return {"Confirmare", QStyle::SP_MessageBoxQuestion, 0x81A2D3, 0x365F9C, false};
-    default:
-        return {"Eroare", QStyle::SP_MessageBoxCritical, 0xFFD5D5, 0xFF0000, true};
+    case MessageKind::Error:
+        break;
     }
+    return {"Eroare", QStyle::SP_MessageBoxCritical, 0xFFD5D5, 0xFF0000, true};
 }
 
-// Button order BE1..BE4 with the bit that asks for each and the result it gives.
+// Button order BE1..BE4 with the button each one is and the answer it gives.
 struct ButtonSpec
 {
     const char *name;
     const char *caption;
-    int bit;
-    int result;
+    Feedback::Button button;
+    Answer answer;
 };
 
 constexpr std::array<ButtonSpec, 4> kButtons{{
-    {"BE1", "&Da", Feedback::YesButton, Feedback::Yes},
-    {"BE2", "&Nu", Feedback::NoButton, Feedback::No},
-    {"BE3", "&Renunt", Feedback::CancelButton, Feedback::Cancel},
-    {"BE4", "&OK", Feedback::OkButton, Feedback::Ok},
+    {"BE1", "&Da", Feedback::Yes, Answer::Yes},
+    {"BE2", "&Nu", Feedback::No, Answer::No},
+    {"BE3", "&Renunt", Feedback::Cancel, Answer::Cancel},
+    {"BE4", "&OK", Feedback::Ok, Answer::Ok},
 }};
 
 } // namespace
@@ -129,11 +128,11 @@ TErori::TErori(QWidget *parent)
         button->setObjectName(QString::fromLatin1(spec.name));
         button->setFixedSize(ButtonWidth, ButtonHeight);
         button->setAutoDefault(true);
-        const int result = spec.result;
-        connect(button, &QPushButton::clicked, this, [this, result] { done(result); });
+        const int code = int(spec.answer);
+        connect(button, &QPushButton::clicked, this, [this, code] { done(code); });
         m_buttons[i] = button;
     }
-    applyKind(Feedback::Error);
+    applyKind(MessageKind::Error);
 }
 
 void TErori::setBeeper(std::function<void()> beeper)
@@ -147,7 +146,7 @@ int TErori::buttonLeft(int count, int k)
     return k * (gap + 73) - 73;
 }
 
-void TErori::applyKind(int kind)
+void TErori::applyKind(MessageKind kind)
 {
     const KindStyle style = styleOf(kind);
     m_icon->setPixmap(this->style()->standardIcon(style.icon).pixmap(32, 32));
@@ -156,17 +155,17 @@ void TErori::applyKind(int kind)
     m_buttonBand->setColours(QColor(style.left), QColor(style.right));
 }
 
-void TErori::layOutButtons(int buttons)
+void TErori::layOutButtons(Feedback::Buttons buttons)
 {
     int count = 0;
     for (const ButtonSpec &spec : kButtons) {
-        if (buttons & spec.bit)
+        if (buttons.testFlag(spec.button))
             ++count;
     }
     int k = 0;
     for (std::size_t i = 0; i < kButtons.size(); ++i) {
         QPushButton *button = m_buttons[i];
-        const bool wanted = buttons & kButtons[i].bit;
+        const bool wanted = buttons.testFlag(kButtons[i].button);
         button->setVisible(wanted);
         button->setDefault(false);
         if (!wanted)
@@ -176,7 +175,8 @@ void TErori::layOutButtons(int buttons)
     }
 }
 
-int TErori::Mesaj(const QString &heading, const QString &text, int buttons, int kind)
+Answer TErori::Mesaj(const QString &heading, const QString &text, Feedback::Buttons buttons,
+                     MessageKind kind)
 {
     if (isVisible()) {
         // Asked again while a box is up (from a timer, say): a second box, rather than a
@@ -201,7 +201,7 @@ int TErori::Mesaj(const QString &heading, const QString &text, int buttons, int 
         }
     }
     if (!first)
-        return Feedback::Cancel;
+        return Answer::Cancel;
     first->setDefault(true);
     first->setFocus();
 
@@ -213,19 +213,10 @@ int TErori::Mesaj(const QString &heading, const QString &text, int buttons, int 
         frame.moveCenter(screen->availableGeometry().center());
         move(frame.topLeft());
     }
-    // Anything but a button (the box hidden from outside, say) counts as cancelling.
-    const int result = exec();
-    switch (result) {
-    case Feedback::Ok:
-    case Feedback::Yes:
-    case Feedback::No:
-        return result;
-    default:
-        return Feedback::Cancel;
-    }
+    return Feedback::answerOfCode(exec());
 }
 
 void TErori::reject()
 {
-    done(Feedback::Cancel);
+    done(int(Answer::Cancel));
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/feedback.h"
+
 #include <QColor>
 #include <QDialog>
 
@@ -28,7 +30,8 @@ private:
 };
 
 // The program's message box: one instance, created at start and reused by every caller.
-// Kinds, request bits and results are those of Feedback (core/feedback.h).
+// Kinds, buttons and answers are those of Feedback (core/feedback.h); the dialog itself ends
+// with the answer's result code (6, 7, 2 or 1), which is what result() gives.
 class TErori : public QDialog
 {
     Q_OBJECT
@@ -43,9 +46,10 @@ public:
     explicit TErori(QWidget *parent = nullptr);
 
     // Styles the box for `kind`, shows the requested buttons and runs it modally.
-    // Returns 6, 7, 2 or 1 for the button pressed, 2 for Escape or the close box,
-    // and 2 at once, showing nothing, when no button is requested.
-    int Mesaj(const QString &heading, const QString &text, int buttons, int kind);
+    // Returns the answer of the button pressed, Cancel for Escape or the close box,
+    // and Cancel at once, showing nothing, when no button is requested.
+    Answer Mesaj(const QString &heading, const QString &text, Feedback::Buttons buttons,
+                 MessageKind kind);
 
     // Left edge of the k-th (from 1) of `count` visible buttons spread over the bottom band.
     static int buttonLeft(int count, int k);
@@ -63,8 +67,8 @@ public Q_SLOTS:
     void reject() override;
 
 private:
-    void applyKind(int kind);
-    void layOutButtons(int buttons);
+    void applyKind(MessageKind kind);
+    void layOutButtons(Feedback::Buttons buttons);
 
     GradientBand *m_headingBand = nullptr;
     GradientBand *m_buttonBand = nullptr;

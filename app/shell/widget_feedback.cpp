@@ -9,7 +9,8 @@ WidgetFeedback::WidgetFeedback(TErori &messageBox, TContor &progress, QWidget *b
 {
 }
 
-int WidgetFeedback::mesaj(const QString &heading, const QString &text, int buttons, int kind)
+Answer WidgetFeedback::mesaj(const QString &heading, const QString &text, Buttons buttons,
+                             MessageKind kind)
 {
     return m_messageBox.Mesaj(heading, text, buttons, kind);
 }

@@ -15,7 +15,8 @@ class WidgetFeedback : public Feedback
 public:
     WidgetFeedback(TErori &messageBox, TContor &progress, QWidget *balloonOwner = nullptr);
 
-    int mesaj(const QString &heading, const QString &text, int buttons, int kind) override;
+    Answer mesaj(const QString &heading, const QString &text, Buttons buttons,
+                 MessageKind kind) override;
     void showProblem(QObject *control, const QString &text) override;
 
     void showProgress(const QString &text) override;

@@ -70,8 +70,9 @@ QString VersionFormatted()
 ProgramState PrepareProgramState(const QString &programDir, const QString &machineDir,
                                  const Clock &clock, const QString &userIdentity)
 {
-    ProgramState state(clock);
+    ProgramState state;
     state.userIdentity = userIdentity;
+    state.clock = &clock;
     state.places.machineDir = machineDir;
     state.places.programDir = programDir;
     state.places.dataDir = state.places.localDataDir();
@@ -202,12 +203,8 @@ MigrationResult MigrateTables(const QString &dataDir)
     }
 
     if (!hasStopColumn) {
-        const QString path = contracts.path();
-        DbfTable(path).addColumn(DbfColumn::decimal("STOPPEN", 6, 0), [&path](const DbfField &field, char *record) {
-            if (!DbfValue::writeInteger(record, field, kNoStopDate.value()))
-                throw StorageError(QStringLiteral("Coloana STOPPEN a tabelei %1 nu poate primi %2.")
-                                       .arg(path)
-                                       .arg(kNoStopDate.value()));
+        DbfTable(contracts.path()).addColumn(DbfColumn::decimal("STOPPEN", 6, 0), [](const DbfField &field, char *record) {
+            DbfValue::writeInteger(record, field, kNoStopDate.value());
         });
     }
     return result;
@@ -268,7 +265,7 @@ QStringList PrepareLocalData(const ProgramState &state, StartupObserver &observe
         WriteLogEntry(state, text);
     if (migration.inflationChanged())
         observer.inflationChanged();
-    return WeeklyPack(dataDir, state.clock(), observer);
+    return WeeklyPack(dataDir, *state.clock, observer);
 }
 
 QString WorkingModeText(const Places &places)

@@ -20,10 +20,10 @@ const QString kNameKey = QStringLiteral("SugestieNume");
 const QString kLocalityKey = QStringLiteral("SugestieComuna");
 } // namespace
 
-SuggestionsModule::SuggestionsModule(ProgramState &state, Feedback &feedback)
-    : m_state(state), m_feedback(feedback),
+SuggestionsModule::SuggestionsModule(ProgramState &state, Feedback &feedback, QWidget *parent)
+    : QObject(parent), m_state(state), m_feedback(feedback),
       m_window(std::make_unique<TSugestii>(
-          feedback, [this](const SuggestionFields &fields) { return deliver(fields); }))
+          feedback, [this](const SuggestionFields &fields) { return deliver(fields); }, parent))
 {
 }
 
@@ -79,10 +79,9 @@ void SuggestionsModule::SendSuggestion()
         } catch (...) {
         }
         m_window->produs()->clear();
-        m_feedback.mesaj(kSuggestionHeading, DeliveredText(), Feedback::OkButton,
-                         Feedback::Information);
+        m_feedback.mesaj(kSuggestionHeading, DeliveredText(), Feedback::Ok,
+                         MessageKind::Information);
     } else {
-        m_feedback.mesaj(kSuggestionHeading, NotDeliveredText(), Feedback::OkButton,
-                         Feedback::Error);
+        m_feedback.mesaj(kSuggestionHeading, NotDeliveredText(), Feedback::Ok, MessageKind::Error);
     }
 }

@@ -216,8 +216,6 @@ bool StartUpdaterWith(const QString &programDir, const QString &updaterSource,
 void StartUpdater(const ProgramState &state)
 {
     // Read before the working mode is decided: always the settings beside the program.
-    // An updater that cannot be written or started only means no update this time.
-    static_cast<void>(StartUpdaterWith(state.places.programDir, kUpdaterResource,
-                                       UpdaterParameters(state.places.localDataDir()),
-                                       StartDetached));
+    StartUpdaterWith(state.places.programDir, kUpdaterResource,
+                     UpdaterParameters(state.places.localDataDir()), StartDetached);
 }

@@ -286,7 +286,7 @@ void AdministrationTest::connectServer()
     QCOMPARE(feedback.questions()[0].heading, heading);
     QVERIFY2(feedback.questions()[0].text.contains(text), qPrintable(feedback.questions()[0].text));
     QCOMPARE(feedback.questions()[0].kind,
-             int(connected ? Feedback::Information : Feedback::Error));
+             connected ? MessageKind::Information : MessageKind::Error);
     QCOMPARE(data.machineSetting(kServerKey),
              connected ? QDir::toNativeSeparators(chosen) : QStringLiteral("before"));
     // Whatever the answer, the chosen folder is only looked at.
@@ -300,31 +300,31 @@ void AdministrationTest::connectServer()
 void AdministrationTest::disconnectServer_data()
 {
     QTest::addColumn<QString>("shown");
-    QTest::addColumn<int>("answer"); // 0: no question
+    QTest::addColumn<ScriptedAnswer>("answer"); // none: no question
     QTest::addColumn<bool>("disconnected");
-    QTest::newRow("nothing to remove") << "-" << 0 << false;
-    QTest::newRow("nothing shown after a removal") << "  -" << 0 << false;
-    QTest::newRow("Nu") << "/srv/tarvelo" << int(Feedback::No) << false;
-    QTest::newRow("Da") << "/srv/tarvelo" << int(Feedback::Yes) << true;
-    QTest::newRow("Da, a short path") << "/srv" << int(Feedback::Yes) << true;
+    QTest::newRow("nothing to remove") << "-" << ScriptedAnswer() << false;
+    QTest::newRow("nothing shown after a removal") << "  -" << ScriptedAnswer() << false;
+    QTest::newRow("Nu") << "/srv/tarvelo" << ScriptedAnswer(Answer::No) << false;
+    QTest::newRow("Da") << "/srv/tarvelo" << ScriptedAnswer(Answer::Yes) << true;
+    QTest::newRow("Da, a short path") << "/srv" << ScriptedAnswer(Answer::Yes) << true;
 }
 
 void AdministrationTest::disconnectServer()
 {
     QFETCH(QString, shown);
-    QFETCH(int, answer);
+    QFETCH(ScriptedAnswer, answer);
     QFETCH(bool, disconnected);
     Fixture data;
     data.machine().WriteMachineSetting(kServerKey, QStringLiteral("/srv/tarvelo"));
     ScriptedFeedback feedback;
-    if (answer != 0)
-        feedback.answer(answer, QStringLiteral("Doriti sa va deconectati de la server?"));
+    if (answer)
+        feedback.answer(*answer, QStringLiteral("Doriti sa va deconectati de la server?"));
     QObject label;
 
     QCOMPARE(DisconnectServer(data.places, shown, feedback, &label), disconnected);
 
     QCOMPARE(feedback.pendingAnswers(), 0);
-    if (answer == 0) {
+    if (!answer) {
         QCOMPARE(feedback.problems().size(), 1);
         QCOMPARE(feedback.problems()[0].control.data(), &label);
         QCOMPARE(feedback.problems()[0].text, QStringLiteral("Nu aveti ce sterge."));
@@ -350,7 +350,7 @@ void AdministrationTest::backupFolderRefusedInNetworkWork()
     QCOMPARE(feedback.questions().size(), 1);
     QCOMPARE(feedback.questions()[0].heading, QStringLiteral("Salvare Automata"));
     QCOMPARE(feedback.questions()[0].text, QStringLiteral("Numai Serverul poate salva automat!"));
-    QCOMPARE(feedback.questions()[0].kind, int(Feedback::Error));
+    QCOMPARE(feedback.questions()[0].kind, MessageKind::Error);
 }
 
 void AdministrationTest::backupFolderWriteTest_data()
@@ -390,7 +390,7 @@ void AdministrationTest::backupFolderWriteTest()
         QCOMPARE(feedback.questions()[0].text,
                  QStringLiteral("Nu pot scrie in ") + shown +
                      QStringLiteral(" !\nAlegeti alta cale, unde sa pot scrie!"));
-        QCOMPARE(feedback.questions()[0].kind, int(Feedback::Error));
+        QCOMPARE(feedback.questions()[0].kind, MessageKind::Error);
         QCOMPARE(data.machineSetting(kBackupFolderKey), QStringLiteral("-"));
     }
 }
@@ -410,33 +410,33 @@ void AdministrationTest::backupFolderLeavesTheUsersTestFileAlone()
 void AdministrationTest::disableBackupFolder_data()
 {
     QTest::addColumn<QString>("shown");
-    QTest::addColumn<int>("answer");
+    QTest::addColumn<ScriptedAnswer>("answer");
     QTest::addColumn<QString>("after");
-    QTest::newRow("already off") << " - " << 0 << "/srv/salvari";
-    QTest::newRow("Nu") << "/srv/salvari" << int(Feedback::No) << "/srv/salvari";
-    QTest::newRow("Da") << "/srv/salvari" << int(Feedback::Yes) << "-";
+    QTest::newRow("already off") << " - " << ScriptedAnswer() << "/srv/salvari";
+    QTest::newRow("Nu") << "/srv/salvari" << ScriptedAnswer(Answer::No) << "/srv/salvari";
+    QTest::newRow("Da") << "/srv/salvari" << ScriptedAnswer(Answer::Yes) << "-";
 }
 
 void AdministrationTest::disableBackupFolder()
 {
     QFETCH(QString, shown);
-    QFETCH(int, answer);
+    QFETCH(ScriptedAnswer, answer);
     QFETCH(QString, after);
     Fixture data;
     data.machine().WriteMachineSetting(kBackupFolderKey, QStringLiteral("/srv/salvari"));
     ScriptedFeedback feedback;
-    if (answer != 0)
-        feedback.answer(answer, QStringLiteral("Doriti sa dezactivati salvarea automata?"));
+    if (answer)
+        feedback.answer(*answer, QStringLiteral("Doriti sa dezactivati salvarea automata?"));
 
     QCOMPARE(DisableBackupFolder(data.places, shown, feedback, nullptr),
              after == QLatin1String("-"));
 
     QCOMPARE(data.machineSetting(kBackupFolderKey), after);
-    if (answer == 0) {
+    if (!answer) {
         QCOMPARE(feedback.problems().size(), 1);
         QCOMPARE(feedback.problems()[0].text,
                  QStringLiteral("Salvarea automata este deja dezactivata."));
-    } else if (answer == Feedback::Yes) {
+    } else if (answer == Answer::Yes) {
         QCOMPARE(feedback.questions().last().text,
                  QStringLiteral("Salvarea automata a fost dezactivata!"));
     }
@@ -503,7 +503,7 @@ void AdministrationTest::receiptTemplateIsWrittenAgain()
     QCOMPARE(feedback.questions().size(), 1);
     QCOMPARE(feedback.questions()[0].heading, QStringLiteral("Initializare model"));
     QCOMPARE(feedback.questions()[0].text, QStringLiteral("\nModelul de listare a fost refacut."));
-    QCOMPARE(feedback.questions()[0].kind, int(Feedback::Information));
+    QCOMPARE(feedback.questions()[0].kind, MessageKind::Information);
 }
 
 void AdministrationTest::failedTemplateWriteKeepsTheEditedFile()
@@ -522,40 +522,40 @@ void AdministrationTest::failedTemplateWriteKeepsTheEditedFile()
     QCOMPARE(data.dataSetting(kReceiptEditedKey), QStringLiteral("DA"));
     QCOMPARE(feedback.questions().size(), 1);
     QCOMPARE(feedback.questions()[0].heading, QStringLiteral("Initializare model"));
-    QCOMPARE(feedback.questions()[0].kind, int(Feedback::Error));
+    QCOMPARE(feedback.questions()[0].kind, MessageKind::Error);
 }
 
 void AdministrationTest::checkLocality_data()
 {
     QTest::addColumn<QString>("council");
-    QTest::addColumn<int>("answer"); // 0: not asked
+    QTest::addColumn<ScriptedAnswer>("answer"); // none: not asked
     QTest::addColumn<bool>("opened");
-    QTest::newRow("name set") << "BEIUS" << 0 << false;
-    QTest::newRow("blanks only, Da") << "   " << int(Feedback::Yes) << true;
-    QTest::newRow("empty, Nu") << "" << int(Feedback::No) << false;
+    QTest::newRow("name set") << "BEIUS" << ScriptedAnswer() << false;
+    QTest::newRow("blanks only, Da") << "   " << ScriptedAnswer(Answer::Yes) << true;
+    QTest::newRow("empty, Nu") << "" << ScriptedAnswer(Answer::No) << false;
 }
 
 void AdministrationTest::checkLocality()
 {
     QFETCH(QString, council);
-    QFETCH(int, answer);
+    QFETCH(ScriptedAnswer, answer);
     QFETCH(bool, opened);
     ScriptedFeedback feedback;
-    if (answer != 0)
-        feedback.answer(answer);
+    if (answer)
+        feedback.answer(*answer);
     bool shown = false;
 
     CheckLocality(council, feedback, [&] { shown = true; });
 
     QCOMPARE(shown, opened);
-    QCOMPARE(feedback.questions().size(), answer != 0 ? 1 : 0);
-    if (answer != 0) {
+    QCOMPARE(feedback.questions().size(), answer ? 1 : 0);
+    if (answer) {
         QCOMPARE(feedback.questions()[0].heading, QStringLiteral("Atentionare"));
         QCOMPARE(feedback.questions()[0].text,
                  QStringLiteral("Nu ati completat denumirea primariei la Administrare!\n"
                                 "Doriti sa o completati acum?"));
-        QCOMPARE(feedback.questions()[0].kind, int(Feedback::Warning));
-        QCOMPARE(feedback.questions()[0].buttons, Feedback::YesButton | Feedback::NoButton);
+        QCOMPARE(feedback.questions()[0].kind, MessageKind::Warning);
+        QCOMPARE(feedback.questions()[0].buttons, Feedback::Yes | Feedback::No);
     }
 }
 

@@ -36,6 +36,7 @@ public:
         state.places.machineDir = path(QStringLiteral("Machine"));
         state.places.dataDir = state.places.localDataDir();
         state.places.nonNetworkDataDir = state.places.localDataDir();
+        state.clock = &clock;
         Table<PenaltyRate>(dataDir()).create();
         Table<PenaltyRate>(dataDir()).insert(QList<PenaltyRate>{{1, DayNumber(38718), 0.1, 2},
                                                                 {2, DayNumber(42005), 0, 1},
@@ -60,7 +61,7 @@ public:
     }
 
     FixedClock clock;
-    ProgramState state{clock};
+    ProgramState state;
 
 private:
     QTemporaryDir m_root;
@@ -191,10 +192,10 @@ void AdministrationWindowTest::networkDatabaseRefusedAndAccepted()
     QCOMPARE(data.machineSetting(QStringLiteral("SERVER")), QDir::toNativeSeparators(server));
 
     // The removal asks first; "&Nu" keeps the server.
-    feedback.answer(Feedback::No, QStringLiteral("Doriti sa va deconectati de la server?"));
+    feedback.answer(Answer::No, QStringLiteral("Doriti sa va deconectati de la server?"));
     QTest::mouseClick(window.removeServerButton(), Qt::LeftButton);
     QCOMPARE(ended.count(), 1);
-    feedback.answer(Feedback::Yes, QStringLiteral("Doriti sa va deconectati de la server?"));
+    feedback.answer(Answer::Yes, QStringLiteral("Doriti sa va deconectati de la server?"));
     QTest::mouseClick(window.removeServerButton(), Qt::LeftButton);
     QCOMPARE(ended.count(), 2);
     QCOMPARE(window.serverLabel()->text(), QStringLiteral("  -"));
@@ -228,7 +229,7 @@ void AdministrationWindowTest::unwritableBackupFolderIsRefused()
     QTest::mouseClick(window.changeBackupButton(), Qt::LeftButton);
     QCOMPARE(feedback.questions().size(), asked);
 
-    feedback.answer(Feedback::Yes, QStringLiteral("Doriti sa dezactivati salvarea automata?"));
+    feedback.answer(Answer::Yes, QStringLiteral("Doriti sa dezactivati salvarea automata?"));
     QTest::mouseClick(window.removeBackupButton(), Qt::LeftButton);
     QCOMPARE(window.backupLabel()->text(), QStringLiteral("-"));
     QCOMPARE(data.machineSetting(QStringLiteral("CALESALVARI")), QStringLiteral("-"));
@@ -299,7 +300,7 @@ void AdministrationWindowTest::checkLocalityOpensTheWindowOnDa()
     ScriptedFeedback feedback;
     TForm4 window(data.state, feedback);
     window.LoadAdministration();
-    feedback.answer(Feedback::Yes, QStringLiteral("Doriti sa o completati acum?"));
+    feedback.answer(Answer::Yes, QStringLiteral("Doriti sa o completati acum?"));
     bool shown = false;
     QTimer::singleShot(0, &window, [&] {
         shown = window.isVisible();

@@ -85,7 +85,7 @@ struct Fixture
 {
     QTemporaryDir root;
     FixedClock clock{QDateTime(QDate(2026, 12, 14), QTime(17, 30))};
-    ProgramState state{clock};
+    ProgramState state;
     Places &places = state.places;
 
     Fixture()
@@ -98,6 +98,7 @@ struct Fixture
         places.openedArchive = root.filePath(QStringLiteral("arhive/lucru.TVL"));
         QDir().mkpath(places.dataDir);
         QDir().mkpath(root.filePath(QStringLiteral("arhive")));
+        state.clock = &clock;
         state.administratorMode = true;
         writeFile(QDir(places.dataDir).filePath(QStringLiteral("Contract.dbf")), rows(4000));
         writeFile(QDir(places.dataDir).filePath(QStringLiteral("TVLO.set")),
@@ -207,7 +208,7 @@ private Q_SLOTS:
         QCOMPARE(feedback.questions().size(), 1);
         QCOMPARE(feedback.questions()[0].heading, QStringLiteral("Salvare"));
         QCOMPARE(feedback.questions()[0].text, kWriteFailed);
-        QCOMPARE(feedback.questions()[0].kind, int(Feedback::Error));
+        QCOMPARE(feedback.questions()[0].kind, MessageKind::Error);
         // The archive, the backup folder and the data worked on are as they were; the copy
         // taken for the archive is gone.
         QCOMPARE(readFile(f.places.openedArchive), QByteArray("the archive as opened"));

@@ -18,7 +18,10 @@ namespace {
 class SilentFeedback final : public Feedback
 {
 public:
-    int mesaj(const QString &, const QString &, int, int) override { return Ok; }
+    Answer mesaj(const QString &, const QString &, Buttons, MessageKind) override
+    {
+        return Answer::Ok;
+    }
     void showProblem(QObject *, const QString &) override {}
     void showProgress(const QString &text) override
     {

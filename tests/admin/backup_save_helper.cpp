@@ -13,10 +13,10 @@ namespace {
 class OutputFeedback final : public Feedback
 {
 public:
-    int mesaj(const QString &heading, const QString &text, int, int) override
+    Answer mesaj(const QString &heading, const QString &text, Buttons, MessageKind) override
     {
         std::fprintf(stderr, "%s: %s\n", qPrintable(heading), qPrintable(text));
-        return Ok;
+        return Answer::Ok;
     }
     void showProblem(QObject *, const QString &) override {}
     void showProgress(const QString &text) override

@@ -90,7 +90,7 @@ struct Fixture
 {
     QTemporaryDir root;
     FixedClock clock{QDateTime(QDate(2026, 12, 14), QTime(17, 30))};
-    ProgramState state{clock};
+    ProgramState state;
     Places &places = state.places;
 
     Fixture()
@@ -101,6 +101,7 @@ struct Fixture
         places.nonNetworkDataDir = places.dataDir;
         QDir().mkpath(places.machineDir);
         QDir().mkpath(places.dataDir);
+        state.clock = &clock;
         state.administratorMode = true;
         state.userIdentity = QStringLiteral("BIROU - ana");
     }
@@ -265,42 +266,42 @@ void BackupTest::closingQuestions_data()
     QTest::addColumn<bool>("administrator");
     QTest::addColumn<QString>("mode");
     QTest::addColumn<QString>("folder");
-    QTest::addColumn<QList<int>>("answers");
+    QTest::addColumn<QList<Answer>>("answers");
     QTest::addColumn<QStringList>("headings");
     QTest::addColumn<int>("choice");
 
-    const int yes = Feedback::Yes;
-    const int no = Feedback::No;
+    const Answer yes = Answer::Yes;
+    const Answer no = Answer::No;
     const QStringList automatic{"Salvare Automata"};
     const QStringList both{"Salvare modificari", "Salvare Automata"};
     QTest::newRow("not administrator")
         << false << "local"
-        << "/salvari" << QList<int>{} << QStringList{} << int(ExitSave::Nothing);
+        << "/salvari" << QList<Answer>{} << QStringList{} << int(ExitSave::Nothing);
     QTest::newRow("local, yes") << true << "local"
-                                << "/salvari" << QList<int>{yes} << automatic
+                                << "/salvari" << QList<Answer>{yes} << automatic
                                 << int(ExitSave::AutomaticBackup);
     QTest::newRow("local, no") << true << "local"
-                               << "/salvari" << QList<int>{no} << automatic
+                               << "/salvari" << QList<Answer>{no} << automatic
                                << int(ExitSave::Nothing);
     QTest::newRow("local, no folder")
         << true << "local"
-        << "" << QList<int>{} << QStringList{} << int(ExitSave::Nothing);
+        << "" << QList<Answer>{} << QStringList{} << int(ExitSave::Nothing);
     QTest::newRow("network") << true << "network"
-                             << "/salvari" << QList<int>{} << QStringList{}
+                             << "/salvari" << QList<Answer>{} << QStringList{}
                              << int(ExitSave::Nothing);
     QTest::newRow("archive, save changes")
         << true << "archive"
-        << "/salvari" << QList<int>{yes} << QStringList{"Salvare modificari"}
+        << "/salvari" << QList<Answer>{yes} << QStringList{"Salvare modificari"}
         << int(ExitSave::SaveBack);
     QTest::newRow("archive, no, then a copy")
         << true << "archive"
-        << "/salvari" << QList<int>{no, yes} << both << int(ExitSave::AutomaticBackup);
+        << "/salvari" << QList<Answer>{no, yes} << both << int(ExitSave::AutomaticBackup);
     QTest::newRow("archive, no and no")
         << true << "archive"
-        << "/salvari" << QList<int>{no, no} << both << int(ExitSave::Nothing);
+        << "/salvari" << QList<Answer>{no, no} << both << int(ExitSave::Nothing);
     QTest::newRow("archive, no, no folder")
         << true << "archive"
-        << "" << QList<int>{no} << QStringList{"Salvare modificari"} << int(ExitSave::Nothing);
+        << "" << QList<Answer>{no} << QStringList{"Salvare modificari"} << int(ExitSave::Nothing);
 }
 
 void BackupTest::closingQuestions()
@@ -308,7 +309,7 @@ void BackupTest::closingQuestions()
     QFETCH(bool, administrator);
     QFETCH(QString, mode);
     QFETCH(QString, folder);
-    QFETCH(QList<int>, answers);
+    QFETCH(QList<Answer>, answers);
     QFETCH(QStringList, headings);
     QFETCH(int, choice);
     Fixture f;
@@ -318,15 +319,15 @@ void BackupTest::closingQuestions()
     if (mode == "archive")
         f.places.openedArchive = f.path("lucru.tvl");
     ScriptedFeedback feedback;
-    for (int answer : answers)
+    for (Answer answer : answers)
         feedback.answer(answer);
 
     QCOMPARE(int(AskClosingQuestions(f.state, feedback, folder)), choice);
     QStringList asked;
     for (const auto &question : feedback.questions()) {
         asked.append(question.heading);
-        QCOMPARE(question.kind, int(Feedback::Confirmation));
-        QCOMPARE(question.buttons, Feedback::YesButton | Feedback::NoButton);
+        QCOMPARE(question.kind, MessageKind::Confirmation);
+        QCOMPARE(question.buttons, Feedback::Yes | Feedback::No);
     }
     QCOMPARE(asked, headings);
     if (!asked.isEmpty())

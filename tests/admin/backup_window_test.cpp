@@ -71,7 +71,7 @@ struct Fixture
 {
     QTemporaryDir root;
     FixedClock clock{QDateTime(QDate(2026, 12, 14), QTime(17, 30))};
-    ProgramState state{clock};
+    ProgramState state;
     ScriptedFeedback feedback;
     ScriptedDialogs dialogs;
     TForm21 window{state, feedback, dialogs};
@@ -82,6 +82,7 @@ struct Fixture
         state.places.programDir = root.filePath("program");
         state.places.dataDir = state.places.localDataDir();
         state.places.nonNetworkDataDir = state.places.dataDir;
+        state.clock = &clock;
         state.administratorMode = true;
         QDir().mkpath(state.places.machineDir);
         for (auto it = kData.begin(); it != kData.end(); ++it)
@@ -109,7 +110,8 @@ class ProgressWidgetFeedback final : public WidgetFeedback
 {
 public:
     ProgressWidgetFeedback(TErori &box, TContor &progress) : WidgetFeedback(box, progress) {}
-    int mesaj(const QString &heading, const QString &text, int buttons, int kind) override
+    Answer mesaj(const QString &heading, const QString &text, Buttons buttons,
+                 MessageKind kind) override
     {
         return script.mesaj(heading, text, buttons, kind);
     }
@@ -122,7 +124,7 @@ struct LiveWindows
 {
     QTemporaryDir root;
     FixedClock clock{QDateTime(QDate(2026, 12, 14), QTime(17, 30))};
-    ProgramState state{clock};
+    ProgramState state;
     TErori box;
     TContor progress;
     ProgressWidgetFeedback feedback{box, progress};
@@ -140,6 +142,7 @@ struct LiveWindows
         state.places.programDir = root.filePath("program");
         state.places.dataDir = state.places.localDataDir();
         state.places.nonNetworkDataDir = state.places.dataDir;
+        state.clock = &clock;
         state.administratorMode = true;
         QDir().mkpath(state.places.machineDir);
         writeFile(state.places.dataDir + "/Contract.dbf", tableRows(250000));
@@ -242,7 +245,7 @@ void BackupWindowTest::saveAppendsExtension()
     QCOMPARE(f.feedback.questions().size(), 1);
     QCOMPARE(f.feedback.questions()[0].heading, QStringLiteral("Informatie"));
     QCOMPARE(f.feedback.questions()[0].text, QStringLiteral("Salvare incheiata cu succes !"));
-    QCOMPARE(f.feedback.questions()[0].kind, int(Feedback::Information));
+    QCOMPARE(f.feedback.questions()[0].kind, MessageKind::Information);
     QVERIFY(!f.window.isVisible());
     QVERIFY(!f.feedback.progressShown());
 }
@@ -256,21 +259,21 @@ void BackupWindowTest::saveRefusedInTheDataDirectory()
     QCOMPARE(f.feedback.questions().size(), 1);
     QCOMPARE(f.feedback.questions()[0].heading, QStringLiteral("Salvare date"));
     QCOMPARE(f.feedback.questions()[0].text, QStringLiteral("Nu puteti salva aici!"));
-    QCOMPARE(f.feedback.questions()[0].kind, int(Feedback::Error));
+    QCOMPARE(f.feedback.questions()[0].kind, MessageKind::Error);
     QCOMPARE(filesOf(f.dataDir()), kData);
     QVERIFY(f.window.isVisible());
 }
 
 void BackupWindowTest::saveOverExistingArchive_data()
 {
-    QTest::addColumn<int>("answer");
-    QTest::newRow("replace") << int(Feedback::Yes);
-    QTest::newRow("keep") << int(Feedback::No);
+    QTest::addColumn<Answer>("answer");
+    QTest::newRow("replace") << Answer::Yes;
+    QTest::newRow("keep") << Answer::No;
 }
 
 void BackupWindowTest::saveOverExistingArchive()
 {
-    QFETCH(int, answer);
+    QFETCH(Answer, answer);
     Fixture f;
     const QString archive = f.path("copie.tvl");
     writeFile(archive, "the older save");
@@ -281,8 +284,8 @@ void BackupWindowTest::saveOverExistingArchive()
     f.window.saveButton()->click();
 
     QCOMPARE(f.feedback.questions()[0].heading, QStringLiteral("Atentionare"));
-    QCOMPARE(f.feedback.questions()[0].kind, int(Feedback::Warning));
-    if (answer == Feedback::Yes) {
+    QCOMPARE(f.feedback.questions()[0].kind, MessageKind::Warning);
+    if (answer == Answer::Yes) {
         QCOMPARE(extracted(archive), kData);
         QCOMPARE(f.feedback.questions().last().text,
                  QStringLiteral("Salvare incheiata cu succes !"));
@@ -296,7 +299,7 @@ void BackupWindowTest::saveOverExistingArchive()
 void BackupWindowTest::loadDeclinedOrMissing()
 {
     Fixture f;
-    f.feedback.answer(Feedback::No, QStringLiteral("Continuam operatiunea?"));
+    f.feedback.answer(Answer::No, QStringLiteral("Continuam operatiunea?"));
     f.window.loadButton()->click();
     QVERIFY(f.dialogs.asked.isEmpty());
     QCOMPARE(f.feedback.questions()[0].heading, QStringLiteral("Incarcare date"));
@@ -307,7 +310,7 @@ void BackupWindowTest::loadDeclinedOrMissing()
 
     const QString missing = f.path("lipsa.tvl");
     f.dialogs.paths = {missing};
-    f.feedback.answer(Feedback::Yes);
+    f.feedback.answer(Answer::Yes);
     f.window.loadButton()->click();
     QCOMPARE(f.dialogs.asked,
              QStringList{"Indicati salvarea precedenta Tarvelo|Salvare Tarvelo (*.tvl)"});
@@ -324,7 +327,7 @@ void BackupWindowTest::loadRefusesBadArchive()
     const QString archive = f.path("gol.tvl");
     writeFile(archive, QByteArray(4, '\0')); // N = 0
     f.dialogs.paths = {archive};
-    f.feedback.answer(Feedback::Yes);
+    f.feedback.answer(Answer::Yes);
     f.window.loadButton()->click();
 
     QCOMPARE(f.feedback.questions().last().heading, QStringLiteral("Restaurare date"));
@@ -343,7 +346,7 @@ void BackupWindowTest::loadReplacesTheData()
     const QString archive = f.path("veche.TVL");
     QCOMPARE(CompressFiles(archive, {source.filePath("Contract.dbf")}), QString());
     f.dialogs.paths = {archive};
-    f.feedback.answer(Feedback::Yes);
+    f.feedback.answer(Answer::Yes);
     f.window.loadButton()->click();
 
     QCOMPARE(f.feedback.questions().last().heading, QStringLiteral("Informatie"));
@@ -382,7 +385,7 @@ void BackupWindowTest::moduleBackupAtExit()
     const QString folder = f.path("Salvari_Tarvelo");
     MachineSettings(f.state.places.machineDir).WriteMachineSetting("CALESALVARI", folder);
     BackupModule module(f.state, f.feedback);
-    f.feedback.answer(Feedback::Yes, QStringLiteral("Doriti sa facem o copie la datele de azi?"));
+    f.feedback.answer(Answer::Yes, QStringLiteral("Doriti sa facem o copie la datele de azi?"));
     QVERIFY(module.closingQuestions());
     module.saveAtExit();
     QCOMPARE(extracted(folder + "/14122026_0.TVL"), kData);
@@ -405,7 +408,7 @@ void BackupWindowTest::moduleReportsRestore()
     BackupModule module(f.state, f.feedback);
     module.window().setFileDialogs(f.dialogs);
     f.dialogs.paths = {archive};
-    f.feedback.answer(Feedback::Yes);
+    f.feedback.answer(Answer::Yes);
     QTimer::singleShot(0, &module.window(), [&] { module.window().loadButton()->click(); });
     QVERIFY(module.showBackupWindow());
     QCOMPARE(filesOf(f.dataDir()), (Files{{"Rate.dbf", "RATE"}}));
@@ -419,21 +422,21 @@ void BackupWindowTest::moduleReportsRestore()
 void BackupWindowTest::archiveWorkFolderGoesAtTheEnd_data()
 {
     QTest::addColumn<bool>("administrator");
-    QTest::addColumn<int>("saveChanges");  // the answer to "Salvare modificari", 0 when not asked
+    QTest::addColumn<ScriptedAnswer>("saveChanges"); // the answer to "Salvare modificari", if asked
     QTest::addColumn<bool>("archiveGone"); // the opened archive's folder is gone by the end
     QTest::addColumn<bool>("kept");
 
-    QTest::newRow("not administrator") << false << 0 << false << false;
-    QTest::newRow("changes not saved") << true << int(Feedback::No) << false << false;
-    QTest::newRow("saved back") << true << int(Feedback::Yes) << false << false;
+    QTest::newRow("not administrator") << false << ScriptedAnswer() << false << false;
+    QTest::newRow("changes not saved") << true << ScriptedAnswer(Answer::No) << false << false;
+    QTest::newRow("saved back") << true << ScriptedAnswer(Answer::Yes) << false << false;
     // The work directory then holds the only copy of the changes.
-    QTest::newRow("save-back failed") << true << int(Feedback::Yes) << true << true;
+    QTest::newRow("save-back failed") << true << ScriptedAnswer(Answer::Yes) << true << true;
 }
 
 void BackupWindowTest::archiveWorkFolderGoesAtTheEnd()
 {
     QFETCH(bool, administrator);
-    QFETCH(int, saveChanges);
+    QFETCH(ScriptedAnswer, saveChanges);
     QFETCH(bool, archiveGone);
     QFETCH(bool, kept);
     Fixture f;
@@ -458,7 +461,7 @@ void BackupWindowTest::archiveWorkFolderGoesAtTheEnd()
         if (archiveGone)
             QVERIFY(QDir(f.path("arhive")).removeRecursively());
         if (saveChanges)
-            f.feedback.answer(saveChanges, QStringLiteral("Salvare modificari"));
+            f.feedback.answer(*saveChanges, QStringLiteral("Salvare modificari"));
         if (module.closingQuestions())
             module.saveAtExit();
     }
@@ -510,7 +513,7 @@ void BackupWindowTest::mainWindowTakesNoInputWhileRestoring()
     QCOMPARE(CompressFiles(archive, {source.filePath("Contract.dbf"), source.filePath("TVLO.set")}),
              QString());
     w.dialogs.paths = {archive};
-    w.feedback.script.answer(Feedback::Yes, QStringLiteral("Continuam operatiunea?"));
+    w.feedback.script.answer(Answer::Yes, QStringLiteral("Continuam operatiunea?"));
     w.pokeDuring(QStringLiteral("Desfac baza de date..."), QStringLiteral("Contracte / Incasari"));
     QTimer::singleShot(0, &w.window, [&] { w.window.loadButton()->click(); });
     QVERIFY(w.window.run());

@@ -1,7 +1,6 @@
 #include "admin/password.h"
 #include "admin/password_prompt.h"
 #include "scripted_feedback.h"
-#include "storage/clock.h"
 #include "storage/program_state.h"
 #include "storage/settings.h"
 
@@ -100,15 +99,14 @@ private:
     }
 
     std::unique_ptr<QTemporaryDir> m_dir;
-    FixedClock m_clock{QDateTime(QDate(2024, 3, 15), QTime(9, 0))};
-    ProgramState m_state{m_clock};
+    ProgramState m_state;
 };
 
 void PasswordTest::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
-    m_state = ProgramState(m_clock);
+    m_state = ProgramState();
     m_state.places.dataDir = m_dir->path();
     m_state.places.nonNetworkDataDir = m_dir->path();
 }
@@ -122,47 +120,48 @@ void PasswordTest::enterAdministratorMode_data()
     QTest::addColumn<AdminEntry>("outcome");
     QTest::addColumn<QString>("heading"); // of the one box shown, empty when none
     QTest::addColumn<QString>("text");
-    QTest::addColumn<int>("kind");
+    QTest::addColumn<std::optional<MessageKind>>("kind");
 
     const QString none;
     QTest::newRow("no password set")
         << Stored::None << none << true << none << AdminEntry::NoPasswordSet << kAdminHeading
-        << kNoPasswordText << int(Feedback::Warning);
+        << kNoPasswordText << std::optional(MessageKind::Warning);
     QTest::newRow("password removed to an empty value")
         << Stored::Raw << QString() << true << none << AdminEntry::NoPasswordSet << kAdminHeading
-        << kNoPasswordText << int(Feedback::Warning);
+        << kNoPasswordText << std::optional(MessageKind::Warning);
     QTest::newRow("right password")
         << Stored::Password << QStringLiteral("Contabil#7") << true << QStringLiteral("Contabil#7")
-        << AdminEntry::PasswordAccepted << none << none << 0;
+        << AdminEntry::PasswordAccepted << none << none << std::optional<MessageKind>();
     QTest::newRow("wrong password")
         << Stored::Password << QStringLiteral("Contabil#7") << true << QStringLiteral("Contabil#8")
         << AdminEntry::PasswordRefused << kWrongPasswordHeading << kWrongPasswordText
-        << int(Feedback::Error);
+        << std::optional(MessageKind::Error);
     QTest::newRow("other case") << Stored::Password << QStringLiteral("Contabil#7") << true
                                 << QStringLiteral("contabil#7") << AdminEntry::PasswordRefused
                                 << kWrongPasswordHeading << kWrongPasswordText
-                                << int(Feedback::Error);
+                                << std::optional(MessageKind::Error);
     QTest::newRow("empty entry") << Stored::Password << QStringLiteral("Contabil#7") << true
                                  << QString() << AdminEntry::PasswordRefused
                                  << kWrongPasswordHeading << kWrongPasswordText
-                                 << int(Feedback::Error);
+                                 << std::optional(MessageKind::Error);
     QTest::newRow("prompt closed with the right text typed")
         << Stored::Password << QStringLiteral("Contabil#7") << false << QStringLiteral("Contabil#7")
-        << AdminEntry::PromptClosed << none << none << 0;
+        << AdminEntry::PromptClosed << none << none << std::optional<MessageKind>();
     QTest::newRow("blanks around the password count")
         << Stored::Password << QStringLiteral("  cu spatii  ") << true
         << QStringLiteral("cu spatii") << AdminEntry::PasswordRefused << kWrongPasswordHeading
-        << kWrongPasswordText << int(Feedback::Error);
+        << kWrongPasswordText << std::optional(MessageKind::Error);
     QTest::newRow("blanks around the password typed too")
         << Stored::Password << QStringLiteral("  cu spatii  ") << true
-        << QStringLiteral("  cu spatii  ") << AdminEntry::PasswordAccepted << none << none << 0;
+        << QStringLiteral("  cu spatii  ") << AdminEntry::PasswordAccepted << none << none
+        << std::optional<MessageKind>();
     QTest::newRow("romanian letters")
         << Stored::Password << QStringLiteral("Șoimărești") << true << QStringLiteral("Șoimărești")
-        << AdminEntry::PasswordAccepted << none << none << 0;
+        << AdminEntry::PasswordAccepted << none << none << std::optional<MessageKind>();
     QTest::newRow("a stored text that is the password itself")
         << Stored::Raw << QStringLiteral("parola") << true << QStringLiteral("parola")
         << AdminEntry::PasswordRefused << kWrongPasswordHeading << kWrongPasswordText
-        << int(Feedback::Error);
+        << std::optional(MessageKind::Error);
 }
 
 void PasswordTest::enterAdministratorMode()
@@ -174,7 +173,7 @@ void PasswordTest::enterAdministratorMode()
     QFETCH(AdminEntry, outcome);
     QFETCH(QString, heading);
     QFETCH(QString, text);
-    QFETCH(int, kind);
+    QFETCH(std::optional<MessageKind>, kind);
 
     if (storedKind == Stored::Password)
         setPassword(storedValue);
@@ -199,8 +198,8 @@ void PasswordTest::enterAdministratorMode()
         const auto &box = feedback.questions().first();
         QCOMPARE(box.heading, heading);
         QCOMPARE(box.text, text);
-        QCOMPARE(box.kind, kind);
-        QCOMPARE(box.buttons, int(Feedback::OkButton));
+        QCOMPARE(box.kind, kind.value());
+        QCOMPARE(box.buttons, Feedback::Buttons(Feedback::Ok));
     }
 }
 
@@ -241,59 +240,63 @@ void PasswordTest::changePassword_data()
 {
     QTest::addColumn<QString>("newPassword");
     QTest::addColumn<QString>("again");
-    QTest::addColumn<int>("answer"); // to the removal question, 0 when none is asked
+    QTest::addColumn<ScriptedAnswer>("answer"); // to the removal question, if one is asked
     QTest::addColumn<PasswordChange>("outcome");
     QTest::addColumn<QString>("heading");
     QTest::addColumn<QString>("text");
-    QTest::addColumn<int>("kind");
-    QTest::addColumn<int>("buttons");
+    QTest::addColumn<MessageKind>("kind");
+    QTest::addColumn<Feedback::Buttons>("buttons");
 
-    const int ok = Feedback::OkButton;
-    const int yesNo = Feedback::YesButton | Feedback::NoButton;
+    const Feedback::Buttons ok = Feedback::Ok;
+    const Feedback::Buttons yesNo = Feedback::Yes | Feedback::No;
     QTest::newRow("same new password twice")
-        << QStringLiteral("Nou-2025") << QStringLiteral("Nou-2025") << 0 << PasswordChange::Changed
-        << kChangedHeading << kChangedText << int(Feedback::Information) << ok;
+        << QStringLiteral("Nou-2025") << QStringLiteral("Nou-2025") << ScriptedAnswer()
+        << PasswordChange::Changed << kChangedHeading << kChangedText << MessageKind::Information
+        << ok;
     QTest::newRow("longest new password")
-        << QString(32, u'z') << QString(32, u'z') << 0 << PasswordChange::Changed << kChangedHeading
-        << kChangedText << int(Feedback::Information) << ok;
+        << QString(32, u'z') << QString(32, u'z') << ScriptedAnswer() << PasswordChange::Changed
+        << kChangedHeading << kChangedText << MessageKind::Information << ok;
     QTest::newRow("two different new passwords")
-        << QStringLiteral("Nou-2025") << QStringLiteral("Nou-2026") << 0 << PasswordChange::Mismatch
-        << kChangeErrorHeading << kMismatchText << int(Feedback::Error) << ok;
+        << QStringLiteral("Nou-2025") << QStringLiteral("Nou-2026") << ScriptedAnswer()
+        << PasswordChange::Mismatch << kChangeErrorHeading << kMismatchText << MessageKind::Error
+        << ok;
     QTest::newRow("differ only in case")
-        << QStringLiteral("Nou") << QStringLiteral("nou") << 0 << PasswordChange::Mismatch
-        << kChangeErrorHeading << kMismatchText << int(Feedback::Error) << ok;
+        << QStringLiteral("Nou") << QStringLiteral("nou") << ScriptedAnswer()
+        << PasswordChange::Mismatch << kChangeErrorHeading << kMismatchText << MessageKind::Error
+        << ok;
     QTest::newRow("second field empty")
-        << QStringLiteral("Nou") << QString() << 0 << PasswordChange::Mismatch
-        << kChangeErrorHeading << kMismatchText << int(Feedback::Error) << ok;
+        << QStringLiteral("Nou") << QString() << ScriptedAnswer() << PasswordChange::Mismatch
+        << kChangeErrorHeading << kMismatchText << MessageKind::Error << ok;
     QTest::newRow("both empty, removal confirmed")
-        << QString() << QString() << int(Feedback::Yes) << PasswordChange::Removed
-        << kChangeErrorHeading << kRemoveQuestionText << int(Feedback::Warning) << yesNo;
+        << QString() << QString() << ScriptedAnswer(Answer::Yes) << PasswordChange::Removed
+        << kChangeErrorHeading << kRemoveQuestionText << MessageKind::Warning << yesNo;
     QTest::newRow("both empty, removal declined")
-        << QString() << QString() << int(Feedback::No) << PasswordChange::RemovalDeclined
-        << kChangeErrorHeading << kRemoveQuestionText << int(Feedback::Warning) << yesNo;
+        << QString() << QString() << ScriptedAnswer(Answer::No) << PasswordChange::RemovalDeclined
+        << kChangeErrorHeading << kRemoveQuestionText << MessageKind::Warning << yesNo;
     QTest::newRow("both empty, question closed")
-        << QString() << QString() << int(Feedback::Cancel) << PasswordChange::RemovalDeclined
-        << kChangeErrorHeading << kRemoveQuestionText << int(Feedback::Warning) << yesNo;
+        << QString() << QString() << ScriptedAnswer(Answer::Cancel)
+        << PasswordChange::RemovalDeclined << kChangeErrorHeading << kRemoveQuestionText
+        << MessageKind::Warning << yesNo;
 }
 
 void PasswordTest::changePassword()
 {
     QFETCH(QString, newPassword);
     QFETCH(QString, again);
-    QFETCH(int, answer);
+    QFETCH(ScriptedAnswer, answer);
     QFETCH(PasswordChange, outcome);
     QFETCH(QString, heading);
     QFETCH(QString, text);
-    QFETCH(int, kind);
-    QFETCH(int, buttons);
+    QFETCH(MessageKind, kind);
+    QFETCH(Feedback::Buttons, buttons);
 
     const QString oldPassword = QStringLiteral("Vechi-1");
     setPassword(oldPassword);
     const QString before = stored();
 
     ScriptedFeedback feedback;
-    if (answer != 0)
-        feedback.answer(answer, text);
+    if (answer)
+        feedback.answer(*answer, text);
     int beeps = 0;
     QCOMPARE(ChangePassword(m_dir->path(), newPassword, again, feedback, [&] { ++beeps; }),
              outcome);

@@ -77,8 +77,8 @@ private:
     void modifySelected(const std::function<void(TAddCon &)> &edit);
 
     std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<FixedClock> m_clock = std::make_unique<FixedClock>(QDateTime());
-    ProgramState m_state{*m_clock};
+    std::unique_ptr<FixedClock> m_clock;
+    ProgramState m_state;
     ScriptedFeedback m_feedback;
     std::unique_ptr<ContractsModule> m_module;
 };
@@ -95,10 +95,11 @@ void ContractListTest::init()
     Table<PaymentLine>(dir).create();
     Table<RateSnapshot>(dir).create();
     Table<InflationRate>(dir).create();
-    m_clock->set(QDateTime(kToday, QTime(9, 30)));
-    m_state = ProgramState(*m_clock);
+    m_clock = std::make_unique<FixedClock>(QDateTime(kToday, QTime(9, 30)));
+    m_state = ProgramState();
     m_state.places.dataDir = dir;
     m_state.userIdentity = QStringLiteral("BIROU - ana");
+    m_state.clock = m_clock.get();
     m_feedback = ScriptedFeedback();
     m_module = std::make_unique<ContractsModule>(m_state, m_feedback);
 }
@@ -434,7 +435,7 @@ void ContractListTest::modifyDeclined()
     list().selectContract(1);
     const QList<Contract> before = Table<Contract>(data()).select();
 
-    m_feedback.answer(Feedback::No, QStringLiteral("La acest Contract s-au facut incasari!"));
+    m_feedback.answer(Answer::No, QStringLiteral("La acest Contract s-au facut incasari!"));
     modifySelected([](TAddCon &d) { d.nameEdit()->setText(QStringLiteral("ALTCINEVA")); });
     QCOMPARE(m_feedback.questions().size(), 1); // no notice of success
     const QList<Contract> after = Table<Contract>(data()).select();
@@ -471,7 +472,7 @@ void ContractListTest::afterDelete()
     QVERIFY(list().Open());
     list().selectContract(deleted);
 
-    m_feedback.answer(Feedback::Yes, QStringLiteral("Doriti sa stergeti contractul selectat"));
+    m_feedback.answer(Answer::Yes, QStringLiteral("Doriti sa stergeti contractul selectat"));
     list().deleteButton()->click();
     QCOMPARE(list().selectedContractId(), selected);
     QCOMPARE(list().countLabel()->text(), count);
@@ -488,13 +489,13 @@ void ContractListTest::deleteDeclined()
     store(1, 5, day(2020, 1, 10), QStringLiteral("POPESCU ION"), QStringLiteral("R1"), {{1000, 0}});
     QVERIFY(list().Open());
 
-    m_feedback.answer(Feedback::No);
+    m_feedback.answer(Answer::No);
     list().deleteButton()->click();
     QCOMPARE(Table<Contract>(data()).count(), 1);
     QCOMPARE(shownIds(), QList<qint64>{1});
 
     // Deleting the only contract leaves the list empty.
-    m_feedback.answer(Feedback::Yes);
+    m_feedback.answer(Answer::Yes);
     list().deleteButton()->click();
     QCOMPARE(shownIds(), QList<qint64>());
     QCOMPARE(list().countLabel()->text(), QStringLiteral("0"));
@@ -520,7 +521,7 @@ void ContractListTest::emptyList()
     QCOMPARE(m_feedback.questions().size(), 1);
     QCOMPARE(m_feedback.questions()[0].heading, QStringLiteral("Detalii Contract"));
     QCOMPARE(m_feedback.questions()[0].text, QStringLiteral("Nu exista nici un Contract ales!"));
-    QCOMPARE(m_feedback.questions()[0].kind, int(Feedback::Error));
+    QCOMPARE(m_feedback.questions()[0].kind, MessageKind::Error);
     QVERIFY(!detailsRan);
 
     // Titles do not order an empty list.
@@ -598,7 +599,7 @@ void ContractListTest::storageErrorReported()
     modifySelected([](TAddCon &d) { d.nameEdit()->setText(QStringLiteral("ALTCINEVA")); });
     QCOMPARE(m_feedback.questions().size(), 1);
     QCOMPARE(m_feedback.questions()[0].heading, QStringLiteral("Modificare Contract"));
-    QCOMPARE(m_feedback.questions()[0].kind, int(Feedback::Error));
+    QCOMPARE(m_feedback.questions()[0].kind, MessageKind::Error);
     QCOMPARE(Table<Contract>(data()).select().at(1).NUME, before.at(1).NUME);
     // The list was read again and keeps the contract.
     QVERIFY(list().model()->isOpen());

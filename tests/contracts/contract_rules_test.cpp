@@ -109,8 +109,8 @@ private:
     QList<LogEntry> logEntries() const { return Table<LogEntry>(m_data).select(); }
 
     std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<FixedClock> m_clock = std::make_unique<FixedClock>(QDateTime());
-    ProgramState m_state{*m_clock};
+    std::unique_ptr<FixedClock> m_clock;
+    ProgramState m_state;
     QString m_data;
     ScriptedFeedback m_feedback;
 };
@@ -128,10 +128,11 @@ void ContractRulesTest::init()
     Table<PaymentLine>(m_data).create();
     Table<RateSnapshot>(m_data).create();
     Table<InflationRate>(m_data).create();
-    m_clock->set(QDateTime(kToday, QTime(9, 30, 5)));
-    m_state = ProgramState(*m_clock);
+    m_clock = std::make_unique<FixedClock>(QDateTime(kToday, QTime(9, 30, 5)));
+    m_state = ProgramState();
     m_state.places.dataDir = m_data;
     m_state.userIdentity = QStringLiteral("BIROU - ana");
+    m_state.clock = m_clock.get();
     m_feedback = ScriptedFeedback();
 }
 
@@ -800,8 +801,8 @@ void ContractRulesTest::modifyWithoutPayments()
     QCOMPARE(m_feedback.questions().first().heading, QStringLiteral("Modificare Contract"));
     QCOMPARE(m_feedback.questions().first().text,
              QStringLiteral("Contractul a fost modificat cu succes!"));
-    QCOMPARE(m_feedback.questions().first().kind, int(Feedback::Information));
-    QCOMPARE(m_feedback.questions().first().buttons, int(Feedback::OkButton));
+    QCOMPARE(m_feedback.questions().first().kind, MessageKind::Information);
+    QCOMPARE(m_feedback.questions().first().buttons, Feedback::Buttons(Feedback::Ok));
 }
 
 void ContractRulesTest::modifyWithPaymentsYes()
@@ -836,7 +837,7 @@ void ContractRulesTest::modifyWithPaymentsYes()
     form.penaltyKind = -1;
     QVERIFY(!ValidateContractForm(form, m_data, id));
 
-    m_feedback.answer(Feedback::Yes, QStringLiteral("incasari"));
+    m_feedback.answer(Answer::Yes, QStringLiteral("incasari"));
     QVERIFY(ModifyContract(m_state, id, form, m_feedback));
 
     QCOMPARE(m_feedback.questions().size(), 1);
@@ -845,8 +846,8 @@ void ContractRulesTest::modifyWithPaymentsYes()
     QCOMPARE(question.text, QStringLiteral("La acest Contract s-au facut incasari!\n"
                                            "Nu pot modifica valorile la Termene, Rata si Tip "
                                            "Contract!\nContinuam asa ?"));
-    QCOMPARE(question.kind, int(Feedback::Warning));
-    QCOMPARE(question.buttons, int(Feedback::YesButton | Feedback::NoButton));
+    QCOMPARE(question.kind, MessageKind::Warning);
+    QCOMPARE(question.buttons, Feedback::Buttons(Feedback::Yes | Feedback::No));
 
     const Contract row = rowsOf<Contract>(m_data, id).value(0);
     QCOMPARE(row.NRCON, 21);
@@ -887,7 +888,7 @@ void ContractRulesTest::modifyWithPaymentsNo()
     ContractForm form = validForm();
     form.name = QStringLiteral("ALTCINEVA");
     form.duration = QStringLiteral("9");
-    for (const int answer : {int(Feedback::No), int(Feedback::Cancel)}) {
+    for (const Answer answer : {Answer::No, Answer::Cancel}) {
         m_feedback.answer(answer, QStringLiteral("incasari"));
         QVERIFY(!ModifyContract(m_state, id, form, m_feedback));
     }
@@ -930,15 +931,15 @@ void ContractRulesTest::deleteContract()
     snapshot.RATAINI = Amount(1000);
     Table<RateSnapshot>(m_data).insert(snapshot);
 
-    m_feedback.answer(Feedback::Yes, QStringLiteral("Stergere Contract"));
+    m_feedback.answer(Answer::Yes, QStringLiteral("Stergere Contract"));
     QVERIFY(DeleteContract(m_state, id, m_feedback));
 
     const ScriptedFeedback::Question &question = m_feedback.questions().first();
     QCOMPARE(question.heading, QStringLiteral("Stergere Contract"));
     QCOMPARE(question.text,
              QStringLiteral("Doriti sa stergeti contractul selectat\ncu chitante cu tot?!"));
-    QCOMPARE(question.kind, int(Feedback::Confirmation));
-    QCOMPARE(question.buttons, int(Feedback::YesButton | Feedback::NoButton));
+    QCOMPARE(question.kind, MessageKind::Confirmation);
+    QCOMPARE(question.buttons, Feedback::Buttons(Feedback::Yes | Feedback::No));
 
     QVERIFY(rowsOf<Contract>(m_data, id).isEmpty());
     QVERIFY(rowsOf<Installment>(m_data, id).isEmpty());
@@ -963,7 +964,7 @@ void ContractRulesTest::deleteDeclined()
     for (const QString &file : files)
         before.append(fileBytes(file));
 
-    for (const int answer : {int(Feedback::No), int(Feedback::Cancel)}) {
+    for (const Answer answer : {Answer::No, Answer::Cancel}) {
         m_feedback.answer(answer);
         QVERIFY(!DeleteContract(m_state, id, m_feedback));
     }

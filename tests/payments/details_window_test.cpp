@@ -319,7 +319,7 @@ void DetailsWindowTest::failedPaymentRestoresLists()
     details.addButton()->click();
 
     QCOMPARE(window.feedback.questions().size(), 1);
-    QCOMPARE(window.feedback.questions()[0].kind, int(Feedback::Error));
+    QCOMPARE(window.feedback.questions()[0].kind, MessageKind::Error);
     QVERIFY(window.feedback.questions()[0].text.contains(QStringLiteral("UndoRate")));
     QVERIFY(window.opened.isEmpty());
     QCOMPARE(details.installmentQueries() - before, 1);
@@ -347,7 +347,7 @@ void DetailsWindowTest::deleteAndPrintFromTheLists()
     details.addButton()->click();
     window.answerDialog(QStringLiteral("Ordin de plata"), QStringLiteral("11"),
                         QStringLiteral("50"));
-    window.feedback.answer(Feedback::No, QStringLiteral("ORDIN DE PLATA"));
+    window.feedback.answer(Answer::No, QStringLiteral("ORDIN DE PLATA"));
     details.addButton()->click();
     QCOMPARE(window.opened.size(), 1);
     QCOMPARE(details.paymentsModel()->rowCount(), 2);
@@ -359,7 +359,7 @@ void DetailsWindowTest::deleteAndPrintFromTheLists()
     QCOMPARE(details.paymentsModel()->rowCount(), 2);
 
     details.paymentsGrid()->selectRow(1);
-    window.feedback.answer(Feedback::Yes, QStringLiteral("Stergem Ordin de plata nr.11 ?"));
+    window.feedback.answer(Answer::Yes, QStringLiteral("Stergem Ordin de plata nr.11 ?"));
     details.deleteButton()->click();
     QCOMPARE(details.paymentsModel()->rowCount(), 1);
     QCOMPARE(details.paymentsGrid()->currentIndex().row(), 0);
@@ -390,7 +390,7 @@ void DetailsWindowTest::openingHighlightsWhatIsActedOn()
             highlighted.append(row.row());
         current = details.paymentsGrid()->currentIndex().row();
         // The highlighted first payment is what the buttons act on, not the last one.
-        window.feedback.answer(Feedback::No, QStringLiteral("ORDIN DE PLATA"));
+        window.feedback.answer(Answer::No, QStringLiteral("ORDIN DE PLATA"));
         details.printButton()->click();
         details.deleteButton()->click();
         // With nothing highlighted nothing is acted on.

@@ -46,6 +46,7 @@ public:
         m_state.places.nonNetworkDataDir = m_state.places.dataDir;
         m_state.places.machineDir = m_dir.path() + QStringLiteral("/Machine");
         m_state.userIdentity = QStringLiteral("casier");
+        m_state.clock = &m_clock;
         CreateMissingTables(dataDir());
         // Rates only where a test asks for them, so penalties are what the test lays out.
         Table<PenaltyRate>(dataDir()).remove({});
@@ -121,7 +122,7 @@ public:
 private:
     QTemporaryDir m_dir;
     FixedClock m_clock;
-    ProgramState m_state{m_clock};
+    ProgramState m_state;
     Contract m_contract;
 };
 

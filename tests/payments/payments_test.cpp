@@ -271,7 +271,7 @@ void PaymentsTest::exactMaximumThenFinished()
     QCOMPARE(feedback.questions().size(), 1);
     QCOMPARE(feedback.questions()[0].heading, kPaymentHeading);
     QCOMPARE(feedback.questions()[0].text, kContractFinishedText);
-    QCOMPARE(feedback.questions()[0].kind, int(Feedback::Error));
+    QCOMPARE(feedback.questions()[0].kind, MessageKind::Error);
     QCOMPARE(data.paymentLines().size(), 2);
 }
 
@@ -342,7 +342,7 @@ void PaymentsTest::prepaymentKeepsLaterPenaltyStart()
     // From its first penalised day on it accrues as any unpaid installment: one month at 1 %.
     QCOMPARE(InstallmentFigures(rates, after[1], day("01.07.2021"), kNoStopDate).PENALTOT, 5);
 
-    feedback.answer(Feedback::Yes);
+    feedback.answer(Answer::Yes);
     QVERIFY(DeleteLastPayment(data.state(), data.contract(), id, nullptr, feedback));
     QVERIFY(sameInstallments(data.installments(), before));
 }
@@ -379,7 +379,7 @@ void PaymentsTest::earlierPaymentKeepsLaterPenaltyStart()
     // 20.06.2016: 11 days from 10.06 on the 500 left, not 42 days from 10.05.
     QCOMPARE(InstallmentFigures(rates, after[0], day("20.06.2016"), kNoStopDate).PENALTOT, 6);
 
-    feedback.answer(Feedback::Yes);
+    feedback.answer(Answer::Yes);
     QVERIFY(DeleteLastPayment(data.state(), data.contract(), earlier, nullptr, feedback));
     QVERIFY(sameInstallments(data.installments(), afterLater));
 }
@@ -460,12 +460,12 @@ void PaymentsTest::undoTwiceRestoresSchedule()
     QVERIFY(first > 0 && second > first);
     QCOMPARE(LoadPayments(data.dataDir(), data.contract().IDCON).size(), 2);
 
-    feedback.answer(Feedback::Yes, QStringLiteral("Stergem Chitanta nr.2 ?"));
+    feedback.answer(Answer::Yes, QStringLiteral("Stergem Chitanta nr.2 ?"));
     QVERIFY(DeleteLastPayment(data.state(), data.contract(), second, nullptr, feedback));
     QVERIFY(sameInstallments(data.installments(), afterFirst));
     QCOMPARE(LoadPayments(data.dataDir(), data.contract().IDCON).size(), 1);
 
-    feedback.answer(Feedback::Yes, QStringLiteral("Stergem Chitanta nr.1 ?"));
+    feedback.answer(Answer::Yes, QStringLiteral("Stergem Chitanta nr.1 ?"));
     QVERIFY(DeleteLastPayment(data.state(), data.contract(), first, nullptr, feedback));
     QVERIFY(sameInstallments(data.installments(), original));
     QVERIFY(LoadPayments(data.dataDir(), data.contract().IDCON).isEmpty());
@@ -501,7 +501,7 @@ void PaymentsTest::onlyLastPaymentIsDeleted()
     QCOMPARE(feedback.questions().size(), 1);
     QCOMPARE(feedback.questions()[0].heading, kDeletePaymentHeading);
     QCOMPARE(feedback.questions()[0].text, kOnlyLastPaymentText);
-    QCOMPARE(feedback.questions()[0].kind, int(Feedback::Error));
+    QCOMPARE(feedback.questions()[0].kind, MessageKind::Error);
     QVERIFY(sameInstallments(data.installments(), before));
     QCOMPARE(data.paymentLines().size(), 2);
     QCOMPARE(data.snapshots().size(), 2);
@@ -526,9 +526,9 @@ void PaymentsTest::deletionAnswersAndEmptyList()
     const qint64 id = RecordPayment(data.state(), data.contract(), PenaltyRateTable(),
                                     day("10.05.2016"), cashier.dialog(), feedback);
     const QList<Installment> before = data.installments();
-    feedback.answer(Feedback::No, QStringLiteral("Stergem Nota contabila nr.9 ?"));
+    feedback.answer(Answer::No, QStringLiteral("Stergem Nota contabila nr.9 ?"));
     QVERIFY(!DeleteLastPayment(data.state(), data.contract(), id, &button, feedback));
-    QCOMPARE(feedback.questions().last().kind, int(Feedback::Confirmation));
+    QCOMPARE(feedback.questions().last().kind, MessageKind::Confirmation);
     QVERIFY(sameInstallments(data.installments(), before));
     QCOMPARE(data.paymentLines().size(), 1);
     QCOMPARE(data.logTexts().size(), 1);
@@ -546,7 +546,7 @@ void PaymentsTest::deletionWithoutSnapshotKeepsSchedule()
     Table<RateSnapshot>(data.dataDir()).remove({});
     const QList<Installment> before = data.installments();
 
-    feedback.answer(Feedback::Yes);
+    feedback.answer(Answer::Yes);
     QVERIFY_THROWS_EXCEPTION(
         StorageError, DeleteLastPayment(data.state(), data.contract(), id, nullptr, feedback));
     QVERIFY(sameInstallments(data.installments(), before));
@@ -566,7 +566,7 @@ void PaymentsTest::deletionIndexesAgain()
                                     day("10.05.2016"), cashier.dialog(), feedback);
     Table<InflationRate>(data.dataDir()).insert(InflationRate{1, day("01.01.2016"), 10});
 
-    feedback.answer(Feedback::Yes);
+    feedback.answer(Answer::Yes);
     QVERIFY(DeleteLastPayment(data.state(), data.contract(), id, nullptr, feedback));
     const QList<Installment> after = data.installments();
     QCOMPARE(after[0].RATACALC, 1000);

@@ -180,16 +180,16 @@ void ReceiptTest::printQuestions()
     PaymentSummary order;
     order.IDCHIT = 1;
     order.DOCJUS = QStringLiteral("Ordin de plata");
-    feedback.answer(Feedback::No, QStringLiteral("Incasarea selectata este ORDIN DE PLATA!\n"
-                                                 "Doriti sa o afisez sub forma de Chitanta?"));
+    feedback.answer(Answer::No, QStringLiteral("Incasarea selectata este ORDIN DE PLATA!\n"
+                                               "Doriti sa o afisez sub forma de Chitanta?"));
     QCOMPARE(PrintReceipt(data.state(), data.contract(), &order, &button, feedback), QString());
     QCOMPARE(feedback.questions().size(), 1);
     QCOMPARE(feedback.questions()[0].heading, kReceiptHeading);
-    QCOMPARE(feedback.questions()[0].kind, int(Feedback::Warning));
+    QCOMPARE(feedback.questions()[0].kind, MessageKind::Warning);
     QVERIFY(filesIn(data.state().places.tempFolder()).isEmpty());
 
     // Da goes on; the template was never edited, so the reminder comes first.
-    feedback.answer(Feedback::Yes);
+    feedback.answer(Answer::Yes);
     const QString path = PrintReceipt(data.state(), data.contract(), &order, &button, feedback);
     QVERIFY(!path.isEmpty());
     QCOMPARE(feedback.questions().size(), 3);
@@ -261,7 +261,7 @@ void ReceiptTest::printWithoutTemplateOpensNothing()
     QCOMPARE(PrintReceipt(data.state(), data.contract(), &payment, nullptr, feedback), QString());
     QCOMPARE(feedback.questions().size(), 1);
     QCOMPARE(feedback.questions()[0].heading, kReceiptHeading);
-    QCOMPARE(feedback.questions()[0].kind, int(Feedback::Error));
+    QCOMPARE(feedback.questions()[0].kind, MessageKind::Error);
     QVERIFY(feedback.questions()[0].text.contains(QStringLiteral("ModelChitanta.rtf")));
     QVERIFY(filesIn(data.state().places.tempFolder()).isEmpty());
 }

@@ -1,6 +1,5 @@
 #include "rates/indexation.h"
 #include "scripted_feedback.h"
-#include "storage/clock.h"
 #include "storage/program_state.h"
 #include "storage/startup_steps.h"
 #include "storage/tables.h"
@@ -103,8 +102,7 @@ public:
 
 private:
     QTemporaryDir m_dir;
-    FixedClock m_clock{QDateTime(QDate(2024, 3, 15), QTime(9, 0))};
-    ProgramState m_state{m_clock};
+    ProgramState m_state;
 };
 
 } // namespace
@@ -440,7 +438,7 @@ void IndexationTest::failureLeavesEveryRowAsItWas()
     QCOMPARE(data.rateBytes(), before);
     QCOMPARE(feedback.questions().size(), 1);
     QCOMPARE(feedback.questions().first().heading, QStringLiteral("Actualizare rate"));
-    QCOMPARE(feedback.questions().first().kind, int(Feedback::Error));
+    QCOMPARE(feedback.questions().first().kind, MessageKind::Error);
     QVERIFY(!feedback.questions().first().text.isEmpty());
     // The progress window is gone before the box appears.
     QVERIFY(!feedback.progressShown());

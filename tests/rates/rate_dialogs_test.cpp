@@ -220,8 +220,9 @@ void RateDialogsTest::inflationPanelAddModifyDelete()
 {
     QTemporaryDir dir;
     FixedClock clock(QDateTime(QDate(2024, 3, 15), QTime(9, 0)));
-    ProgramState state(clock);
+    ProgramState state;
     state.places.dataDir = dir.path();
+    state.clock = &clock;
     Table<InflationRate>(dir.path()).create();
     Table<InflationRate>(dir.path())
         .insert(QList<InflationRate>{{2, day("01.01.2014"), 4}, {1, day("01.01.2013"), 3.33}});
@@ -300,11 +301,11 @@ void RateDialogsTest::inflationPanelAddModifyDelete()
 
     // "Sterge", answered "&Nu" and then "&Da".
     panel.grid()->selectRow(0);
-    feedback.answer(Feedback::No, kDeleteInflationText);
+    feedback.answer(Answer::No, kDeleteInflationText);
     QTest::mouseClick(panel.deleteButton(), Qt::LeftButton);
     QCOMPARE(panel.model()->rowCount(), 3);
     QCOMPARE(ratacalc(), (QList<qint64>{1000, 1018, 1059}));
-    feedback.answer(Feedback::Yes, kDeleteInflationText);
+    feedback.answer(Answer::Yes, kDeleteInflationText);
     QTest::mouseClick(panel.deleteButton(), Qt::LeftButton);
     QCOMPARE(panel.model()->rowCount(), 2);
     QCOMPARE(panel.selectedId(), 2); // the last row again
@@ -316,8 +317,9 @@ void RateDialogsTest::emptyPanelShowsTheBalloons()
 {
     QTemporaryDir dir;
     FixedClock clock(QDateTime(QDate(2024, 3, 15), QTime(9, 0)));
-    ProgramState state(clock);
+    ProgramState state;
     state.places.dataDir = dir.path();
+    state.clock = &clock;
     Table<PenaltyRate>(dir.path()).create();
     ScriptedFeedback feedback;
     TAddPenal dialog(feedback);

@@ -58,6 +58,7 @@ public:
     Fixture() : m_clock(QDateTime(QDate(2024, 3, 15), QTime(10, 0)))
     {
         m_state.places.dataDir = m_dir.path();
+        m_state.clock = &m_clock;
         Table<PenaltyRate>(m_dir.path()).create();
         Table<InflationRate>(m_dir.path()).create();
         Table<Installment>(m_dir.path()).create();
@@ -94,7 +95,7 @@ public:
 private:
     QTemporaryDir m_dir;
     FixedClock m_clock;
-    ProgramState m_state{m_clock};
+    ProgramState m_state;
 };
 
 } // namespace
@@ -287,16 +288,16 @@ void RatePanelFlowsTest::emptyGridShowsTheBalloonAndChangesNothing()
 
 void RatePanelFlowsTest::deletePenaltyAsksFirst_data()
 {
-    QTest::addColumn<int>("answer");
+    QTest::addColumn<Answer>("answer");
     QTest::addColumn<bool>("deleted");
-    QTest::newRow("Da") << int(Feedback::Yes) << true;
-    QTest::newRow("Nu") << int(Feedback::No) << false;
-    QTest::newRow("closed") << int(Feedback::Cancel) << false;
+    QTest::newRow("Da") << Answer::Yes << true;
+    QTest::newRow("Nu") << Answer::No << false;
+    QTest::newRow("closed") << Answer::Cancel << false;
 }
 
 void RatePanelFlowsTest::deletePenaltyAsksFirst()
 {
-    QFETCH(int, answer);
+    QFETCH(Answer, answer);
     QFETCH(bool, deleted);
     Fixture data;
     const PenaltyRate kept{1, day("01.01.2015"), 0, 1};
@@ -310,8 +311,8 @@ void RatePanelFlowsTest::deletePenaltyAsksFirst()
     QCOMPARE(feedback.questions().size(), 1);
     QCOMPARE(feedback.questions()[0].heading, kDeletePenaltyHeading);
     QCOMPARE(feedback.questions()[0].text, kDeletePenaltyText);
-    QCOMPARE(feedback.questions()[0].kind, int(Feedback::Confirmation));
-    QCOMPARE(feedback.questions()[0].buttons, Feedback::YesButton | Feedback::NoButton);
+    QCOMPARE(feedback.questions()[0].kind, MessageKind::Confirmation);
+    QCOMPARE(feedback.questions()[0].buttons, Feedback::Yes | Feedback::No);
     QCOMPARE(result.outcome, deleted ? RateEditOutcome::Stored : RateEditOutcome::Declined);
     QList<qint64> ids;
     for (const PenaltyRate &row : data.penalties().select())
@@ -323,39 +324,43 @@ void RatePanelFlowsTest::inflationChangesReindexOnlyWhenStored_data()
 {
     QTest::addColumn<QString>("command");
     QTest::addColumn<bool>("dialogConfirms");
-    QTest::addColumn<int>("answer");             // to the deletion question
+    QTest::addColumn<ScriptedAnswer>("answer");  // to the deletion question, if asked
     QTest::addColumn<QList<double>>("rates");    // VALOARE in date order afterwards
     QTest::addColumn<QList<qint64>>("ratacalc"); // empty: left stale, not re-indexed
 
     const QList<qint64> stale;
     // The 2013 row of 3.33 % alone: 1000, 1033, 1033; with 2014 at 4 % added: 1000, 1033, 1074.
     QTest::newRow("add dated 01.01.2014")
-        << "add" << true << 0 << QList<double>{3.33, 4} << QList<qint64>{1000, 1033, 1074};
-    QTest::newRow("add a negative rate") << "add negative" << true << 0 << QList<double>{3.33, -1.5}
-                                         << QList<qint64>{1000, 1033, 1018}; // 1017.505
-    QTest::newRow("add cancelled") << "add" << false << 0 << QList<double>{3.33} << stale;
-    QTest::newRow("modify") << "modify" << true << 0 << QList<double>{4}
+        << "add" << true << ScriptedAnswer() << QList<double>{3.33, 4}
+        << QList<qint64>{1000, 1033, 1074};
+    QTest::newRow("add a negative rate")
+        << "add negative" << true << ScriptedAnswer() << QList<double>{3.33, -1.5}
+        << QList<qint64>{1000, 1033, 1018}; // 1017.505
+    QTest::newRow("add cancelled")
+        << "add" << false << ScriptedAnswer() << QList<double>{3.33} << stale;
+    QTest::newRow("modify") << "modify" << true << ScriptedAnswer() << QList<double>{4}
                             << QList<qint64>{1000, 1040, 1040};
-    QTest::newRow("modify cancelled") << "modify" << false << 0 << QList<double>{3.33} << stale;
-    QTest::newRow("delete, Da") << "delete" << true << int(Feedback::Yes) << QList<double>{}
-                                << QList<qint64>{1000, 1000, 1000};
-    QTest::newRow("delete, Nu") << "delete" << true << int(Feedback::No) << QList<double>{3.33}
-                                << stale;
+    QTest::newRow("modify cancelled")
+        << "modify" << false << ScriptedAnswer() << QList<double>{3.33} << stale;
+    QTest::newRow("delete, Da") << "delete" << true << ScriptedAnswer(Answer::Yes)
+                                << QList<double>{} << QList<qint64>{1000, 1000, 1000};
+    QTest::newRow("delete, Nu") << "delete" << true << ScriptedAnswer(Answer::No)
+                                << QList<double>{3.33} << stale;
 }
 
 void RatePanelFlowsTest::inflationChangesReindexOnlyWhenStored()
 {
     QFETCH(QString, command);
     QFETCH(bool, dialogConfirms);
-    QFETCH(int, answer);
+    QFETCH(ScriptedAnswer, answer);
     QFETCH(QList<double>, rates);
     QFETCH(QList<qint64>, ratacalc);
     Fixture data;
     const InflationRate only{1, day("01.01.2013"), 3.33};
     data.inflation().insert(only);
     ScriptedFeedback feedback;
-    if (answer != 0)
-        feedback.answer(answer, kDeleteInflationText);
+    if (answer)
+        feedback.answer(*answer, kDeleteInflationText);
     InflationDouble dialog;
     dialog.confirm = dialogConfirms;
 
@@ -404,7 +409,7 @@ void RatePanelFlowsTest::deletingTheOnlyInflationRowBringsBackTheInitialAmounts(
     const RateEditResult added = AddInflationRate(data.state(), dialog, feedback);
     QCOMPARE(data.ratacalc(), (QList<qint64>{1000, 1033, 1033}));
 
-    feedback.answer(Feedback::Yes);
+    feedback.answer(Answer::Yes);
     const InflationRate row = LoadInflationRows(data.state().places.dataDir).first();
     QCOMPARE(row.IDINF, added.selectId);
     DeleteInflationRate(data.state(), row, feedback, nullptr);

@@ -215,7 +215,7 @@ void RegisterAndDebtsTest::missingTemplateIsReported()
     MakeDebtsList(f.state, filler, feedback);
     QVERIFY(opened.isEmpty());
     QCOMPARE(feedback.questions().size(), 1);
-    QCOMPARE(feedback.questions()[0].kind, int(Feedback::Error));
+    QCOMPARE(feedback.questions()[0].kind, MessageKind::Error);
     QVERIFY(
         feedback.questions()[0].text.startsWith(QStringLiteral("Raportul nu poate fi realizat!")));
     QVERIFY(!feedback.progressShown());

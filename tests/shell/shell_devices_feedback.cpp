@@ -38,43 +38,58 @@ private Q_SLOTS:
 
 void FeedbackTest::codes()
 {
-    QCOMPARE(int(Feedback::Warning), 0);
-    QCOMPARE(int(Feedback::Error), 1);
-    QCOMPARE(int(Feedback::Information), 2);
-    QCOMPARE(int(Feedback::Confirmation), 3);
-    QCOMPARE(Feedback::YesButton | Feedback::NoButton | Feedback::OkButton | Feedback::CancelButton,
-             15);
-    QCOMPARE(Feedback::resultOfButton(Feedback::YesButton), 6);
-    QCOMPARE(Feedback::resultOfButton(Feedback::NoButton), 7);
-    QCOMPARE(Feedback::resultOfButton(Feedback::CancelButton), 2);
-    QCOMPARE(Feedback::resultOfButton(Feedback::OkButton), 1);
-    QCOMPARE(Feedback::resultOfButton(3), 0);
-    QCOMPARE(Feedback::normalisedKind(5), int(Feedback::Error));
-    QCOMPARE(Feedback::normalisedKind(-3), int(Feedback::Error));
-    QCOMPARE(Feedback::normalisedKind(2), int(Feedback::Information));
-    QCOMPARE(Feedback::requestedButtons(16 | 32 | 4), 4);
+    // The numbers are the box's own: its kinds, request bits and result codes.
+    QCOMPARE(int(MessageKind::Warning), 0);
+    QCOMPARE(int(MessageKind::Error), 1);
+    QCOMPARE(int(MessageKind::Information), 2);
+    QCOMPARE(int(MessageKind::Confirmation), 3);
+    QCOMPARE((Feedback::Yes | Feedback::No | Feedback::Ok | Feedback::Cancel).toInt(), 15);
+    QCOMPARE(Feedback::answerOfButton(Feedback::Yes), Answer::Yes);
+    QCOMPARE(Feedback::answerOfButton(Feedback::No), Answer::No);
+    QCOMPARE(Feedback::answerOfButton(Feedback::Cancel), Answer::Cancel);
+    QCOMPARE(Feedback::answerOfButton(Feedback::Ok), Answer::Ok);
+    QCOMPARE(int(Answer::Yes), 6);
+    QCOMPARE(int(Answer::No), 7);
+    QCOMPARE(int(Answer::Cancel), 2);
+    QCOMPARE(int(Answer::Ok), 1);
+    QVERIFY(!Feedback::answerOfButton(Feedback::Button(3)));
+    QCOMPARE(Feedback::shownKind(MessageKind(5)), MessageKind::Error);
+    QCOMPARE(Feedback::shownKind(MessageKind(-3)), MessageKind::Error);
+    QCOMPARE(Feedback::shownKind(MessageKind::Information), MessageKind::Information);
+    QCOMPARE(Feedback::requestedButtons(Feedback::Buttons::fromInt(16 | 32 | 4)),
+             Feedback::Buttons(Feedback::Ok));
+    // The box's dialog codes: anything but those of Ok, Yes and No is a cancel.
+    QCOMPARE(Feedback::answerOfCode(6), Answer::Yes);
+    QCOMPARE(Feedback::answerOfCode(7), Answer::No);
+    QCOMPARE(Feedback::answerOfCode(1), Answer::Ok);
+    QCOMPARE(Feedback::answerOfCode(2), Answer::Cancel);
+    QCOMPARE(Feedback::answerOfCode(0), Answer::Cancel);
+    QCOMPARE(Feedback::answerOfCode(99), Answer::Cancel);
 }
 
 void FeedbackTest::possibleResults_data()
 {
-    QTest::addColumn<int>("buttons");
-    QTest::addColumn<int>("result");
+    QTest::addColumn<Feedback::Buttons>("buttons");
+    QTest::addColumn<Answer>("result");
     QTest::addColumn<bool>("possible");
-    QTest::newRow("yes to Da/Nu") << 3 << 6 << true;
-    QTest::newRow("no to Da/Nu") << 3 << 7 << true;
-    QTest::newRow("ok to Da/Nu") << 3 << 1 << false;
-    QTest::newRow("escape to Da/Nu") << 3 << 2 << true;
-    QTest::newRow("yes to OK") << 4 << 6 << false;
-    QTest::newRow("ok to OK") << 4 << 1 << true;
-    QTest::newRow("nonsense") << 15 << 5 << false;
+    const Feedback::Buttons yesNo = Feedback::Yes | Feedback::No;
+    const Feedback::Buttons ok = Feedback::Ok;
+    const Feedback::Buttons all = yesNo | Feedback::Ok | Feedback::Cancel;
+    QTest::newRow("yes to Da/Nu") << yesNo << Answer::Yes << true;
+    QTest::newRow("no to Da/Nu") << yesNo << Answer::No << true;
+    QTest::newRow("ok to Da/Nu") << yesNo << Answer::Ok << false;
+    QTest::newRow("escape to Da/Nu") << yesNo << Answer::Cancel << true;
+    QTest::newRow("yes to OK") << ok << Answer::Yes << false;
+    QTest::newRow("ok to OK") << ok << Answer::Ok << true;
+    QTest::newRow("nonsense") << all << Answer(5) << false;
 }
 
 void FeedbackTest::possibleResults()
 {
-    QFETCH(int, buttons);
-    QFETCH(int, result);
+    QFETCH(Feedback::Buttons, buttons);
+    QFETCH(Answer, result);
     QFETCH(bool, possible);
-    QCOMPARE(Feedback::isPossibleResult(buttons, result), possible);
+    QCOMPARE(Feedback::isPossibleAnswer(buttons, result), possible);
 }
 
 void FeedbackTest::counterRules()
@@ -170,67 +185,93 @@ void FeedbackTest::scopeHidesOnError()
 void FeedbackTest::scriptedAnswersInOrder()
 {
     ScriptedFeedback feedback;
-    feedback.answer(Feedback::Yes, QStringLiteral("Stergere"));
-    feedback.answer(Feedback::No);
-    feedback.answer(Feedback::Cancel);
-    QCOMPARE(feedback.mesaj(QStringLiteral("Stergere contract"), QStringLiteral("Doriti?"), 3, 3),
-             6);
-    QCOMPARE(feedback.mesaj(QStringLiteral("Salvare"), QStringLiteral("Salvati?"), 3, 0), 7);
-    QCOMPARE(feedback.mesaj(QStringLiteral("Iesire"), QStringLiteral("Iesiti?"), 3, 3), 2);
+    const Feedback::Buttons yesNo = Feedback::Yes | Feedback::No;
+    feedback.answer(Answer::Yes, QStringLiteral("Stergere"));
+    feedback.answer(Answer::No);
+    feedback.answer(Answer::Cancel);
+    QCOMPARE(feedback.mesaj(QStringLiteral("Stergere contract"), QStringLiteral("Doriti?"), yesNo,
+                            MessageKind::Confirmation),
+             Answer::Yes);
+    QCOMPARE(feedback.mesaj(QStringLiteral("Salvare"), QStringLiteral("Salvati?"), yesNo,
+                            MessageKind::Warning),
+             Answer::No);
+    QCOMPARE(feedback.mesaj(QStringLiteral("Iesire"), QStringLiteral("Iesiti?"), yesNo,
+                            MessageKind::Confirmation),
+             Answer::Cancel);
     QCOMPARE(feedback.pendingAnswers(), 0);
     QCOMPARE(feedback.questions().size(), 3);
     const ScriptedFeedback::Question &second = feedback.questions().at(1);
     QCOMPARE(second.heading, QStringLiteral("Salvare"));
     QCOMPARE(second.text, QStringLiteral("Salvati?"));
-    QCOMPARE(second.buttons, 3);
-    QCOMPARE(second.kind, 0);
-    QCOMPARE(second.answer, 7);
+    QCOMPARE(second.buttons, yesNo);
+    QCOMPARE(second.kind, MessageKind::Warning);
+    QCOMPARE(second.answer, Answer::No);
+    // The log keeps the box's numbers.
+    QCOMPARE(feedback.log().at(1),
+             QStringLiteral("mesaj kind 0 buttons 3 \"Salvare\" \"Salvati?\" -> 7"));
 }
 
 void FeedbackTest::scriptedAcknowledgesNotices()
 {
     ScriptedFeedback feedback;
-    feedback.answer(Feedback::Yes);
+    feedback.answer(Answer::Yes);
     // An OK notice before the question does not eat the answer meant for the question.
-    QCOMPARE(feedback.mesaj(QStringLiteral("Informatie"), QStringLiteral("Gata"), 4, 2), 1);
-    QCOMPARE(feedback.mesaj(QStringLiteral("Confirmare"), QStringLiteral("Sigur?"), 3, 3), 6);
+    QCOMPARE(feedback.mesaj(QStringLiteral("Informatie"), QStringLiteral("Gata"), Feedback::Ok,
+                            MessageKind::Information),
+             Answer::Ok);
+    QCOMPARE(feedback.mesaj(QStringLiteral("Confirmare"), QStringLiteral("Sigur?"),
+                            Feedback::Yes | Feedback::No, MessageKind::Confirmation),
+             Answer::Yes);
 
     // Turned off, a notice takes its answer from the script (Escape here).
     feedback.setAutoAcknowledge(false);
-    feedback.answer(Feedback::Cancel);
-    QCOMPARE(feedback.mesaj(QStringLiteral("Eroare"), QStringLiteral("Nu pot"), 4, 1), 2);
+    feedback.answer(Answer::Cancel);
+    QCOMPARE(feedback.mesaj(QStringLiteral("Eroare"), QStringLiteral("Nu pot"), Feedback::Ok,
+                            MessageKind::Error),
+             Answer::Cancel);
     QCOMPARE(feedback.pendingAnswers(), 0);
 }
 
 void FeedbackTest::scriptedNoButtons()
 {
     ScriptedFeedback feedback;
-    feedback.answer(Feedback::Yes);
-    QCOMPARE(feedback.mesaj(QStringLiteral("Nimic"), QString(), 0, 3), 2);
+    feedback.answer(Answer::Yes);
+    QCOMPARE(feedback.mesaj(QStringLiteral("Nimic"), QString(), Feedback::Buttons(),
+                            MessageKind::Confirmation),
+             Answer::Cancel);
+    // Stray bits name no button either.
+    QCOMPARE(feedback.mesaj(QStringLiteral("Nimic"), QString(), Feedback::Buttons::fromInt(16),
+                            MessageKind::Confirmation),
+             Answer::Cancel);
     QCOMPARE(feedback.pendingAnswers(), 1);
-    QCOMPARE(feedback.questions().size(), 1);
-    QCOMPARE(feedback.questions().first().answer, 2);
+    QCOMPARE(feedback.questions().size(), 2);
+    QCOMPARE(feedback.questions().first().answer, Answer::Cancel);
 }
 
 void FeedbackTest::scriptedFailsLoudly_data()
 {
-    QTest::addColumn<int>("scripted"); // 0: nothing scripted
+    QTest::addColumn<ScriptedAnswer>("scripted");
     QTest::addColumn<QString>("expected");
-    QTest::addColumn<int>("buttons");
+    QTest::addColumn<Feedback::Buttons>("buttons");
     QTest::addColumn<QString>("failure");
 
-    QTest::newRow("unscripted question") << 0 << QString() << 3 << "unscripted question";
+    const Feedback::Buttons yesNo = Feedback::Yes | Feedback::No;
+    QTest::newRow("unscripted question")
+        << ScriptedAnswer() << QString() << yesNo << "unscripted question";
     QTest::newRow("unscripted with auto-acknowledge off")
-        << 0 << QString() << 4 << "unscripted question";
-    QTest::newRow("answer the box cannot give") << 1 << QString() << 3 << "is not a button";
-    QTest::newRow("other question than expected") << 6 << "Stergere" << 3 << "expected a question";
+        << ScriptedAnswer() << QString() << Feedback::Buttons(Feedback::Ok)
+        << "unscripted question";
+    QTest::newRow("answer the box cannot give")
+        << ScriptedAnswer(Answer::Ok) << QString() << yesNo << "is not a button";
+    QTest::newRow("other question than expected")
+        << ScriptedAnswer(Answer::Yes) << "Stergere" << yesNo << "expected a question";
 }
 
 void FeedbackTest::scriptedFailsLoudly()
 {
-    QFETCH(int, scripted);
+    QFETCH(ScriptedAnswer, scripted);
     QFETCH(QString, expected);
-    QFETCH(int, buttons);
+    QFETCH(Feedback::Buttons, buttons);
     QFETCH(QString, failure);
 
     ScriptedFeedback feedback;
@@ -238,8 +279,9 @@ void FeedbackTest::scriptedFailsLoudly()
     QStringList failures;
     feedback.setFailureHandler([&](const QString &message) { failures << message; });
     if (scripted)
-        feedback.answer(scripted, expected);
-    feedback.mesaj(QStringLiteral("Salvare"), QStringLiteral("Salvati datele?"), buttons, 3);
+        feedback.answer(*scripted, expected);
+    feedback.mesaj(QStringLiteral("Salvare"), QStringLiteral("Salvati datele?"), buttons,
+                   MessageKind::Confirmation);
     QCOMPARE(failures.size(), 1);
     QVERIFY2(failures.first().contains(failure), qPrintable(failures.first()));
     QVERIFY(failures.first().contains(QStringLiteral("Salvati datele?")));
@@ -293,8 +335,12 @@ void FeedbackTest::widgetFeedbackUsesTheDevices()
         QCOMPARE(box.windowTitle(), QStringLiteral("Confirmare"));
         QTest::mouseClick(box.findChild<QPushButton *>(QStringLiteral("BE2")), Qt::LeftButton);
     });
-    QCOMPARE(feedback.mesaj(QStringLiteral("Stergere"), QStringLiteral("Doriti?"), 3, 3), 7);
-    QCOMPARE(feedback.mesaj(QStringLiteral("Stergere"), QStringLiteral("Doriti?"), 0, 3), 2);
+    QCOMPARE(feedback.mesaj(QStringLiteral("Stergere"), QStringLiteral("Doriti?"),
+                            Feedback::Yes | Feedback::No, MessageKind::Confirmation),
+             Answer::No);
+    QCOMPARE(feedback.mesaj(QStringLiteral("Stergere"), QStringLiteral("Doriti?"),
+                            Feedback::Buttons(), MessageKind::Confirmation),
+             Answer::Cancel);
 
     feedback.showProblem(field, QStringLiteral("Suma incorecta!"));
     QObject notAWidget;

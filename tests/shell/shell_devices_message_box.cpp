@@ -29,9 +29,13 @@ struct Seen
     QImage icon;
 };
 
+constexpr Feedback::Buttons kYesNo = Feedback::Yes | Feedback::No;
+constexpr Feedback::Buttons kAll = Feedback::Yes | Feedback::No | Feedback::Ok | Feedback::Cancel;
+constexpr Feedback::Buttons kOk = Feedback::Ok;
+
 // Runs Mesaj and, once the box is up, records it and lets `act` close it.
-int runMesaj(TErori &box, const QString &heading, const QString &text, int buttons, int kind,
-             Seen &seen, const std::function<void(TErori &)> &act)
+Answer runMesaj(TErori &box, const QString &heading, const QString &text, Feedback::Buttons buttons,
+                MessageKind kind, Seen &seen, const std::function<void(TErori &)> &act)
 {
     QTimer driver;
     driver.setSingleShot(true);
@@ -96,68 +100,74 @@ private Q_SLOTS:
 
 void MessageBoxTest::resultForEachAnswer_data()
 {
-    QTest::addColumn<int>("buttons");
+    QTest::addColumn<Feedback::Buttons>("buttons");
     QTest::addColumn<QString>("press"); // a button name, "Escape", "Close" or "Enter"
-    QTest::addColumn<int>("result");
+    QTest::addColumn<Answer>("result");
 
-    QTest::newRow("Da of Da/Nu") << 3 << "BE1" << 6;
-    QTest::newRow("Nu of Da/Nu") << 3 << "BE2" << 7;
-    QTest::newRow("Escape on Da/Nu") << 3 << "Escape" << 2;
-    QTest::newRow("close box on Da/Nu") << 3 << "Close" << 2;
-    QTest::newRow("Enter takes the first button") << 3 << "Enter" << 6;
-    QTest::newRow("OK alone") << 4 << "BE4" << 1;
-    QTest::newRow("Escape on OK") << 4 << "Escape" << 2;
-    QTest::newRow("Renunt") << 8 << "BE3" << 2;
-    QTest::newRow("Nu of all four") << 15 << "BE2" << 7;
-    QTest::newRow("OK of all four") << 15 << "BE4" << 1;
-    QTest::newRow("stray bits ignored") << (16 | 4) << "BE4" << 1;
+    QTest::newRow("Da of Da/Nu") << kYesNo << "BE1" << Answer::Yes;
+    QTest::newRow("Nu of Da/Nu") << kYesNo << "BE2" << Answer::No;
+    QTest::newRow("Escape on Da/Nu") << kYesNo << "Escape" << Answer::Cancel;
+    QTest::newRow("close box on Da/Nu") << kYesNo << "Close" << Answer::Cancel;
+    QTest::newRow("Enter takes the first button") << kYesNo << "Enter" << Answer::Yes;
+    QTest::newRow("OK alone") << kOk << "BE4" << Answer::Ok;
+    QTest::newRow("Escape on OK") << kOk << "Escape" << Answer::Cancel;
+    QTest::newRow("Renunt") << Feedback::Buttons(Feedback::Cancel) << "BE3" << Answer::Cancel;
+    QTest::newRow("Nu of all four") << kAll << "BE2" << Answer::No;
+    QTest::newRow("OK of all four") << kAll << "BE4" << Answer::Ok;
+    QTest::newRow("stray bits ignored")
+        << Feedback::Buttons::fromInt(16 | 4) << "BE4" << Answer::Ok;
 }
 
 void MessageBoxTest::resultForEachAnswer()
 {
-    QFETCH(int, buttons);
+    QFETCH(Feedback::Buttons, buttons);
     QFETCH(QString, press);
-    QFETCH(int, result);
+    QFETCH(Answer, result);
 
     TErori box;
     box.setBeeper([] {});
     Seen seen;
-    const int got = runMesaj(box, QStringLiteral("Titlu"), QStringLiteral("Text"), buttons,
-                             Feedback::Confirmation, seen, [&](TErori &b) {
-                                 if (press == QLatin1String("Escape"))
-                                     QTest::keyClick(&b, Qt::Key_Escape);
-                                 else if (press == QLatin1String("Enter"))
-                                     QTest::keyClick(&b, Qt::Key_Return);
-                                 else if (press == QLatin1String("Close"))
-                                     b.close();
-                                 else
-                                     clickButton(b, press);
-                             });
+    const Answer got = runMesaj(box, QStringLiteral("Titlu"), QStringLiteral("Text"), buttons,
+                                MessageKind::Confirmation, seen, [&](TErori &b) {
+                                    if (press == QLatin1String("Escape"))
+                                        QTest::keyClick(&b, Qt::Key_Escape);
+                                    else if (press == QLatin1String("Enter"))
+                                        QTest::keyClick(&b, Qt::Key_Return);
+                                    else if (press == QLatin1String("Close"))
+                                        b.close();
+                                    else
+                                        clickButton(b, press);
+                                });
     QVERIFY(seen.shown);
     QCOMPARE(got, result);
+    // The dialog itself ends with the answer's result code.
+    QCOMPARE(box.result(), int(result));
     QVERIFY(!box.isVisible());
 }
 
 void MessageBoxTest::buttonPositions_data()
 {
-    QTest::addColumn<int>("buttons");
+    QTest::addColumn<Feedback::Buttons>("buttons");
     QTest::addColumn<QStringList>("names");
     QTest::addColumn<QList<int>>("lefts");
 
-    QTest::newRow("OK") << 4 << QStringList{"BE4"} << QList<int>{134};
-    QTest::newRow("Da") << 1 << QStringList{"BE1"} << QList<int>{134};
-    QTest::newRow("Da Nu") << 3 << QStringList{"BE1", "BE2"} << QList<int>{65, 203};
+    QTest::newRow("OK") << kOk << QStringList{"BE4"} << QList<int>{134};
+    QTest::newRow("Da") << Feedback::Buttons(Feedback::Yes) << QStringList{"BE1"}
+                        << QList<int>{134};
+    QTest::newRow("Da Nu") << kYesNo << QStringList{"BE1", "BE2"} << QList<int>{65, 203};
     QTest::newRow("Renunt OK keep BE order")
-        << 12 << QStringList{"BE3", "BE4"} << QList<int>{65, 203};
-    QTest::newRow("Da Nu OK") << 7 << QStringList{"BE1", "BE2", "BE4"} << QList<int>{30, 133, 236};
-    QTest::newRow("Da Renunt") << 9 << QStringList{"BE1", "BE3"} << QList<int>{65, 203};
-    QTest::newRow("all four") << 15 << QStringList{"BE1", "BE2", "BE3", "BE4"}
+        << (Feedback::Cancel | Feedback::Ok) << QStringList{"BE3", "BE4"} << QList<int>{65, 203};
+    QTest::newRow("Da Nu OK") << (kYesNo | Feedback::Ok) << QStringList{"BE1", "BE2", "BE4"}
+                              << QList<int>{30, 133, 236};
+    QTest::newRow("Da Renunt") << (Feedback::Yes | Feedback::Cancel) << QStringList{"BE1", "BE3"}
+                               << QList<int>{65, 203};
+    QTest::newRow("all four") << kAll << QStringList{"BE1", "BE2", "BE3", "BE4"}
                               << QList<int>{10, 93, 176, 259};
 }
 
 void MessageBoxTest::buttonPositions()
 {
-    QFETCH(int, buttons);
+    QFETCH(Feedback::Buttons, buttons);
     QFETCH(QStringList, names);
     QFETCH(QList<int>, lefts);
 
@@ -165,11 +175,11 @@ void MessageBoxTest::buttonPositions()
     box.setBeeper([] {});
     // The box is reused: a wider set first must not leave buttons behind.
     Seen before;
-    runMesaj(box, QString(), QString(), 15, Feedback::Warning, before,
+    runMesaj(box, QString(), QString(), kAll, MessageKind::Warning, before,
              [](TErori &b) { QTest::keyClick(&b, Qt::Key_Escape); });
 
     Seen seen;
-    runMesaj(box, QString(), QString(), buttons, Feedback::Warning, seen,
+    runMesaj(box, QString(), QString(), buttons, MessageKind::Warning, seen,
              [](TErori &b) { QTest::keyClick(&b, Qt::Key_Escape); });
     QCOMPARE(seen.visibleButtons, names);
     QCOMPARE(seen.lefts, lefts);
@@ -191,31 +201,33 @@ void MessageBoxTest::spreadFormula()
 
 void MessageBoxTest::kindStyles_data()
 {
-    QTest::addColumn<int>("kind");
+    QTest::addColumn<MessageKind>("kind");
     QTest::addColumn<QString>("title");
     QTest::addColumn<QColor>("left");
     QTest::addColumn<QColor>("right");
     QTest::addColumn<int>("icon");
     QTest::addColumn<int>("beeps");
 
-    QTest::newRow("warning") << 0 << "Atentie !" << QColor(0xB7B18A) << QColor(0x383623)
-                             << int(QStyle::SP_MessageBoxWarning) << 0;
-    QTest::newRow("error") << 1 << "Eroare" << QColor(0xFFD5D5) << QColor(0xFF0000)
+    QTest::newRow("warning") << MessageKind::Warning << "Atentie !" << QColor(0xB7B18A)
+                             << QColor(0x383623) << int(QStyle::SP_MessageBoxWarning) << 0;
+    QTest::newRow("error") << MessageKind::Error << "Eroare" << QColor(0xFFD5D5) << QColor(0xFF0000)
                            << int(QStyle::SP_MessageBoxCritical) << 1;
-    QTest::newRow("information") << 2 << "Informatie" << QColor(0xE1DEFA) << QColor(0x0000BB)
-                                 << int(QStyle::SP_MessageBoxInformation) << 0;
-    QTest::newRow("confirmation") << 3 << "Confirmare" << QColor(0x81A2D3) << QColor(0x365F9C)
-                                  << int(QStyle::SP_MessageBoxQuestion) << 0;
-    QTest::newRow("kind 5 is an error") << 5 << "Eroare" << QColor(0xFFD5D5) << QColor(0xFF0000)
-                                        << int(QStyle::SP_MessageBoxCritical) << 1;
+    QTest::newRow("information") << MessageKind::Information << "Informatie" << QColor(0xE1DEFA)
+                                 << QColor(0x0000BB) << int(QStyle::SP_MessageBoxInformation) << 0;
+    QTest::newRow("confirmation") << MessageKind::Confirmation << "Confirmare" << QColor(0x81A2D3)
+                                  << QColor(0x365F9C) << int(QStyle::SP_MessageBoxQuestion) << 0;
+    // A number cast into a kind still shows as an error.
+    QTest::newRow("kind 5 is an error")
+        << MessageKind(5) << "Eroare" << QColor(0xFFD5D5) << QColor(0xFF0000)
+        << int(QStyle::SP_MessageBoxCritical) << 1;
     QTest::newRow("negative kind is an error")
-        << -1 << "Eroare" << QColor(0xFFD5D5) << QColor(0xFF0000)
+        << MessageKind(-1) << "Eroare" << QColor(0xFFD5D5) << QColor(0xFF0000)
         << int(QStyle::SP_MessageBoxCritical) << 1;
 }
 
 void MessageBoxTest::kindStyles()
 {
-    QFETCH(int, kind);
+    QFETCH(MessageKind, kind);
     QFETCH(QString, title);
     QFETCH(QColor, left);
     QFETCH(QColor, right);
@@ -227,13 +239,15 @@ void MessageBoxTest::kindStyles()
     box.setBeeper([&] { ++beepCount; });
     // Styled as another kind first: every call must restyle the whole box.
     Seen before;
-    runMesaj(box, QString(), QString(), 4, kind == 2 ? 3 : 2, before,
-             [](TErori &b) { clickButton(b, QStringLiteral("BE4")); });
+    runMesaj(box, QString(), QString(), kOk,
+             kind == MessageKind::Information ? MessageKind::Confirmation
+                                              : MessageKind::Information,
+             before, [](TErori &b) { clickButton(b, QStringLiteral("BE4")); });
 
     Seen seen;
-    const int got = runMesaj(box, QStringLiteral("Antet"), QStringLiteral("Mesajul"), 4, kind, seen,
-                             [](TErori &b) { clickButton(b, QStringLiteral("BE4")); });
-    QCOMPARE(got, 1);
+    const Answer got = runMesaj(box, QStringLiteral("Antet"), QStringLiteral("Mesajul"), kOk, kind,
+                                seen, [](TErori &b) { clickButton(b, QStringLiteral("BE4")); });
+    QCOMPARE(got, Answer::Ok);
     QCOMPARE(seen.title, title);
     QCOMPARE(seen.heading, QStringLiteral("Antet"));
     QCOMPARE(seen.text, QStringLiteral("Mesajul"));
@@ -270,8 +284,12 @@ void MessageBoxTest::noButtonsShowsNothing()
     QObject::connect(&rescue, &QTimer::timeout, &box, [&] { box.done(99); });
     rescue.start(0);
 
-    QCOMPARE(box.Mesaj(QStringLiteral("Antet"), QStringLiteral("Nimic"), 0, Feedback::Warning), 2);
-    QCOMPARE(box.Mesaj(QStringLiteral("Antet"), QStringLiteral("Nimic"), 16, Feedback::Error), 2);
+    QCOMPARE(box.Mesaj(QStringLiteral("Antet"), QStringLiteral("Nimic"), Feedback::Buttons(),
+                       MessageKind::Warning),
+             Answer::Cancel);
+    QCOMPARE(box.Mesaj(QStringLiteral("Antet"), QStringLiteral("Nimic"),
+                       Feedback::Buttons::fromInt(16), MessageKind::Error),
+             Answer::Cancel);
     QCOMPARE(shows, 0);
     QVERIFY(!box.isVisible());
 }
@@ -282,7 +300,8 @@ void MessageBoxTest::layoutAndPlacement()
     box.setBeeper([] {});
     QCOMPARE(box.heading()->text(), QStringLiteral("PROBLEMA"));
     Seen seen;
-    runMesaj(box, QStringLiteral("Stergere"), QStringLiteral("Doriti?"), 3, 3, seen,
+    runMesaj(box, QStringLiteral("Stergere"), QStringLiteral("Doriti?"), kYesNo,
+             MessageKind::Confirmation, seen,
              [](TErori &b) { QTest::keyClick(&b, Qt::Key_Escape); });
     QCOMPARE(seen.geometry.size(), QSize(339, 171));
     QVERIFY(seen.onTop);
@@ -303,7 +322,8 @@ void MessageBoxTest::markupIsShownAsText()
     box.setBeeper([] {});
     Seen seen;
     const QString name = QStringLiteral("<b>fisier</b> & <i>x</i>");
-    runMesaj(box, name, name, 4, 2, seen, [](TErori &b) { QTest::keyClick(&b, Qt::Key_Escape); });
+    runMesaj(box, name, name, kOk, MessageKind::Information, seen,
+             [](TErori &b) { QTest::keyClick(&b, Qt::Key_Escape); });
     QCOMPARE(box.text()->textFormat(), Qt::PlainText);
     QCOMPARE(box.heading()->textFormat(), Qt::PlainText);
     QCOMPARE(seen.text, name);
@@ -313,10 +333,11 @@ void MessageBoxTest::askedAgainWhileShown()
 {
     TErori box;
     box.setBeeper([] {});
-    int inner = 0;
+    Answer inner = Answer::Cancel;
     Seen seen;
-    const int outer =
-        runMesaj(box, QStringLiteral("Primul"), QString(), 3, 3, seen, [&](TErori &b) {
+    const Answer outer = runMesaj(
+        box, QStringLiteral("Primul"), QString(), kYesNo, MessageKind::Confirmation, seen,
+        [&](TErori &b) {
             // A second question arrives while the first box is up: it gets its own box.
             QTimer::singleShot(0, [] {
                 auto *second = qobject_cast<TErori *>(QApplication::activeModalWidget());
@@ -325,12 +346,12 @@ void MessageBoxTest::askedAgainWhileShown()
                 QTest::mouseClick(second->findChild<QPushButton *>(QStringLiteral("BE4")),
                                   Qt::LeftButton);
             });
-            inner = b.Mesaj(QStringLiteral("Al doilea"), QString(), 4, 2);
+            inner = b.Mesaj(QStringLiteral("Al doilea"), QString(), kOk, MessageKind::Information);
             QCOMPARE(b.heading()->text(), QStringLiteral("Primul"));
             clickButton(b, QStringLiteral("BE2"));
         });
-    QCOMPARE(inner, 1);
-    QCOMPARE(outer, 7);
+    QCOMPARE(inner, Answer::Ok);
+    QCOMPARE(outer, Answer::No);
 }
 
 QTEST_MAIN(MessageBoxTest)

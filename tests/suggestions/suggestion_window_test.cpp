@@ -95,7 +95,7 @@ void SuggestionWindowTest::deliveredMessageIsRemembered()
     QVERIFY(!QFile::exists(state.places.programDir + QStringLiteral("/rezultat.txt")));
     QCOMPARE(feedback.questions().size(), 1);
     QCOMPARE(feedback.questions()[0].heading, QStringLiteral("Transmitere Sugestie"));
-    QCOMPARE(feedback.questions()[0].kind, int(Feedback::Information));
+    QCOMPARE(feedback.questions()[0].kind, MessageKind::Information);
     QVERIFY(feedback.questions()[0].text.startsWith(QStringLiteral("Mesajul a fost transmis!\n")));
     QVERIFY(feedback.questions()[0].text.endsWith(QStringLiteral("\nVa multumim!")));
     QVERIFY(!feedback.progressShown());
@@ -155,7 +155,7 @@ void SuggestionWindowTest::refusedMessageStays()
     module.SendSuggestion();
 
     QCOMPARE(feedback.questions().size(), 1);
-    QCOMPARE(feedback.questions()[0].kind, int(Feedback::Error));
+    QCOMPARE(feedback.questions()[0].kind, MessageKind::Error);
     QVERIFY(
         feedback.questions()[0].text.startsWith(QStringLiteral("Mesajul nu poate fi transmis!\n")));
     QVERIFY(!window->produs()->toPlainText().isEmpty());
@@ -183,7 +183,7 @@ void SuggestionWindowTest::failedSendKeepsFieldsForAnotherTry()
     });
     module.SendSuggestion();
     QCOMPARE(feedback.questions().size(), 1);
-    QCOMPARE(feedback.questions()[0].kind, int(Feedback::Error));
+    QCOMPARE(feedback.questions()[0].kind, MessageKind::Error);
 
     // Reopened for another try: what was typed is there, not the settings' (old or empty)
     // values, and a message ending in a line break goes without a trailing one.
@@ -202,7 +202,7 @@ void SuggestionWindowTest::failedSendKeepsFieldsForAnotherTry()
     QCOMPARE(server.requests().size(), 2);
     QVERIFY(server.requests()[1].target.endsWith("&produs=Buna+ziua+%26+multumim%0D%0Alinia+doi"));
     QCOMPARE(feedback.questions().size(), 2);
-    QCOMPARE(feedback.questions()[1].kind, int(Feedback::Information));
+    QCOMPARE(feedback.questions()[1].kind, MessageKind::Information);
     QCOMPARE(settings.ReadMachineSetting(QStringLiteral("SugestieNume")),
              QStringLiteral("Ion Pop"));
 

@@ -2,7 +2,7 @@
 
 #include <QTest>
 
-#include <bit>
+#include <optional>
 
 ScriptedFeedback::ScriptedFeedback()
     : m_failure(
@@ -10,7 +10,7 @@ ScriptedFeedback::ScriptedFeedback()
 {
 }
 
-void ScriptedFeedback::answer(int result, const QString &expected)
+void ScriptedFeedback::answer(Answer result, const QString &expected)
 {
     m_answers.append({result, expected});
 }
@@ -26,26 +26,29 @@ void ScriptedFeedback::fail(const QString &message)
     m_failure(message);
 }
 
-int ScriptedFeedback::mesaj(const QString &heading, const QString &text, int buttons, int kind)
+Answer ScriptedFeedback::mesaj(const QString &heading, const QString &text, Buttons buttons,
+                               MessageKind kind)
 {
-    Question question{heading, text, buttons, kind, Cancel};
+    Question question{heading, text, buttons, kind, Answer::Cancel};
+    // The log speaks in the box's numbers, short enough to compare whole lines.
     const QString asked = QStringLiteral("mesaj kind %1 buttons %2 \"%3\" \"%4\"")
-                              .arg(kind)
-                              .arg(buttons)
+                              .arg(int(kind))
+                              .arg(buttons.toInt())
                               .arg(heading, text);
-    const int offered = requestedButtons(buttons);
-    if (offered == 0) {
+    const Buttons offered = requestedButtons(buttons);
+    if (!offered) {
         // The real box shows nothing and answers Cancel; no scripted answer is used up.
         m_questions.append(question);
         m_log.append(asked + QStringLiteral(" -> 2 (no buttons)"));
-        return Cancel;
+        return Answer::Cancel;
     }
-    if (m_autoAcknowledge && std::popcount(unsigned(offered)) == 1) {
-        question.answer = resultOfButton(offered);
+    const std::optional<Answer> single = answerOfButton(Button(offered.toInt()));
+    if (m_autoAcknowledge && single) {
+        question.answer = *single;
     } else if (m_answers.isEmpty()) {
         m_questions.append(question);
         fail(QStringLiteral("unscripted question: ") + asked);
-        return Cancel;
+        return Answer::Cancel;
     } else {
         const Scripted scripted = m_answers.takeFirst();
         if (!scripted.expected.isEmpty() && !heading.contains(scripted.expected) &&
@@ -53,14 +56,15 @@ int ScriptedFeedback::mesaj(const QString &heading, const QString &text, int but
             fail(QStringLiteral("expected a question about \"%1\", got: ").arg(scripted.expected) +
                  asked);
         }
-        if (!isPossibleResult(offered, scripted.result)) {
-            fail(QStringLiteral("scripted answer %1 is not a button of: ").arg(scripted.result) +
+        if (!isPossibleAnswer(offered, scripted.result)) {
+            fail(QStringLiteral("scripted answer %1 is not a button of: ")
+                     .arg(int(scripted.result)) +
                  asked);
         }
         question.answer = scripted.result;
     }
     m_questions.append(question);
-    m_log.append(asked + QStringLiteral(" -> %1").arg(question.answer));
+    m_log.append(asked + QStringLiteral(" -> %1").arg(int(question.answer)));
     return question.answer;
 }
 

@@ -7,6 +7,10 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
+
+// An answer in a table of cases, or none where the case asks no question.
+using ScriptedAnswer = std::optional<Answer>;
 
 // A Feedback for tests: answers message boxes from a queue of scripted answers and records every
 // call. A question nobody scripted an answer for, an answer the box could not give, or a box
@@ -18,9 +22,9 @@ public:
     {
         QString heading;
         QString text;
-        int buttons = 0;
-        int kind = 0;
-        int answer = 0;
+        Buttons buttons;
+        MessageKind kind = MessageKind::Warning;
+        Answer answer = Answer::Cancel;
     };
     struct Problem
     {
@@ -40,7 +44,7 @@ public:
 
     // Queues the answer to the next question. When `expected` is given, the question's heading
     // or text must contain it.
-    void answer(int result, const QString &expected = QString());
+    void answer(Answer result, const QString &expected = QString());
     int pendingAnswers() const { return int(m_answers.size()); }
 
     // On by default: a box offering one button only (an "&OK" notice) is answered with that
@@ -55,7 +59,8 @@ public:
     // Every call in order, one short line each, for checks on the sequence.
     const QStringList &log() const { return m_log; }
 
-    int mesaj(const QString &heading, const QString &text, int buttons, int kind) override;
+    Answer mesaj(const QString &heading, const QString &text, Buttons buttons,
+                 MessageKind kind) override;
     void showProblem(QObject *control, const QString &text) override;
 
     void showProgress(const QString &text) override;
@@ -72,7 +77,7 @@ public:
 private:
     struct Scripted
     {
-        int result;
+        Answer result;
         QString expected;
     };
     void fail(const QString &message);

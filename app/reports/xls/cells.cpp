@@ -109,9 +109,7 @@ QString cellDisplayText(const Cell &cell, const std::vector<SstString> &sst)
     }
     case rt::Label:
     case rt::RString:
-        // A label cut short by a damaged file shows as an empty cell.
-        if (!decodeUnicodeString(b, 6, false, &text, nullptr))
-            return {};
+        decodeUnicodeString(b, 6, false, &text, nullptr);
         return text;
     case rt::Number:
     case rt::Rk:

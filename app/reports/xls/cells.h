@@ -8,7 +8,7 @@ namespace xls {
 
 // Reading and changing single cell records.
 QString cellDisplayText(const Cell &cell, const std::vector<SstString> &sst);
-[[nodiscard]] std::optional<double> cellNumberValue(const Cell &cell);
+std::optional<double> cellNumberValue(const Cell &cell);
 quint16 cellXf(const Cell &cell);
 
 QByteArray formulaRgce(const Cell &cell);
