@@ -72,7 +72,7 @@ struct WorkCopy
     QString data;
     QString pristineRate;
     FixedClock clock{QDateTime(QDate(2026, 1, 15), QTime(10, 0))};
-    ProgramState state;
+    ProgramState state{clock};
 };
 
 WorkCopy &work()
@@ -96,7 +96,6 @@ WorkCopy &work()
         copy.state.places.dataDir = copy.data;
         copy.state.places.nonNetworkDataDir = copy.data;
         copy.state.userIdentity = QStringLiteral("bench");
-        copy.state.clock = &copy.clock;
         return true;
     }();
     Q_UNUSED(ready);

@@ -18,7 +18,7 @@ public:
 
     // Fills the dialog from the offer and runs it, centred on the desktop; true on
     // "&Actualizeaza programul".
-    bool offerUpdate(const UpdateOffer &offer);
+    [[nodiscard]] bool offerUpdate(const UpdateOffer &offer);
     void fill(const UpdateOffer &offer);
 
     QLabel *runningVersion() const { return m_running; }

@@ -16,7 +16,7 @@ class QIODevice;
 // Versions travel as ten-thousandths: 1.0006 is 10006.
 // The ten-thousandths of a decimal text written with "." ("1.0008", "2", ".5"); the fifth
 // decimal rounds half up. nullopt when the text is not a number.
-std::optional<qint64> ParseVersionUnits(const QString &text);
+[[nodiscard]] std::optional<qint64> ParseVersionUnits(const QString &text);
 // A version as shown to the user, with the pattern "0.0000".
 QString VersionUnitsText(qint64 units);
 
@@ -30,7 +30,7 @@ struct LaunchParameters
 };
 
 // The first four parameters (program name excluded); nullopt with fewer than four.
-std::optional<LaunchParameters> ReadParameters(const QStringList &parameters);
+[[nodiscard]] std::optional<LaunchParameters> ReadParameters(const QStringList &parameters);
 
 // <server>/demo/UpList.php?pr=..&nj=..&lc=.. with each value form-encoded.
 QUrl UpdateListAddress(const QString &serverAddress, const LaunchParameters &parameters);
@@ -88,14 +88,14 @@ public:
 
     // Fetches the update list into info.txt of the updater's directory, reads it into
     // offer() and deletes it whatever happened. Newer, None, Failed or Stopped.
-    UpdateOutcome CheckForUpdate();
+    [[nodiscard]] UpdateOutcome CheckForUpdate();
     // Fetches `address` into `path` in blocks of 1024 bytes. Success, Failed or Stopped;
     // nothing is left at `path` unless the outcome is Success. A reply larger than the size
     // limit, or a transfer that outlasts the time limit, fails.
-    UpdateOutcome DownloadFile(const QUrl &address, const QString &path);
+    [[nodiscard]] UpdateOutcome DownloadFile(const QUrl &address, const QString &path);
     // Fetches the offered file into `downloadDir` when the offer names the installer
     // (UpTarvelo or UpTarvelo.exe); any other name fails without a request.
-    UpdateOutcome DownloadInstaller(const QString &downloadDir);
+    [[nodiscard]] UpdateOutcome DownloadInstaller(const QString &downloadDir);
     // Where the last DownloadInstaller() saved the installer; empty when it did not.
     const QString &installerPath() const { return m_installerPath; }
 
@@ -119,7 +119,7 @@ Q_SIGNALS:
     void stopAsked();
 
 private:
-    UpdateOutcome download(const QUrl &address, const QString &path, qint64 maxBytes);
+    [[nodiscard]] UpdateOutcome download(const QUrl &address, const QString &path, qint64 maxBytes);
 
     QNetworkAccessManager m_network;
     QString m_serverAddress;

@@ -23,7 +23,7 @@ QString InstallerDownloadFolder(const QString &machineDir);
 QString SelfRemovalScriptPath(const QString &directory);
 // Writes the script. Its text is fixed: the paths it removes are passed as arguments (on
 // Windows they are the quoted lines of s.bat), so nothing else reaches a command line.
-bool WriteSelfRemovalScript(const QString &scriptPath, const QString &programFile);
+[[nodiscard]] bool WriteSelfRemovalScript(const QString &scriptPath, const QString &programFile);
 // The program and arguments that run the script for the updater of process `pid`.
 struct ScriptCommand
 {

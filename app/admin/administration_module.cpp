@@ -2,19 +2,14 @@
 
 #include "admin/administration_window.h"
 
-AdministrationModule::AdministrationModule(ProgramState &state, Feedback &feedback, QWidget *parent)
-    : m_window(new TForm4(state, feedback, parent))
+AdministrationModule::AdministrationModule(ProgramState &state, Feedback &feedback)
+    : m_window(std::make_unique<TForm4>(state, feedback))
 {
-    connect(m_window, &TForm4::programEndRequested, this,
+    connect(m_window.get(), &TForm4::programEndRequested, this,
             &AdministrationModule::programEndRequested);
 }
 
-AdministrationModule::~AdministrationModule()
-{
-    // Without a parent the window is ours to delete; with one, its parent deletes it.
-    if (!m_window->parent())
-        delete m_window;
-}
+AdministrationModule::~AdministrationModule() = default;
 
 void AdministrationModule::LoadAdministration()
 {

@@ -2,18 +2,19 @@
 
 #include <QObject>
 
+#include <memory>
+
 class Feedback;
-class QWidget;
 class TForm4;
 struct ProgramState;
 
 // The administration commands the program and other windows call. Owns the administration
-// window (with its rate panels and dialogs), created once.
+// window (with its rate panels and dialogs), created once; the window has no Qt parent.
 class AdministrationModule : public QObject
 {
     Q_OBJECT
 public:
-    AdministrationModule(ProgramState &state, Feedback &feedback, QWidget *parent = nullptr);
+    AdministrationModule(ProgramState &state, Feedback &feedback);
     ~AdministrationModule() override;
 
     // Start-up, before the main window: fills the window from the settings.
@@ -36,5 +37,5 @@ Q_SIGNALS:
     void programEndRequested();
 
 private:
-    TForm4 *m_window = nullptr;
+    std::unique_ptr<TForm4> m_window;
 };

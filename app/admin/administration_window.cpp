@@ -5,7 +5,7 @@
 #include "rates/rate_dialogs.h"
 #include "rates/rate_panel.h"
 #include "storage/program_state.h"
-#include "storage/storage_error.h"
+#include "core/report_errors.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -283,14 +283,7 @@ int TForm4::countyPosition() const
 
 bool TForm4::guarded(const std::function<void()> &command)
 {
-    try {
-        command();
-        return true;
-    } catch (const StorageError &error) {
-        m_feedback.mesaj(QStringLiteral("Eroare"), error.message(), Feedback::Ok,
-                         MessageKind::Error);
-        return false;
-    }
+    return RunReportingErrors(m_feedback, QStringLiteral("Eroare"), command);
 }
 
 void TForm4::Memoreaza()
@@ -364,7 +357,8 @@ void TForm4::EditTemplate(ReportTemplate which)
 
 void TForm4::RestoreInitialTemplate(ReportTemplate which)
 {
-    guarded([&] { RestoreTemplate(m_state.places.dataDir, which, m_feedback); });
+    // A template that cannot be written back is told to the user by RestoreTemplate itself.
+    guarded([&] { static_cast<void>(RestoreTemplate(m_state.places.dataDir, which, m_feedback)); });
 }
 
 void TForm4::ChangePasswordClicked()

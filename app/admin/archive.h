@@ -36,31 +36,33 @@ struct ArchiveOptions
 QStringList IncarcaFisiere(const QString &folder);
 
 // Deletes the folder with everything in it. Refuses an empty path and a filesystem root; a
-// symbolic link in the folder's place is removed without touching its target.
+// symbolic link in the folder's place is removed without touching its target. A cleanup:
+// callers go on whatever is left, since leftover working folders are removed at the next
+// start; the result says whether the folder is gone.
 bool DelDir(const QString &folder);
 
 // Writes the archive of `files` (empty files are left out). The path variant writes beside
 // the target and renames into place only when complete, so a failure leaves no half archive
 // and an older archive of that name stays as it was. Nothing is written when no file is left.
-QString CompressFiles(const QString &archivePath, const QStringList &files,
+[[nodiscard]] QString CompressFiles(const QString &archivePath, const QStringList &files,
                       const ArchiveOptions &options = {});
-QString CompressFiles(QIODevice &archive, const QStringList &files,
+[[nodiscard]] QString CompressFiles(QIODevice &archive, const QStringList &files,
                       const ArchiveOptions &options = {});
 
 // Extracts every member into `folder` (created when missing), replacing files of the same
 // name. On failure the files this call wrote are removed again and nothing outside the
 // folder is ever touched; members are streamed to disk, never held whole in memory.
-QString DecompressFiles(const QString &archivePath, const QString &folder,
+[[nodiscard]] QString DecompressFiles(const QString &archivePath, const QString &folder,
                         const ArchiveProgressFn &progress = {});
-QString DecompressFiles(QIODevice &archive, const QString &folder,
+[[nodiscard]] QString DecompressFiles(QIODevice &archive, const QString &folder,
                         const ArchiveProgressFn &progress = {});
 
 // Reads and inflates the whole archive, checking every member as DecompressFiles would,
 // without writing anything: a restore checks before it touches the data.
-QString CheckArchive(const QString &archivePath, const ArchiveProgressFn &progress = {});
-QString CheckArchive(QIODevice &archive, const ArchiveProgressFn &progress = {});
+[[nodiscard]] QString CheckArchive(const QString &archivePath, const ArchiveProgressFn &progress = {});
+[[nodiscard]] QString CheckArchive(QIODevice &archive, const ArchiveProgressFn &progress = {});
 
 // Why a member name read from an archive (or about to be written) is refused, or empty
 // when it is a plain base name: not empty, at most 255 bytes, no '/', '\\' or ':', no
 // control character, not "." or "..".
-QString archiveMemberNameProblem(const QByteArray &name);
+[[nodiscard]] QString archiveMemberNameProblem(const QByteArray &name);

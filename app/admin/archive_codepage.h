@@ -10,5 +10,5 @@
 
 // Null when the name holds a character Windows-1250 cannot carry. The Romanian letters with
 // comma below (ș ț Ș Ț) become their cedilla forms, as Windows itself writes them.
-std::optional<QByteArray> archiveNameToCodePage(const QString &name);
+[[nodiscard]] std::optional<QByteArray> archiveNameToCodePage(const QString &name);
 QString archiveNameFromCodePage(const QByteArray &bytes);

@@ -259,8 +259,7 @@ bool SaveAtExit(const ProgramState &state, Feedback &feedback, ExitSave choice,
         if (automaticBackupFolder.isEmpty())
             return false;
         QDir().mkpath(automaticBackupFolder);
-        target = AutomaticBackupName(automaticBackupFolder,
-                                     state.clock ? state.clock->today() : QDate::currentDate());
+        target = AutomaticBackupName(automaticBackupFolder, state.clock().today());
         break;
     }
     if (!CanWriteTarget(target)) {

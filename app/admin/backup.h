@@ -20,21 +20,21 @@ inline const QString kRestoreFailedText = QStringLiteral("Restaurare esuata!");
 // A fresh temporary folder (GMT<n>, held by `lock` while it is used) holding a copy of every
 // non-empty file of `dataDir`; empty when there is no fresh folder, nothing to copy, or a file
 // could not be copied (a copy missing a table must never become a backup).
-QString CopyDataToTemp(const Places &places, const QString &dataDir, TempFolderLock &lock);
+[[nodiscard]] QString CopyDataToTemp(const Places &places, const QString &dataDir, TempFolderLock &lock);
 
 // Copies the data directory aside, detaches every table from its index and writes the
 // archive: written beside `archivePath` and renamed into place only when complete, so an
 // older archive of that name survives any failure. Shows the progress window; no box.
-QString WriteDataArchive(const Places &places, const QString &archivePath, Feedback &feedback,
+[[nodiscard]] QString WriteDataArchive(const Places &places, const QString &archivePath, Feedback &feedback,
                          const ArchiveOptions &options = {});
 
 // WriteDataArchive for the automatic backup and the save-back of an opened archive; a
 // failure is shown in an error box headed "Salvare". True when the archive was written.
-bool SaveToArchive(const Places &places, const QString &archivePath, Feedback &feedback,
+[[nodiscard]] bool SaveToArchive(const Places &places, const QString &archivePath, Feedback &feedback,
                    const ArchiveOptions &options = {});
 
 // Unpacks the archive into `folder` under the progress text "Deschid baza de date...".
-QString OpenArchive(const QString &archivePath, const QString &folder, Feedback &feedback);
+[[nodiscard]] QString OpenArchive(const QString &archivePath, const QString &folder, Feedback &feedback);
 
 // The archive work directory <temp>/DIR<n>, n from 1 to 99: the first that no running copy
 // holds and that does not exist or can be deleted with its content (it is). Held by `lock`
@@ -46,10 +46,11 @@ QString ArchiveWorkFolder(const Places &places, TempFolderLock &lock);
 // directory the current one. False, with the places unchanged, when no work directory can be
 // had or the archive cannot be unpacked: the program must not go on with other data as if
 // they were the archive's.
-bool OpenArchiveWork(ProgramState &state, Feedback &feedback, TempFolderLock &lock);
+[[nodiscard]] bool OpenArchiveWork(ProgramState &state, Feedback &feedback, TempFolderLock &lock);
 
 // The end of archive work: deletes the archive work directory (only a DIR<n> of the
-// temporary folder), leaving the current directory. True when it was deleted.
+// temporary folder), leaving the current directory. True when it was deleted; a directory
+// left behind is removed at the next start, so callers need not act on it.
 bool EndArchiveWork(const Places &places);
 
 // <folder>/<DDMMYYYY>_<n>.TVL with the smallest n from 0 for which no file of that name
@@ -58,7 +59,7 @@ QString AutomaticBackupName(const QString &folder, const QDate &date);
 
 // True when `target` can be written: a new file can be made in its folder and removed, and
 // an existing target can be replaced. An existing archive is never truncated by the test.
-bool CanWriteTarget(const QString &target);
+[[nodiscard]] bool CanWriteTarget(const QString &target);
 
 // The automatic-backup folder of the machine settings (CALESALVARI); empty when none is set
 // ("-" switches the automatic backup off).
@@ -78,18 +79,18 @@ ExitSave AskClosingQuestions(const ProgramState &state, Feedback &feedback,
 // the next free name of the folder, which is created when missing. A target that cannot be
 // written gets "Nu pot scrie in <target>!" and nothing is saved. Shows its own boxes; true
 // when an archive was written.
-bool SaveAtExit(const ProgramState &state, Feedback &feedback, ExitSave choice,
+[[nodiscard]] bool SaveAtExit(const ProgramState &state, Feedback &feedback, ExitSave choice,
                 const QString &automaticBackupFolder, const ArchiveOptions &options = {});
 
 // Why a manual save may not go to `archivePath` ("Nu puteti salva aici!" when its folder is
 // the data directory in use or the non-network one), or empty.
-QString ManualSaveProblem(const Places &places, const QString &archivePath);
+[[nodiscard]] QString ManualSaveProblem(const Places &places, const QString &archivePath);
 
 // `path` with ".tvl" appended when the name has no extension.
 QString WithArchiveExtension(const QString &path);
 
 // True when the existing file at `path` can be replaced by a new archive.
-bool CanReplaceFile(const QString &path);
+[[nodiscard]] bool CanReplaceFile(const QString &path);
 
 // The restore: unpacks and checks the whole archive in a temporary folder under the progress
 // text "Desfac baza de date..." before anything else; only then is the data directory moved
@@ -97,6 +98,6 @@ bool CanReplaceFile(const QString &path);
 // journaled). Any failure leaves the data directory as it was. Shows no box. `step` is told
 // "extracted" and then the steps of the replace.
 enum class RestoreResult { Restored, NoTempFolder, Failed };
-RestoreResult RestoreFromArchive(const Places &places, const QString &archivePath,
+[[nodiscard]] RestoreResult RestoreFromArchive(const Places &places, const QString &archivePath,
                                  Feedback &feedback, QString *error = nullptr,
                                  const RestoreStepFn &step = {});

@@ -20,17 +20,15 @@ QString automaticFolder(const Places &places, Feedback &feedback)
 
 } // namespace
 
-BackupModule::BackupModule(ProgramState &state, Feedback &feedback, QWidget *parent)
+BackupModule::BackupModule(ProgramState &state, Feedback &feedback)
     : m_state(state), m_feedback(feedback),
-      m_window(new TForm21(state, feedback, m_dialogs, parent))
+      m_window(std::make_unique<TForm21>(state, feedback, m_dialogs))
 {
 }
 
 BackupModule::~BackupModule()
 {
     endArchiveWork();
-    // A parent may already have deleted the window; the pointer then reads null.
-    delete m_window.data();
 }
 
 bool BackupModule::openArchive(ProgramState &state, Feedback &feedback)

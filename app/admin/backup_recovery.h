@@ -23,7 +23,7 @@ public:
 
     // Takes the lock of `folder` (the folder itself is not touched); false when another
     // process, or another lock of this one, holds it.
-    bool claim(const QString &folder);
+    [[nodiscard]] bool claim(const QString &folder);
     // Lets the folder go; the folder stays as it is, its lock file goes.
     void release();
     bool holds() const { return !m_folder.isEmpty(); }
@@ -55,7 +55,7 @@ using RestoreStepFn = std::function<void(const char *step)>;
 // the program directory, written before the first change and removed once the new data are
 // complete, so that a run killed half way is undone at the next start. An older DataBAK is
 // set aside and deleted only after that. A failure undoes what was done; returns the error.
-QString ReplaceDataDirectory(const Places &places, const QStringList &files,
+[[nodiscard]] QString ReplaceDataDirectory(const Places &places, const QStringList &files,
                              const RestoreStepFn &step = {});
 
 // What the start found of a restore that did not end.

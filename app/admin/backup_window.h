@@ -39,7 +39,7 @@ public:
     void setFileDialogs(BackupFileDialogs &dialogs) { m_dialogs = &dialogs; }
 
     // Shows the window modally; true when a restore replaced the data (the program must end).
-    bool run();
+    [[nodiscard]] bool run();
     bool restored() const { return m_restored; }
 
     // "Salveaza o copie a datelor".

@@ -35,7 +35,7 @@ enum class AdminEntry {
 
 // True for the outcomes that have just switched administrator mode on, after which the
 // main window shows its working commands.
-bool AdministratorModeBegan(AdminEntry entry);
+[[nodiscard]] bool AdministratorModeBegan(AdminEntry entry);
 
 // The "Administrare" button. Reads the password of the data directory in use and, unless the
 // program is already in administrator mode (then `showAdministration` runs at once), asks

@@ -395,8 +395,7 @@ void TAddCon::MemoreazaClick()
 
 void TAddCon::resetForNewContract()
 {
-    const QDate today = m_state.clock ? m_state.clock->today() : QDate::currentDate();
-    setForm(NewContractForm(today, defaultCountyPosition()));
+    setForm(NewContractForm(m_state.clock().today(), defaultCountyPosition()));
 }
 
 int TAddCon::defaultCountyPosition() const

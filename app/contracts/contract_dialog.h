@@ -24,7 +24,7 @@ public:
     // Shows the dialog modally for contract `contractId`, or for a new contract with -1 (every
     // field then takes its default). True only when "&Memoreaza" passed every check; the fields,
     // and so form(), then hold the accepted and normalised values.
-    bool EditContract(qint64 contractId);
+    [[nodiscard]] bool EditContract(qint64 contractId);
 
     // Puts a stored contract into the fields, before EditContract with its IDCON.
     void LoadContract(const Contract &contract);

@@ -100,7 +100,7 @@ public:
     bool canOrderBy(int column) const;
     // Orders by the stored Contract column behind `column`, ascending, from now on (also
     // through reloads until resetOrder). Returns false, changing nothing, when refused.
-    bool orderBy(int column);
+    [[nodiscard]] bool orderBy(int column);
     // The column the list is ordered by, or -1 for the default order.
     int orderColumn() const { return m_orderColumn; }
 

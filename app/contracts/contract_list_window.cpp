@@ -340,7 +340,8 @@ void TEvidente::orderByColumn(int column)
     if (!m_model->canOrderBy(column))
         return;
     const qint64 selected = selectedContractId();
-    m_model->orderBy(column);
+    if (!m_model->orderBy(column))
+        return;
     reopen(selected);
 }
 

@@ -43,7 +43,7 @@ public:
     // tables cannot be read the error is shown and the window stays closed.
     void OpenContractList();
     // The opening without showing: false (after the error box) when the tables cannot be read.
-    bool Open();
+    [[nodiscard]] bool Open();
 
     // Refills the two filter lists from the last reading and applies the filter.
     void ReloadFilterLists();

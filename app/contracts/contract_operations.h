@@ -20,7 +20,7 @@ qint64 AddContract(const ProgramState &state, const ContractForm &form, Feedback
 // installments stay as stored; without payments the installments are generated afresh. Either
 // way they are indexed again. A contract that is no longer in the table raises StorageError
 // before anything is written.
-bool ModifyContract(const ProgramState &state, qint64 contractId, const ContractForm &form,
+[[nodiscard]] bool ModifyContract(const ProgramState &state, qint64 contractId, const ContractForm &form,
                     Feedback &feedback);
 
 // The notice shown once the list is back after a successful modification.
@@ -29,7 +29,7 @@ void ReportContractModified(Feedback &feedback);
 // Asks for confirmation, writes the change-log entry and deletes the contract with its
 // installments and payments. The installment snapshots of its payments (UndoRate) stay.
 // Returns false when the user did not confirm.
-bool DeleteContract(const ProgramState &state, qint64 contractId, Feedback &feedback);
+[[nodiscard]] bool DeleteContract(const ProgramState &state, qint64 contractId, Feedback &feedback);
 
 // The row of the list to select after deleting row `deletedRow` of `rowCount` rows, counted
 // in the list as it was before the deletion: the next row, the previous one when the last was

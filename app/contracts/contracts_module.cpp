@@ -2,19 +2,13 @@
 
 #include "contracts/contract_dialog.h"
 
-ContractsModule::ContractsModule(ProgramState &state, Feedback &feedback, QWidget *parent)
-    : QObject(parent)
+ContractsModule::ContractsModule(ProgramState &state, Feedback &feedback)
+    : m_dialog(std::make_unique<TAddCon>(state, feedback)),
+      m_list(std::make_unique<TEvidente>(state, feedback, *m_dialog))
 {
-    m_dialog = new TAddCon(state, feedback);
-    m_list = new TEvidente(state, feedback, *m_dialog, parent);
-    // The dialog belongs to the list it opens over, and goes with it.
-    m_dialog->setParent(m_list, m_dialog->windowFlags());
 }
 
-ContractsModule::~ContractsModule()
-{
-    delete m_list.data();
-}
+ContractsModule::~ContractsModule() = default;
 
 void ContractsModule::OpenContractList()
 {

@@ -2,22 +2,22 @@
 
 #include "contracts/contract_list_window.h"
 
-#include <QObject>
-#include <QPointer>
+#include <memory>
 
 class Feedback;
-class QWidget;
 class TAddCon;
 struct ProgramState;
 
 // The contracts register as the rest of the program sees it: the contract list with its
-// dialog, created once and reused for every opening.
-class ContractsModule : public QObject
+// dialog, created once and reused for every opening. Both windows are owned here and have no
+// Qt parent.
+class ContractsModule
 {
-    Q_OBJECT
 public:
-    ContractsModule(ProgramState &state, Feedback &feedback, QWidget *parent = nullptr);
-    ~ContractsModule() override;
+    ContractsModule(ProgramState &state, Feedback &feedback);
+    ~ContractsModule();
+    ContractsModule(const ContractsModule &) = delete;
+    ContractsModule &operator=(const ContractsModule &) = delete;
 
     // "Contracte / Incasari": the contract list, modally.
     void OpenContractList();
@@ -32,7 +32,7 @@ public:
     TAddCon &contractDialog() { return *m_dialog; }
 
 private:
-    TAddCon *m_dialog = nullptr; // a child of the list
-    // Deleted with the module; also when its parent widget has gone first.
-    QPointer<TEvidente> m_list;
+    // The list holds a reference to the dialog, so the dialog is declared first and goes last.
+    std::unique_ptr<TAddCon> m_dialog;
+    std::unique_ptr<TEvidente> m_list;
 };

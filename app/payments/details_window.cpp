@@ -87,7 +87,7 @@ TDetaliiF::TDetaliiF(const ProgramState &state, Feedback &feedback, TAddChitanta
     m_dataCalc = new DateField(header);
     m_dataCalc->setObjectName(QStringLiteral("DataCalc"));
     m_dataCalc->setFeedback(&feedback);
-    m_dataCalc->setDate(state.clock ? state.clock->today() : QDate::currentDate());
+    m_dataCalc->setDate(state.clock().today());
 
     const auto caption = [&](const QString &text, QWidget *buddy) {
         auto *label = new QLabel(text, header);

@@ -95,7 +95,7 @@ qint64 RecordPayment(const ProgramState &state, const Contract &contract,
 // payment's snapshot holds it, the payment and its snapshot removed, the contract indexed
 // again. Complaints about an empty list go as a balloon at `button`. Returns whether the
 // payment was deleted. Raises StorageError.
-bool DeleteLastPayment(const ProgramState &state, const Contract &contract, qint64 selectedPayment,
+[[nodiscard]] bool DeleteLastPayment(const ProgramState &state, const Contract &contract, qint64 selectedPayment,
                        QObject *button, Feedback &feedback);
 
 // The change-log texts of a recorded and a deleted payment.

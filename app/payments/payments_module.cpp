@@ -3,21 +3,13 @@
 #include "payments/details_window.h"
 #include "payments/payment_dialog.h"
 
-PaymentsModule::PaymentsModule(ProgramState &state, Feedback &feedback, QWidget *parent)
-    : QObject(parent)
+PaymentsModule::PaymentsModule(ProgramState &state, Feedback &feedback)
+    : m_paymentDialog(std::make_unique<TAddChitanta>(feedback)),
+      m_details(std::make_unique<TDetaliiF>(state, feedback, *m_paymentDialog))
 {
-    m_paymentDialog = new TAddChitanta(feedback);
-    m_details = new TDetaliiF(state, feedback, *m_paymentDialog, parent);
-    // The dialog opens over the details window and goes with it.
-    m_paymentDialog->setParent(m_details, m_paymentDialog->windowFlags());
 }
 
-PaymentsModule::~PaymentsModule()
-{
-    // Without a parent window nobody else lets them go.
-    if (!parent())
-        delete m_details;
-}
+PaymentsModule::~PaymentsModule() = default;
 
 void PaymentsModule::ShowDetails(const Contract &contract)
 {

@@ -1,22 +1,22 @@
 #pragma once
 
-#include <QObject>
+#include <memory>
 
 class Feedback;
-class QWidget;
 class TAddChitanta;
 class TDetaliiF;
 struct Contract;
 struct ProgramState;
 
 // The payments windows, created once: the details window of a contract and its payment
-// dialog.
-class PaymentsModule : public QObject
+// dialog. Both are owned here and have no Qt parent.
+class PaymentsModule
 {
-    Q_OBJECT
 public:
-    PaymentsModule(ProgramState &state, Feedback &feedback, QWidget *parent = nullptr);
-    ~PaymentsModule() override;
+    PaymentsModule(ProgramState &state, Feedback &feedback);
+    ~PaymentsModule();
+    PaymentsModule(const PaymentsModule &) = delete;
+    PaymentsModule &operator=(const PaymentsModule &) = delete;
 
     // The contract list's details command: the window for `contract`, shown modally. Table
     // errors are reported here.
@@ -26,6 +26,8 @@ public:
     TAddChitanta &paymentDialog() { return *m_paymentDialog; }
 
 private:
-    TAddChitanta *m_paymentDialog = nullptr;
-    TDetaliiF *m_details = nullptr;
+    // The details window holds a reference to the dialog, so the dialog is declared first and
+    // goes last.
+    std::unique_ptr<TAddChitanta> m_paymentDialog;
+    std::unique_ptr<TDetaliiF> m_details;
 };

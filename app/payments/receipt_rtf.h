@@ -19,7 +19,7 @@ class TRTFReplace
 public:
     // Takes the template's bytes. Refuses (false, errorString) bytes that are not RTF, that have
     // no "\pard" in the document's own group, or whose outer group never closes.
-    bool setTemplate(const QByteArray &rtf);
+    [[nodiscard]] bool setTemplate(const QByteArray &rtf);
     bool hasTemplate() const { return m_hasTemplate; }
 
     // Everything before the body's first "\pard": fonts, colours, page set-up.
@@ -46,13 +46,13 @@ public:
 
     // Takes the first of base + "0.rtf" ... base + "99.rtf" that does not exist or can be
     // deleted. On failure RTFDest keeps its previous value.
-    bool ChooseOutputName(const QString &base);
+    [[nodiscard]] bool ChooseOutputName(const QString &base);
     // Reads RTFSursa and writes its header to RTFDest (created anew); clears the replacements.
-    bool BeginDocument();
+    [[nodiscard]] bool BeginDocument();
     // Appends the body to RTFDest and clears the replacements.
-    bool WriteBody(int copies);
+    [[nodiscard]] bool WriteBody(int copies);
     // Appends the closing brace and clears the replacements.
-    bool EndDocument();
+    [[nodiscard]] bool EndDocument();
 
     QString errorString() const { return m_error; }
 
@@ -66,7 +66,7 @@ private:
 
     QByteArray replaceInLine(const QByteArray &line) const;
     bool fail(const QString &error);
-    bool appendToDestination(const QByteArray &bytes);
+    [[nodiscard]] bool appendToDestination(const QByteArray &bytes);
 
     bool m_hasTemplate = false;
     bool m_documentBegun = false;

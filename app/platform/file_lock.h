@@ -22,7 +22,7 @@ public:
 
     // `create` makes an empty file when there is none. Waits for the lock unless `wait`
     // is false, in which case a lock held elsewhere makes it fail.
-    bool open(const QString &path, QIODevice::OpenMode mode, LockKind kind, bool wait = true,
+    [[nodiscard]] bool open(const QString &path, QIODevice::OpenMode mode, LockKind kind, bool wait = true,
               bool create = false);
     void close();
 
@@ -32,7 +32,7 @@ public:
     bool lockRefused() const { return m_lockRefused; }
 
 private:
-    bool lock(LockKind kind, bool wait);
+    [[nodiscard]] bool lock(LockKind kind, bool wait);
     bool stillAtPath() const;
 
     QFile m_file;

@@ -49,7 +49,7 @@ public:
 
     // Shows the window across the screen until it closes; true when the closing questions
     // chose a backup at exit.
-    bool runModal();
+    [[nodiscard]] bool runModal();
 
     // Closes the window without the closing questions, so the program ends with no backup,
     // and stops a command under way from opening its window afterwards (the network folder

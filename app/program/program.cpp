@@ -11,6 +11,7 @@
 #include "storage/startup_steps.h"
 #include "storage/storage_error.h"
 
+#include <QAbstractItemModel>
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -21,34 +22,53 @@ namespace {
 constexpr int kStartupDelayMs = 1000;
 } // namespace
 
-Program::Program(QStringList arguments, const Clock &clock, ProgramHooks hooks)
-    : m_arguments(std::move(arguments)), m_clock(clock), m_hooks(std::move(hooks))
+ProgramPlaces ProgramPlaces::ofThisMachine()
 {
-    programDirectory = ProgramDirectory();
-    machineDirectory = MachineDirectory();
-    dataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    // Windows made before the start-up steps already read "today".
-    m_state.clock = &m_clock;
-    SetHintHidePause(this);
-
-    // Every window once, in the order the program has always made them.
-    m_startup = new TForm1;
-    m_main = new TForm3;
-    m_passwordPrompt = new TForm5;
-    m_progress = new TContor;
-    m_messageBox = new TErori;
-    m_history = new TLogView;
-    m_feedback = std::make_unique<WidgetFeedback>(*m_messageBox, *m_progress, m_startup);
+    return {ProgramDirectory(), MachineDirectory(),
+            QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)};
 }
 
-Program::~Program()
+// Every window once, in the order the program has always made them; windows made before the
+// start-up steps already read "today" from the state's clock.
+Program::Program(QStringList arguments, const Clock &clock, ProgramPlaces places,
+                 ProgramHooks hooks)
+    : m_arguments(std::move(arguments)), m_places(std::move(places)), m_hooks(std::move(hooks)),
+      m_state(clock), m_startup(std::make_unique<TForm1>()), m_main(std::make_unique<TForm3>()),
+      m_passwordPrompt(std::make_unique<TForm5>()), m_progress(std::make_unique<TContor>()),
+      m_messageBox(std::make_unique<TErori>()), m_history(std::make_unique<TLogView>()),
+      m_feedback(std::make_unique<WidgetFeedback>(*m_messageBox, *m_progress, m_startup.get())),
+      m_administration(m_state, *m_feedback), m_backups(m_state, *m_feedback),
+      m_reports(m_state, *m_feedback), m_payments(m_state, *m_feedback),
+      m_contracts(m_state, *m_feedback), m_suggestions(m_state, *m_feedback)
 {
-    delete m_history;
-    delete m_messageBox;
-    delete m_progress;
-    delete m_passwordPrompt;
-    delete m_main;
-    delete m_startup;
+    SetHintHidePause(this);
+
+    m_contracts.SetDetailsCommand(
+        [this](const Contract &contract) { m_payments.ShowDetails(contract); });
+    m_contracts.SetCalculationSheetCommand(
+        [this](const Contract &contract) { m_reports.CalculationSheet(contract); });
+    m_contracts.listWindow().setExportCommand([this](const QAbstractItemModel &grid) {
+        m_reports.ExportModel(grid, {{},
+                                     QStringLiteral("Lista Contractelor"),
+                                     QStringLiteral("Contracte afisate: %1").arg(grid.rowCount())});
+    });
+    connect(&m_administration, &AdministrationModule::programEndRequested, this,
+            &Program::endAtOnce);
+}
+
+Program::~Program() = default;
+
+MainWindowCommands Program::moduleCommands()
+{
+    MainWindowCommands commands;
+    commands.checkLocality = [this] { m_administration.CheckLocality(); };
+    commands.openContractList = [this] { m_contracts.OpenContractList(); };
+    commands.paymentsRegister = [this] { m_reports.PaymentsRegister(); };
+    commands.debtsList = [this] { m_reports.DebtsList(); };
+    commands.backupWindow = [this] { return m_backups.showBackupWindow(); };
+    commands.sendSuggestion = [this] { m_suggestions.SendSuggestion(); };
+    commands.closingQuestions = [this] { return m_backups.closingQuestions(); };
+    return commands;
 }
 
 void Program::start()
@@ -94,7 +114,7 @@ void Program::runStartupSteps()
     try {
         // Steps 1 to 5: who works, where, and the program's place and version recorded.
         // A restore killed while it replaced the data is undone before anything opens them.
-        const RestoreRecovery recovery = RecoverInterruptedRestore(programDirectory);
+        const RestoreRecovery recovery = RecoverInterruptedRestore(m_places.programDirectory);
         if (recovery.outcome == RestoreRecovery::Failed) {
             fail(recovery.text);
             return;
@@ -103,7 +123,8 @@ void Program::runStartupSteps()
             m_feedback->mesaj(kRestoreRecoveryHeading, recovery.text, Feedback::Ok,
                               MessageKind::Warning);
 
-        m_state = PrepareProgramState(programDirectory, machineDirectory, m_clock, UserIdentity());
+        m_state = PrepareProgramState(m_places.programDirectory, m_places.machineDirectory,
+                                      m_state.clock(), UserIdentity());
         // Copies of the data that a killed save, restore or archive work left in the temporary
         // folder.
         RemoveTempLeftovers(m_state.places);
@@ -123,14 +144,14 @@ void Program::runStartupSteps()
             m_state.places.openedArchive = QFileInfo(parameter).absoluteFilePath();
         } else {
             RegisterArchiveType(QCoreApplication::applicationFilePath(),
-                                programDirectory + QStringLiteral("/ico1.ico"), dataHome);
+                                m_places.programDirectory + QStringLiteral("/ico1.ico"),
+                                m_places.dataHome);
         }
 
-        const bool archive =
-            m_state.places.openedArchive.endsWith(QStringLiteral(".tvl"), Qt::CaseInsensitive) && m_hooks.openArchive;
-        if (archive) {
-            if (!m_hooks.openArchive(m_state, *m_feedback)) {
-                fail(QStringLiteral("Salvarea %1 nu a putut fi deschisa.").arg(m_state.places.openedArchive));
+        if (m_state.places.openedArchive.endsWith(QStringLiteral(".tvl"), Qt::CaseInsensitive)) {
+            if (!m_backups.openArchive(m_state, *m_feedback)) {
+                fail(QStringLiteral("Salvarea %1 nu a putut fi deschisa.")
+                         .arg(m_state.places.openedArchive));
                 return;
             }
         } else {
@@ -140,11 +161,11 @@ void Program::runStartupSteps()
                 m_feedback->mesaj(kServerErrorHeading, problem, Feedback::Ok, MessageKind::Error);
         }
 
-        if (m_hooks.loadAdministration)
-            m_hooks.loadAdministration(m_state);
+        m_administration.LoadAdministration();
 
         if (!m_state.places.isNetworkWork()) {
-            struct Observer final : StartupObserver {
+            struct Observer final : StartupObserver
+            {
                 TForm1 &window;
                 bool indexAgain = false;
                 explicit Observer(TForm1 &w) : window(w) {}
@@ -153,7 +174,8 @@ void Program::runStartupSteps()
                 void progress(int value) override { window.setProgress(value); }
                 void inflationChanged() override { indexAgain = true; }
             } observer(*m_startup);
-            // Before any id is drawn: counters that a lost or older settings file put below the ids in use.
+            // Before any id is drawn: counters that a lost or older settings file put below the ids
+            // in use.
             RaiseCountersToIdsInUse(m_state.places.dataDir);
             const QStringList problems = PrepareLocalData(m_state, observer);
             // The installments follow the refreshed inflation history before anyone works on them.
@@ -180,10 +202,9 @@ void Program::runStartupSteps()
 void Program::administration()
 {
     try {
-        const AdminEntry entry = EnterAdministratorMode(m_state, *m_passwordPrompt, *m_feedback, [this] {
-            if (m_hooks.showAdministration)
-                m_hooks.showAdministration();
-        });
+        const AdminEntry entry =
+            EnterAdministratorMode(m_state, *m_passwordPrompt, *m_feedback,
+                                   [this] { m_administration.ShowAdministration(); });
         if (AdministratorModeBegan(entry))
             m_main->ShowMainCommands();
     } catch (const StorageError &error) {
@@ -206,9 +227,7 @@ void Program::runMainWindow()
 {
     m_startup->unsetCursor();
     m_startup->hide();
-    MainWindowCommands commands;
-    if (m_hooks.commands)
-        commands = m_hooks.commands(*this);
+    MainWindowCommands commands = m_hooks.commands ? m_hooks.commands(*this) : moduleCommands();
     commands.administration = [this] { administration(); };
     commands.showHistory = [this] { showHistory(); };
     m_main->setCommands(commands);
@@ -217,8 +236,12 @@ void Program::runMainWindow()
         m_mainWindowRunning = true;
         const bool save = m_main->runModal();
         WriteLogEntry(m_state, kLogEndText);
-        if (save && m_hooks.saveAtExit)
-            m_hooks.saveAtExit(*this);
+        if (save) {
+            if (m_hooks.saveAtExit)
+                m_hooks.saveAtExit(*this);
+            else
+                m_backups.saveAtExit();
+        }
     } catch (const StorageError &error) {
         fail(error.message());
         return;

@@ -28,8 +28,8 @@ protected:
     virtual bool normalizeFields() = 0;
     // A percentage field with its label before it and an optional unit after it.
     QLineEdit *addPercentField(const QString &label, const QString &unit, bool negativeAllowed);
-    bool normalizeField(QLineEdit *field, bool negativeAllowed);
-    bool run(const QString &heading, const QDate &date);
+    [[nodiscard]] bool normalizeField(QLineEdit *field, bool negativeAllowed);
+    [[nodiscard]] bool run(const QString &heading, const QDate &date);
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:

@@ -1,9 +1,9 @@
 #include "rates/rate_panel.h"
 
 #include "core/feedback.h"
+#include "core/report_errors.h"
 #include "core/text_format.h"
 #include "storage/program_state.h"
-#include "storage/storage_error.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -124,23 +124,24 @@ RatePanel::RatePanel(Kind kind, ProgramState &state, Feedback &feedback,
 void RatePanel::reload(qint64 selectId)
 {
     QList<RateListModel::Row> rows;
-    try {
-        if (m_kind == Kind::Penalties) {
-            m_penalties = LoadPenaltyRows(m_state.places.dataDir);
-            for (const PenaltyRate &rate : std::as_const(m_penalties))
-                rows.append({rate.IDP, rate.DATASTAB, {rate.PEZI, rate.PELUNA}});
-        } else {
-            m_inflation = LoadInflationRows(m_state.places.dataDir);
-            for (const InflationRate &rate : std::as_const(m_inflation))
-                rows.append({rate.IDINF, rate.DATASTAB, {rate.VALOARE}});
-        }
-    } catch (const StorageError &error) {
-        m_penalties.clear();
-        m_inflation.clear();
-        rows.clear();
-        m_feedback.mesaj(QStringLiteral("Eroare"), error.message(), Feedback::Ok,
-                         MessageKind::Error);
-    }
+    RunReportingErrors(
+        m_feedback, QStringLiteral("Eroare"),
+        [&] {
+            if (m_kind == Kind::Penalties) {
+                m_penalties = LoadPenaltyRows(m_state.places.dataDir);
+                for (const PenaltyRate &rate : std::as_const(m_penalties))
+                    rows.append({rate.IDP, rate.DATASTAB, {rate.PEZI, rate.PELUNA}});
+            } else {
+                m_inflation = LoadInflationRows(m_state.places.dataDir);
+                for (const InflationRate &rate : std::as_const(m_inflation))
+                    rows.append({rate.IDINF, rate.DATASTAB, {rate.VALOARE}});
+            }
+        },
+        [&] {
+            m_penalties.clear();
+            m_inflation.clear();
+            rows.clear();
+        });
     m_model->setRows(rows);
     int row = selectId != 0 ? m_model->rowOf(selectId) : -1;
     if (row < 0)
@@ -189,11 +190,7 @@ std::optional<InflationRate> RatePanel::selectedInflation() const
 void RatePanel::run(const std::function<RateEditResult()> &command)
 {
     RateEditResult result;
-    try {
-        result = command();
-    } catch (const StorageError &error) {
-        m_feedback.mesaj(QStringLiteral("Eroare"), error.message(), Feedback::Ok,
-                         MessageKind::Error);
+    if (!RunReportingErrors(m_feedback, QStringLiteral("Eroare"), [&] { result = command(); })) {
         // What was written stays; the grid shows the table as it now is.
         reload(selectedId());
         return;

@@ -71,8 +71,8 @@ public:
 
 private:
     void run(const std::function<RateEditResult()> &command);
-    std::optional<PenaltyRate> selectedPenalty() const;
-    std::optional<InflationRate> selectedInflation() const;
+    [[nodiscard]] std::optional<PenaltyRate> selectedPenalty() const;
+    [[nodiscard]] std::optional<InflationRate> selectedInflation() const;
 
     Kind m_kind;
     ProgramState &m_state;

@@ -95,7 +95,7 @@ QList<InflationRate> LoadInflationRows(const QString &dataDir)
 
 RateEditResult AddPenaltyRate(const ProgramState &state, PenaltyEditor &editor)
 {
-    PenaltyEntry entry{state.clock->today(), QStringLiteral("0"), QStringLiteral("0")};
+    PenaltyEntry entry{state.clock().today(), QStringLiteral("0"), QStringLiteral("0")};
     if (!editor.EditPenalty(true, entry))
         return {RateEditOutcome::Cancelled};
     PenaltyRate row;
@@ -143,7 +143,7 @@ RateEditResult DeletePenaltyRate(const ProgramState &state,
 RateEditResult AddInflationRate(const ProgramState &state, InflationEditor &editor,
                                 Feedback &feedback)
 {
-    InflationEntry entry{state.clock->today(), QStringLiteral("0")};
+    InflationEntry entry{state.clock().today(), QStringLiteral("0")};
     if (!editor.EditInflation(true, entry))
         return {RateEditOutcome::Cancelled};
     InflationRate row;

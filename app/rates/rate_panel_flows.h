@@ -35,7 +35,7 @@ public:
     virtual ~PenaltyEditor() = default;
     // Shows `entry` under the heading for a new or a changed row; true when the user
     // confirmed, with the entry as typed and its percentages normalised.
-    virtual bool EditPenalty(bool isNew, PenaltyEntry &entry) = 0;
+    [[nodiscard]] virtual bool EditPenalty(bool isNew, PenaltyEntry &entry) = 0;
 };
 
 // The inflation dialog (TAddInfl).
@@ -43,7 +43,7 @@ class InflationEditor
 {
 public:
     virtual ~InflationEditor() = default;
-    virtual bool EditInflation(bool isNew, InflationEntry &entry) = 0;
+    [[nodiscard]] virtual bool EditInflation(bool isNew, InflationEntry &entry) = 0;
 };
 
 // The percentage a rate field holds, normalised: at most four decimals, the point as decimal
@@ -76,22 +76,22 @@ struct RateEditResult
 // The commands of the penalty panel. `selected` is the grid's current row (empty when the
 // grid has none) and `grid` where the balloon points. StorageError leaves the command where
 // it happened.
-RateEditResult AddPenaltyRate(const ProgramState &state, PenaltyEditor &editor);
-RateEditResult ModifyPenaltyRate(const ProgramState &state,
+[[nodiscard]] RateEditResult AddPenaltyRate(const ProgramState &state, PenaltyEditor &editor);
+[[nodiscard]] RateEditResult ModifyPenaltyRate(const ProgramState &state,
                                  const std::optional<PenaltyRate> &selected, PenaltyEditor &editor,
                                  Feedback &feedback, QObject *grid);
-RateEditResult DeletePenaltyRate(const ProgramState &state,
+[[nodiscard]] RateEditResult DeletePenaltyRate(const ProgramState &state,
                                  const std::optional<PenaltyRate> &selected, Feedback &feedback,
                                  QObject *grid);
 
 // The commands of the inflation panel: the same, and every stored change re-indexes the
 // installments of all contracts.
-RateEditResult AddInflationRate(const ProgramState &state, InflationEditor &editor,
+[[nodiscard]] RateEditResult AddInflationRate(const ProgramState &state, InflationEditor &editor,
                                 Feedback &feedback);
-RateEditResult ModifyInflationRate(const ProgramState &state,
+[[nodiscard]] RateEditResult ModifyInflationRate(const ProgramState &state,
                                    const std::optional<InflationRate> &selected,
                                    InflationEditor &editor, Feedback &feedback, QObject *grid);
-RateEditResult DeleteInflationRate(const ProgramState &state,
+[[nodiscard]] RateEditResult DeleteInflationRate(const ProgramState &state,
                                    const std::optional<InflationRate> &selected, Feedback &feedback,
                                    QObject *grid);
 

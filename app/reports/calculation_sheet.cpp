@@ -243,7 +243,7 @@ QList<std::pair<QString, QString>> CalculationHeader(const Contract &contract, D
 void BuildCalculationSheet(const ProgramState &state, TExportXLSModel &filler, Feedback &feedback,
                            const Contract &contract)
 {
-    const DayNumber today = state.clock->todayNumber();
+    const DayNumber today = state.clock().todayNumber();
     QString why;
     try {
         ProgressScope progress(feedback, QStringLiteral("Calculez Contractul..."));

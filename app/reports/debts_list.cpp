@@ -107,7 +107,7 @@ ReportTable DebtsTable(const QList<DebtLine> &lines)
 
 void MakeDebtsList(const ProgramState &state, TExportXLSModel &filler, Feedback &feedback)
 {
-    const DayNumber today = state.clock->todayNumber();
+    const DayNumber today = state.clock().todayNumber();
     // The progress window is down again before the template is opened. The lines go as soon
     // as their table is made: a large council's list is hundreds of thousands of them.
     const ReportTable rows = DebtsTable(DebtLines(state.places, today, feedback));

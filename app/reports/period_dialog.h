@@ -19,7 +19,7 @@ public:
     TPerSelRap1(const QDate &startDay, Feedback &feedback, QWidget *parent = nullptr);
 
     // Shows the dialog modally with the focus on "de la"; true when a period was chosen.
-    bool choosePeriod();
+    [[nodiscard]] bool choosePeriod();
 
     QDate firstDay() const;
     QDate lastDay() const;

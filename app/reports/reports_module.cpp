@@ -10,18 +10,16 @@
 
 #include <QDesktopServices>
 #include <QUrl>
-#include <QWidget>
 
-ReportsModule::ReportsModule(ProgramState &state, Feedback &feedback, QWidget *parent)
-    : QObject(parent), m_state(state), m_feedback(feedback)
+ReportsModule::ReportsModule(ProgramState &state, Feedback &feedback)
+    : m_state(state), m_feedback(feedback)
 {
     m_opener = [](const QString &path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
     m_filler = std::make_unique<TExportXLSModel>(QString(), [this](const QString &path) {
         if (m_opener)
             m_opener(path);
     });
-    const QDate startDay = state.clock ? state.clock->today() : QDate::currentDate();
-    m_period = new TPerSelRap1(startDay, feedback, parent);
+    m_period = std::make_unique<TPerSelRap1>(state.clock().today(), feedback);
 }
 
 ReportsModule::~ReportsModule() = default;
@@ -70,8 +68,7 @@ void ReportsModule::ExportModel(const QAbstractItemModel &model, const GridExpor
     QString file;
     {
         ProgressScope progress(m_feedback, QStringLiteral("Prelucrez..."));
-        const QDateTime now = m_state.clock ? m_state.clock->now() : QDateTime::currentDateTime();
-        file = ExportGrid(m_state.places, model, options, now, m_opener, &error);
+        file = ExportGrid(m_state.places, model, options, m_state.clock().now(), m_opener, &error);
     }
     if (file.isEmpty())
         m_feedback.mesaj(QStringLiteral("Export Grila"), error, Feedback::Ok, MessageKind::Error);

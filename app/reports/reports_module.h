@@ -3,24 +3,24 @@
 #include "reports/grid_export.h"
 #include "reports/template_filler.h"
 
-#include <QObject>
 #include <memory>
 
 struct Contract;
 struct ProgramState;
 class Feedback;
 class QAbstractItemModel;
-class QWidget;
 class TPerSelRap1;
 
 // The report commands: the payments register, the debts list, a contract's calculation
-// sheet and the export of a grid. Reports are opened with the desktop's program for .xls.
-class ReportsModule : public QObject
+// sheet and the export of a grid. Reports are opened with the desktop's program for .xls. The
+// period dialog is owned here and has no Qt parent.
+class ReportsModule
 {
-    Q_OBJECT
 public:
-    ReportsModule(ProgramState &state, Feedback &feedback, QWidget *parent = nullptr);
-    ~ReportsModule() override;
+    ReportsModule(ProgramState &state, Feedback &feedback);
+    ~ReportsModule();
+    ReportsModule(const ReportsModule &) = delete;
+    ReportsModule &operator=(const ReportsModule &) = delete;
 
     // "Borderou incasari": the period dialog, then the register of the period.
     void PaymentsRegister();
@@ -31,7 +31,7 @@ public:
     // "Export in Excel" of a grid: pass the grid's shown columns in their order.
     void ExportModel(const QAbstractItemModel &model, const GridExportOptions &options = {});
 
-    TPerSelRap1 *periodDialog() const { return m_period; }
+    TPerSelRap1 *periodDialog() const { return m_period.get(); }
     // How a produced file is shown; tests replace the desktop's program.
     void setOpener(TExportXLSModel::Opener opener);
 
@@ -42,5 +42,5 @@ private:
     Feedback &m_feedback;
     TExportXLSModel::Opener m_opener;
     std::unique_ptr<TExportXLSModel> m_filler;
-    TPerSelRap1 *m_period = nullptr;
+    std::unique_ptr<TPerSelRap1> m_period;
 };

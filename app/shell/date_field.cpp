@@ -291,7 +291,8 @@ void DateField::focusOutEvent(QFocusEvent *event)
     case Qt::BacktabFocusReason:
     case Qt::ShortcutFocusReason:
     case Qt::OtherFocusReason:
-        acceptTyped();
+        // A text that is no date is refused with its own balloon; the focus moves on anyway.
+        static_cast<void>(acceptTyped());
         break;
     default:
         break;

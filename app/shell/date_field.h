@@ -51,7 +51,7 @@ public:
     // Takes what is typed when it is a date of the range and returns true; otherwise shows at
     // the field why it is refused and returns false. A window calls it before it relies on
     // date(), since a button pressed by its shortcut does not take the focus from the field.
-    bool acceptTyped();
+    [[nodiscard]] bool acceptTyped();
 
     void showCalendar();
     QCalendarWidget *calendar() const { return m_calendar; }

@@ -12,7 +12,7 @@ void WriteLogEntry(const ProgramState &state, const QString &action)
     const QString &dataDir = state.places.dataDir;
     LogEntry entry;
     entry.IDLOG = DataSettings(dataDir).NextId(QStringLiteral("IDLOG"));
-    const QDateTime now = state.clock->now();
+    const QDateTime now = state.clock().now();
     entry.DATAL = now.date();
     entry.ORA = now.time().toString(QStringLiteral("HH:mm:ss"));
     entry.ACTIUNE = action;

@@ -15,8 +15,8 @@ QDate date(const char *record, const DbfField &field);     // blank gives an inv
 
 void writeText(char *record, const DbfField &field, const QString &value); // cut to the width
 // False when the number does not fit the field's width.
-bool writeInteger(char *record, const DbfField &field, qint64 value);
-bool writeReal(char *record, const DbfField &field, double value);
+[[nodiscard]] bool writeInteger(char *record, const DbfField &field, qint64 value);
+[[nodiscard]] bool writeReal(char *record, const DbfField &field, double value);
 void writeDate(char *record, const DbfField &field, const QDate &value);
 
 } // namespace DbfValue

@@ -15,7 +15,7 @@ public:
     static constexpr FixedPoint4 fromWhole(qint64 whole) { return FixedPoint4(whole * kScale); }
     // The nearest ten-thousandth of a decimal text ("1.0006", "6489", "0.33333"); nullopt
     // when the text is not a number.
-    static std::optional<FixedPoint4> parse(const QString &text);
+    [[nodiscard]] static std::optional<FixedPoint4> parse(const QString &text);
 
     constexpr qint64 units() const { return m_units; }
     constexpr qint64 wholePart() const { return m_units / kScale; }

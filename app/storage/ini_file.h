@@ -24,7 +24,7 @@ public:
     // Every write goes through `filter`.
     void setWriteFilter(WriteFilter filter) { m_writeFilter = std::move(filter); }
 
-    std::optional<QString> read(const QString &section, const QString &key) const;
+    [[nodiscard]] std::optional<QString> read(const QString &section, const QString &key) const;
     void write(const QString &section, const QString &key, const QString &value) const;
 
     // Reads the value and writes what `next` makes of it, holding the file's lock across
@@ -33,7 +33,7 @@ public:
                 const std::function<QString(const std::optional<QString> &)> &next) const;
 
     // The pure text rules, used by the operations above.
-    static std::optional<QString> valueIn(const QStringList &lines, const QString &section,
+    [[nodiscard]] static std::optional<QString> valueIn(const QStringList &lines, const QString &section,
                                           const QString &key);
     static QStringList withValue(QStringList lines, const QString &section, const QString &key,
                                  const QString &value);

@@ -7,9 +7,9 @@
 // The places the program works in, decided once at start-up and held for the whole run.
 struct Places
 {
-    QString programDir;        // the program file's directory (the archive work directory in archive work)
-    QString machineDir;        // where GMT.dII and the temporary folder live (the Windows directory)
-    QString dataDir;           // the data directory in use
+    QString programDir; // the program file's directory (the archive work directory in archive work)
+    QString machineDir; // where GMT.dII and the temporary folder live (the Windows directory)
+    QString dataDir;    // the data directory in use
     QString nonNetworkDataDir; // <program directory>/Data, or the archive's data directory
     QString openedArchive;     // the archive given at launch; empty unless in archive work
 
@@ -23,13 +23,21 @@ struct Places
     QString ensureTempFolder() const;
 };
 
-// Everything program-wide that the logic needs: places, who works, and the clock.
+// Everything program-wide that the logic needs: places, who works, and the clock. Every
+// "today" and "now" of the program is read from this clock; a state cannot be made without
+// one, so no caller needs a fallback to the system's date.
 struct ProgramState
 {
+    explicit ProgramState(const Clock &clock) : m_clock(&clock) {}
+
+    const Clock &clock() const { return *m_clock; }
+
     Places places;
     QString userIdentity;
-    const Clock *clock = nullptr;
     bool administratorMode = false;
+
+private:
+    const Clock *m_clock; // never null; a pointer so that a state can be assigned whole
 };
 
 // A free path <temp>/<base><n><ext> for n from 0 to 999: a name not taken, or taken by a

@@ -70,9 +70,8 @@ QString VersionFormatted()
 ProgramState PrepareProgramState(const QString &programDir, const QString &machineDir,
                                  const Clock &clock, const QString &userIdentity)
 {
-    ProgramState state;
+    ProgramState state(clock);
     state.userIdentity = userIdentity;
-    state.clock = &clock;
     state.places.machineDir = machineDir;
     state.places.programDir = programDir;
     state.places.dataDir = state.places.localDataDir();
@@ -203,8 +202,12 @@ MigrationResult MigrateTables(const QString &dataDir)
     }
 
     if (!hasStopColumn) {
-        DbfTable(contracts.path()).addColumn(DbfColumn::decimal("STOPPEN", 6, 0), [](const DbfField &field, char *record) {
-            DbfValue::writeInteger(record, field, kNoStopDate.value());
+        const QString path = contracts.path();
+        DbfTable(path).addColumn(DbfColumn::decimal("STOPPEN", 6, 0), [&path](const DbfField &field, char *record) {
+            if (!DbfValue::writeInteger(record, field, kNoStopDate.value()))
+                throw StorageError(QStringLiteral("Coloana STOPPEN a tabelei %1 nu poate primi %2.")
+                                       .arg(path)
+                                       .arg(kNoStopDate.value()));
         });
     }
     return result;
@@ -265,7 +268,7 @@ QStringList PrepareLocalData(const ProgramState &state, StartupObserver &observe
         WriteLogEntry(state, text);
     if (migration.inflationChanged())
         observer.inflationChanged();
-    return WeeklyPack(dataDir, *state.clock, observer);
+    return WeeklyPack(dataDir, state.clock(), observer);
 }
 
 QString WorkingModeText(const Places &places)

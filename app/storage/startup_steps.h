@@ -27,7 +27,7 @@ ProgramState PrepareProgramState(const QString &programDir, const QString &machi
 // The network check: with SERVER set and a whole database there (HoldsWholeDatabase), the
 // data directory becomes SERVER. When SERVER is set but incomplete, returns the error text to
 // show (heading kServerErrorHeading) and work stays local. Nothing is written into SERVER.
-QString DecideNetworkWork(Places &places);
+[[nodiscard]] QString DecideNetworkWork(Places &places);
 inline const QString kServerErrorHeading = QStringLiteral("Conectare server");
 
 // What a start works on: the seven tables and the data settings file (the id counters). A
@@ -76,7 +76,7 @@ struct MigrationResult
 // refreshed. A history holding shipped rows only is made again with the shipped rows; one
 // holding rows a user entered or changed keeps every row and gets the shipped rows whose date
 // it lacks.
-MigrationResult MigrateTables(const QString &dataDir);
+[[nodiscard]] MigrationResult MigrateTables(const QString &dataDir);
 void DeployFiles(const Places &places);
 // Packs the core tables once a week (weeks change on Saturday at midnight).
 QStringList WeeklyPack(const QString &dataDir, const Clock &clock, StartupObserver &observer);

@@ -13,4 +13,4 @@ enum FetchOutcome {
 // Fetches `address` (agent "Sugestii", system proxy, never from a cache) into the file at
 // `path`, reading the body in blocks of 1024 bytes and letting window messages through
 // between them. A file left by a fetch that did not end well is removed.
-int FetchToFile(const QUrl &address, const QString &path);
+[[nodiscard]] int FetchToFile(const QUrl &address, const QString &path);

@@ -37,7 +37,7 @@ QUrl SuggestionAddress(const QString &serverAddress, const SuggestionFields &fie
 
 // The answer is read line by line, each line cleaned, the lines joined without separator;
 // it was taken when that text holds "SUCCES".
-bool AnswerDelivered(QIODevice &answer);
+[[nodiscard]] bool AnswerDelivered(QIODevice &answer);
 
 inline const QString kAnswerFile = QStringLiteral("rezultat.txt");
 inline const QString kSuggestionHeading = QStringLiteral("Transmitere Sugestie");

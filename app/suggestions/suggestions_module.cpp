@@ -20,10 +20,10 @@ const QString kNameKey = QStringLiteral("SugestieNume");
 const QString kLocalityKey = QStringLiteral("SugestieComuna");
 } // namespace
 
-SuggestionsModule::SuggestionsModule(ProgramState &state, Feedback &feedback, QWidget *parent)
-    : QObject(parent), m_state(state), m_feedback(feedback),
+SuggestionsModule::SuggestionsModule(ProgramState &state, Feedback &feedback)
+    : m_state(state), m_feedback(feedback),
       m_window(std::make_unique<TSugestii>(
-          feedback, [this](const SuggestionFields &fields) { return deliver(fields); }, parent))
+          feedback, [this](const SuggestionFields &fields) { return deliver(fields); }))
 {
 }
 

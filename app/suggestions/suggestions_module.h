@@ -1,24 +1,23 @@
 #pragma once
 
-#include <QObject>
+#include <QString>
 
 #include <memory>
 
 class Feedback;
-class QWidget;
 class TSugestii;
 struct ProgramState;
 struct SuggestionFields;
 
 // "Condica de sugestii": the suggestion window, created once, and the exchange with the
-// maker's server behind it.
-class SuggestionsModule : public QObject
+// maker's server behind it. The window is owned here and has no Qt parent.
+class SuggestionsModule
 {
-    Q_OBJECT
-
 public:
-    SuggestionsModule(ProgramState &state, Feedback &feedback, QWidget *parent = nullptr);
-    ~SuggestionsModule() override;
+    SuggestionsModule(ProgramState &state, Feedback &feedback);
+    ~SuggestionsModule();
+    SuggestionsModule(const SuggestionsModule &) = delete;
+    SuggestionsModule &operator=(const SuggestionsModule &) = delete;
 
     // Shows the window filled from the settings (or, after a send that failed, with what was
     // typed for it) and, once it closes after a send, says whether the message was taken.
@@ -27,7 +26,7 @@ public:
     TSugestii *window() const { return m_window.get(); }
 
 private:
-    bool deliver(const SuggestionFields &fields);
+    [[nodiscard]] bool deliver(const SuggestionFields &fields);
     QString defaultLocality() const;
 
     ProgramState &m_state;

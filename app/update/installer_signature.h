@@ -22,7 +22,7 @@ inline const QByteArray kSignatureMagic = QByteArrayLiteral("TVSIG002");
 inline constexpr int kSignatureTrailerSize = kVersionFieldSize + kSignatureSize + 8;
 
 // The 32-byte key written as 64 hexadecimal digits; nullopt for anything else.
-std::optional<QByteArray> ParsePublicKey(const QString &hex);
+[[nodiscard]] std::optional<QByteArray> ParsePublicKey(const QString &hex);
 
 struct InstallerCheck
 {
@@ -32,7 +32,7 @@ struct InstallerCheck
 };
 
 // Reads `file` from its start and checks its trailer against `publicKey`.
-InstallerCheck VerifyInstaller(QIODevice &file, const QByteArray &publicKey);
+[[nodiscard]] InstallerCheck VerifyInstaller(QIODevice &file, const QByteArray &publicKey);
 
 // The installer followed by its trailer for `version`, made with the 64-byte libsodium
 // secret key: what the maker publishes.

@@ -216,6 +216,8 @@ bool StartUpdaterWith(const QString &programDir, const QString &updaterSource,
 void StartUpdater(const ProgramState &state)
 {
     // Read before the working mode is decided: always the settings beside the program.
-    StartUpdaterWith(state.places.programDir, kUpdaterResource,
-                     UpdaterParameters(state.places.localDataDir()), StartDetached);
+    // An updater that cannot be written or started only means no update this time.
+    static_cast<void>(StartUpdaterWith(state.places.programDir, kUpdaterResource,
+                                       UpdaterParameters(state.places.localDataDir()),
+                                       StartDetached));
 }

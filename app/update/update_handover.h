@@ -11,7 +11,7 @@ struct ProgramState;
 // Starts a program detached from this one: program, arguments, working directory. True
 // when it started.
 using ProgramStarter = std::function<bool(const QString &, const QStringList &, const QString &)>;
-bool StartDetached(const QString &program, const QStringList &arguments, const QString &workingDir);
+[[nodiscard]] bool StartDetached(const QString &program, const QStringList &arguments, const QString &workingDir);
 
 // The file name of the updater in the program directory.
 QString UpdaterFileName(); // Pirelo.exe on Windows, Pirelo elsewhere
@@ -33,14 +33,14 @@ struct HandOver
 // newer than the running one) and started: what runs is exactly what was checked. True when
 // an installer started, and the program must end before it touches any table; otherwise
 // start-up goes on.
-bool StartNewVersion(const ProgramState &state);
-bool StartNewVersionWith(const HandOver &handOver, const ProgramStarter &start);
+[[nodiscard]] bool StartNewVersion(const ProgramState &state);
+[[nodiscard]] bool StartNewVersionWith(const HandOver &handOver, const ProgramStarter &start);
 
 // Writes the updater from the program's resources beside the program and starts it with
 // its four parameters, unless an updater is still running there.
 void StartUpdater(const ProgramState &state);
 // The same with the updater's bytes read from `updaterSource`; true when it was started.
-bool StartUpdaterWith(const QString &programDir, const QString &updaterSource,
+[[nodiscard]] bool StartUpdaterWith(const QString &programDir, const QString &updaterSource,
                       const QStringList &parameters, const ProgramStarter &start);
 
 // Product, version, JUDET and COMUNA (or "nespecificata") from the settings of the local

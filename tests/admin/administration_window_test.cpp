@@ -36,7 +36,6 @@ public:
         state.places.machineDir = path(QStringLiteral("Machine"));
         state.places.dataDir = state.places.localDataDir();
         state.places.nonNetworkDataDir = state.places.localDataDir();
-        state.clock = &clock;
         Table<PenaltyRate>(dataDir()).create();
         Table<PenaltyRate>(dataDir()).insert(QList<PenaltyRate>{{1, DayNumber(38718), 0.1, 2},
                                                                 {2, DayNumber(42005), 0, 1},
@@ -61,7 +60,7 @@ public:
     }
 
     FixedClock clock;
-    ProgramState state;
+    ProgramState state{clock};
 
 private:
     QTemporaryDir m_root;

@@ -85,7 +85,7 @@ struct Fixture
 {
     QTemporaryDir root;
     FixedClock clock{QDateTime(QDate(2026, 12, 14), QTime(17, 30))};
-    ProgramState state;
+    ProgramState state{clock};
     Places &places = state.places;
 
     Fixture()
@@ -98,7 +98,6 @@ struct Fixture
         places.openedArchive = root.filePath(QStringLiteral("arhive/lucru.TVL"));
         QDir().mkpath(places.dataDir);
         QDir().mkpath(root.filePath(QStringLiteral("arhive")));
-        state.clock = &clock;
         state.administratorMode = true;
         writeFile(QDir(places.dataDir).filePath(QStringLiteral("Contract.dbf")), rows(4000));
         writeFile(QDir(places.dataDir).filePath(QStringLiteral("TVLO.set")),

@@ -90,7 +90,7 @@ struct Fixture
 {
     QTemporaryDir root;
     FixedClock clock{QDateTime(QDate(2026, 12, 14), QTime(17, 30))};
-    ProgramState state;
+    ProgramState state{clock};
     Places &places = state.places;
 
     Fixture()
@@ -101,7 +101,6 @@ struct Fixture
         places.nonNetworkDataDir = places.dataDir;
         QDir().mkpath(places.machineDir);
         QDir().mkpath(places.dataDir);
-        state.clock = &clock;
         state.administratorMode = true;
         state.userIdentity = QStringLiteral("BIROU - ana");
     }

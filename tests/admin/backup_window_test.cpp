@@ -71,7 +71,7 @@ struct Fixture
 {
     QTemporaryDir root;
     FixedClock clock{QDateTime(QDate(2026, 12, 14), QTime(17, 30))};
-    ProgramState state;
+    ProgramState state{clock};
     ScriptedFeedback feedback;
     ScriptedDialogs dialogs;
     TForm21 window{state, feedback, dialogs};
@@ -82,7 +82,6 @@ struct Fixture
         state.places.programDir = root.filePath("program");
         state.places.dataDir = state.places.localDataDir();
         state.places.nonNetworkDataDir = state.places.dataDir;
-        state.clock = &clock;
         state.administratorMode = true;
         QDir().mkpath(state.places.machineDir);
         for (auto it = kData.begin(); it != kData.end(); ++it)
@@ -124,7 +123,7 @@ struct LiveWindows
 {
     QTemporaryDir root;
     FixedClock clock{QDateTime(QDate(2026, 12, 14), QTime(17, 30))};
-    ProgramState state;
+    ProgramState state{clock};
     TErori box;
     TContor progress;
     ProgressWidgetFeedback feedback{box, progress};
@@ -142,7 +141,6 @@ struct LiveWindows
         state.places.programDir = root.filePath("program");
         state.places.dataDir = state.places.localDataDir();
         state.places.nonNetworkDataDir = state.places.dataDir;
-        state.clock = &clock;
         state.administratorMode = true;
         QDir().mkpath(state.places.machineDir);
         writeFile(state.places.dataDir + "/Contract.dbf", tableRows(250000));

@@ -1,6 +1,7 @@
 #include "admin/password.h"
 #include "admin/password_prompt.h"
 #include "scripted_feedback.h"
+#include "storage/clock.h"
 #include "storage/program_state.h"
 #include "storage/settings.h"
 
@@ -99,14 +100,15 @@ private:
     }
 
     std::unique_ptr<QTemporaryDir> m_dir;
-    ProgramState m_state;
+    FixedClock m_clock{QDateTime(QDate(2024, 3, 15), QTime(9, 0))};
+    ProgramState m_state{m_clock};
 };
 
 void PasswordTest::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
-    m_state = ProgramState();
+    m_state = ProgramState(m_clock);
     m_state.places.dataDir = m_dir->path();
     m_state.places.nonNetworkDataDir = m_dir->path();
 }

@@ -81,8 +81,8 @@ private:
     Contract storedContract(qint64 id, qint64 number, const QDate &date) const;
 
     std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<FixedClock> m_clock;
-    ProgramState m_state;
+    std::unique_ptr<FixedClock> m_clock = std::make_unique<FixedClock>(QDateTime());
+    ProgramState m_state{*m_clock};
     ScriptedFeedback m_feedback;
     std::unique_ptr<TAddCon> m_dialog;
 };
@@ -100,11 +100,10 @@ void ContractDialogTest::init()
     Table<InflationRate>(data).create();
     DataSettings(data).WriteDataNumber(kConstSection, QStringLiteral("JUDET"),
                                        FixedPoint4::fromWhole(12)); // CLUJ
-    m_clock = std::make_unique<FixedClock>(QDateTime(kToday, QTime(9, 30)));
-    m_state = ProgramState();
+    m_clock->set(QDateTime(kToday, QTime(9, 30)));
+    m_state = ProgramState(*m_clock);
     m_state.places.dataDir = data;
     m_state.userIdentity = QStringLiteral("BIROU - ana");
-    m_state.clock = m_clock.get();
     m_feedback = ScriptedFeedback();
     m_dialog = std::make_unique<TAddCon>(m_state, m_feedback);
 }

@@ -77,8 +77,8 @@ private:
     void modifySelected(const std::function<void(TAddCon &)> &edit);
 
     std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<FixedClock> m_clock;
-    ProgramState m_state;
+    std::unique_ptr<FixedClock> m_clock = std::make_unique<FixedClock>(QDateTime());
+    ProgramState m_state{*m_clock};
     ScriptedFeedback m_feedback;
     std::unique_ptr<ContractsModule> m_module;
 };
@@ -95,11 +95,10 @@ void ContractListTest::init()
     Table<PaymentLine>(dir).create();
     Table<RateSnapshot>(dir).create();
     Table<InflationRate>(dir).create();
-    m_clock = std::make_unique<FixedClock>(QDateTime(kToday, QTime(9, 30)));
-    m_state = ProgramState();
+    m_clock->set(QDateTime(kToday, QTime(9, 30)));
+    m_state = ProgramState(*m_clock);
     m_state.places.dataDir = dir;
     m_state.userIdentity = QStringLiteral("BIROU - ana");
-    m_state.clock = m_clock.get();
     m_feedback = ScriptedFeedback();
     m_module = std::make_unique<ContractsModule>(m_state, m_feedback);
 }

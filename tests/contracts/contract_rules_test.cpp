@@ -109,8 +109,8 @@ private:
     QList<LogEntry> logEntries() const { return Table<LogEntry>(m_data).select(); }
 
     std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<FixedClock> m_clock;
-    ProgramState m_state;
+    std::unique_ptr<FixedClock> m_clock = std::make_unique<FixedClock>(QDateTime());
+    ProgramState m_state{*m_clock};
     QString m_data;
     ScriptedFeedback m_feedback;
 };
@@ -128,11 +128,10 @@ void ContractRulesTest::init()
     Table<PaymentLine>(m_data).create();
     Table<RateSnapshot>(m_data).create();
     Table<InflationRate>(m_data).create();
-    m_clock = std::make_unique<FixedClock>(QDateTime(kToday, QTime(9, 30, 5)));
-    m_state = ProgramState();
+    m_clock->set(QDateTime(kToday, QTime(9, 30, 5)));
+    m_state = ProgramState(*m_clock);
     m_state.places.dataDir = m_data;
     m_state.userIdentity = QStringLiteral("BIROU - ana");
-    m_state.clock = m_clock.get();
     m_feedback = ScriptedFeedback();
 }
 

@@ -46,7 +46,6 @@ public:
         m_state.places.nonNetworkDataDir = m_state.places.dataDir;
         m_state.places.machineDir = m_dir.path() + QStringLiteral("/Machine");
         m_state.userIdentity = QStringLiteral("casier");
-        m_state.clock = &m_clock;
         CreateMissingTables(dataDir());
         // Rates only where a test asks for them, so penalties are what the test lays out.
         Table<PenaltyRate>(dataDir()).remove({});
@@ -122,7 +121,7 @@ public:
 private:
     QTemporaryDir m_dir;
     FixedClock m_clock;
-    ProgramState m_state;
+    ProgramState m_state{m_clock};
     Contract m_contract;
 };
 

@@ -1,13 +1,18 @@
 #include "admin/administration_module.h"
 #include "admin/administration_window.h"
+#include "contracts/contract_dialog.h"
 #include "file_helpers.h"
+#include "payments/details_window.h"
+#include "payments/payment_dialog.h"
 #include "program/main_window.h"
 #include "program/program.h"
 #include "program/startup_window.h"
+#include "reports/period_dialog.h"
 #include "shell/message_box.h"
 #include "storage/settings.h"
 #include "storage/startup_steps.h"
 #include "storage/tables.h"
+#include "suggestions/suggestion_window.h"
 
 #include <QApplication>
 #include <QDir>
@@ -15,6 +20,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QProcess>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -237,10 +243,7 @@ private Q_SLOTS:
     {
         const FixedClock clock(QDateTime(QDate(2026, 12, 16), QTime(9, 30)));
         ProgramHooks hooks;
-        Program program({QStringLiteral("Tarvelo")}, clock, std::move(hooks));
-        program.programDirectory = m_dir->filePath(QStringLiteral("prog"));
-        program.machineDirectory = m_dir->filePath(QStringLiteral("machine"));
-        program.dataHome = m_dir->filePath(QStringLiteral("share"));
+        Program program({QStringLiteral("Tarvelo")}, clock, places(), std::move(hooks));
         QSignalSpy finished(&program, &Program::finished);
         // The main window runs modally inside the start-up timer, so it is watched and
         // closed from a timer of its own.
@@ -277,11 +280,8 @@ private Q_SLOTS:
     void aStartupErrorIsShownAndNeverLeavesTheWindowUp()
     {
         const FixedClock clock(QDateTime(QDate(2026, 12, 16), QTime(9, 30)));
-        Program program({QStringLiteral("Tarvelo")}, clock);
+        Program program({QStringLiteral("Tarvelo")}, clock, places());
         touch(m_dir->filePath(QStringLiteral("prog"))); // a file where the program folder should be
-        program.programDirectory = m_dir->filePath(QStringLiteral("prog"));
-        program.machineDirectory = m_dir->filePath(QStringLiteral("machine"));
-        program.dataHome = m_dir->filePath(QStringLiteral("share"));
         QSignalSpy finished(&program, &Program::finished);
         QString shown;
         dismissNextMessageBox(&shown);
@@ -313,10 +313,7 @@ private Q_SLOTS:
         Table<Installment>(data).insert(schedule);
 
         const FixedClock clock(QDateTime(QDate(2026, 12, 16), QTime(9, 30)));
-        Program program({QStringLiteral("Tarvelo")}, clock);
-        program.programDirectory = m_dir->filePath(QStringLiteral("prog"));
-        program.machineDirectory = m_dir->filePath(QStringLiteral("machine"));
-        program.dataHome = m_dir->filePath(QStringLiteral("share"));
+        Program program({QStringLiteral("Tarvelo")}, clock, places());
         QSignalSpy finished(&program, &Program::finished);
         QList<qint64> indexedWhenOpen;
         QTimer watcher;
@@ -387,8 +384,7 @@ private Q_SLOTS:
         const QStringList serverFiles = QDir(server).entryList(QDir::Files);
 
         const FixedClock clock(QDateTime(QDate(2026, 12, 16), QTime(9, 30)));
-        Program program({QStringLiteral("Tarvelo")}, clock);
-        placeProgram(program);
+        Program program({QStringLiteral("Tarvelo")}, clock, places());
         QSignalSpy finished(&program, &Program::finished);
         BoxAnswerer answerer;
         QString mode;
@@ -432,8 +428,7 @@ private Q_SLOTS:
 
         const FixedClock clock(QDateTime(QDate(2026, 12, 16), QTime(9, 30)));
         {
-            Program program({QStringLiteral("Tarvelo")}, clock);
-            placeProgram(program);
+            Program program({QStringLiteral("Tarvelo")}, clock, places());
             QSignalSpy finished(&program, &Program::finished);
             BoxAnswerer answerer([accept](const BoxAnswerer::Box &box) {
                 return accept &&
@@ -454,8 +449,7 @@ private Q_SLOTS:
             return;
 
         // The next start works locally, Administrare within reach.
-        Program again({QStringLiteral("Tarvelo")}, clock);
-        placeProgram(again);
+        Program again({QStringLiteral("Tarvelo")}, clock, places());
         QSignalSpy finished(&again, &Program::finished);
         BoxAnswerer answerer;
         QString mode;
@@ -497,15 +491,10 @@ private Q_SLOTS:
         int contractLists = 0;
         int closingQuestions = 0;
         int backups = 0;
-        AdministrationModule *administration = nullptr;
         ProgramHooks hooks;
-        hooks.loadAdministration = [&](const ProgramState &) {
-            administration->LoadAdministration();
-        };
-        hooks.showAdministration = [&] { administration->ShowAdministration(); };
-        hooks.commands = [&](Program &) {
+        hooks.commands = [&](Program &program) {
             MainWindowCommands commands;
-            commands.checkLocality = [&] { administration->CheckLocality(); };
+            commands.checkLocality = [&program] { program.administrationModule().CheckLocality(); };
             commands.openContractList = [&] { ++contractLists; };
             commands.closingQuestions = [&] {
                 ++closingQuestions;
@@ -515,13 +504,9 @@ private Q_SLOTS:
         };
         hooks.saveAtExit = [&](Program &) { ++backups; };
         const FixedClock clock(QDateTime(QDate(2026, 12, 16), QTime(9, 30)));
-        Program program({QStringLiteral("Tarvelo")}, clock, std::move(hooks));
-        placeProgram(program);
-        AdministrationModule module(program.state(), program.feedback());
-        administration = &module;
+        Program program({QStringLiteral("Tarvelo")}, clock, places(), std::move(hooks));
+        AdministrationModule &module = program.administrationModule();
         module.window().setFolderChooser([&server](const QString &) { return server; });
-        QObject::connect(&module, &AdministrationModule::programEndRequested, &program,
-                         &Program::endAtOnce);
 
         // The clerk: into administrator mode (no password is set), then to the server buttons.
         BoxAnswerer answerer([](const BoxAnswerer::Box &box) {
@@ -576,7 +561,7 @@ private Q_SLOTS:
     void hintsStayFiveSeconds()
     {
         const FixedClock clock(QDateTime(QDate(2026, 12, 16), QTime(9, 30)));
-        Program program({QStringLiteral("Tarvelo")}, clock);
+        Program program({QStringLiteral("Tarvelo")}, clock, places());
         TForm3 &main = program.mainWindow();
         main.show();
         QVERIFY(QTest::qWaitForWindowExposed(&main));
@@ -595,12 +580,49 @@ private Q_SLOTS:
         main.hide();
     }
 
-private:
-    void placeProgram(Program &program) const
+    // The program owns every window of its own and of its modules, each exactly once: a
+    // window left behind stays among the top-level widgets, one freed twice ends the process.
+    // Twice in one process, as a program made again after an end must find nothing of the
+    // first.
+    void everyWindowGoesWithTheProgramOnce()
     {
-        program.programDirectory = m_dir->filePath(QStringLiteral("prog"));
-        program.machineDirectory = m_dir->filePath(QStringLiteral("machine"));
-        program.dataHome = m_dir->filePath(QStringLiteral("share"));
+        const FixedClock clock(QDateTime(QDate(2026, 12, 16), QTime(9, 30)));
+        const qsizetype before = QApplication::topLevelWidgets().size();
+        for (int round = 0; round < 2; ++round) {
+            QList<QPointer<QWidget>> windows;
+            {
+                Program program({QStringLiteral("Tarvelo")}, clock, places());
+                windows = {&program.startupWindow(),
+                           &program.mainWindow(),
+                           &program.passwordPrompt(),
+                           &program.progressWindow(),
+                           &program.messageBox(),
+                           &program.historyWindow(),
+                           &program.administrationModule().window(),
+                           &program.backupModule().window(),
+                           program.reportsModule().periodDialog(),
+                           &program.paymentsModule().detailsWindow(),
+                           &program.paymentsModule().paymentDialog(),
+                           &program.contractsModule().listWindow(),
+                           &program.contractsModule().contractDialog(),
+                           program.suggestionsModule().window()};
+                for (const QPointer<QWidget> &window : windows) {
+                    QVERIFY(window);
+                    QVERIFY2(window->isWindow(), qPrintable(window->objectName()));
+                }
+                QVERIFY(QApplication::topLevelWidgets().size() >= before + windows.size());
+            }
+            for (const QPointer<QWidget> &window : windows)
+                QVERIFY(window.isNull());
+            QCOMPARE(QApplication::topLevelWidgets().size(), before);
+        }
+    }
+
+private:
+    ProgramPlaces places() const
+    {
+        return {m_dir->filePath(QStringLiteral("prog")), m_dir->filePath(QStringLiteral("machine")),
+                m_dir->filePath(QStringLiteral("share"))};
     }
 
     MachineSettings machine() const

@@ -1,5 +1,6 @@
 #include "rates/indexation.h"
 #include "scripted_feedback.h"
+#include "storage/clock.h"
 #include "storage/program_state.h"
 #include "storage/startup_steps.h"
 #include "storage/tables.h"
@@ -102,7 +103,8 @@ public:
 
 private:
     QTemporaryDir m_dir;
-    ProgramState m_state;
+    FixedClock m_clock{QDateTime(QDate(2024, 3, 15), QTime(9, 0))};
+    ProgramState m_state{m_clock};
 };
 
 } // namespace

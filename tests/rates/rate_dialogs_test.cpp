@@ -220,9 +220,8 @@ void RateDialogsTest::inflationPanelAddModifyDelete()
 {
     QTemporaryDir dir;
     FixedClock clock(QDateTime(QDate(2024, 3, 15), QTime(9, 0)));
-    ProgramState state;
+    ProgramState state(clock);
     state.places.dataDir = dir.path();
-    state.clock = &clock;
     Table<InflationRate>(dir.path()).create();
     Table<InflationRate>(dir.path())
         .insert(QList<InflationRate>{{2, day("01.01.2014"), 4}, {1, day("01.01.2013"), 3.33}});
@@ -317,9 +316,8 @@ void RateDialogsTest::emptyPanelShowsTheBalloons()
 {
     QTemporaryDir dir;
     FixedClock clock(QDateTime(QDate(2024, 3, 15), QTime(9, 0)));
-    ProgramState state;
+    ProgramState state(clock);
     state.places.dataDir = dir.path();
-    state.clock = &clock;
     Table<PenaltyRate>(dir.path()).create();
     ScriptedFeedback feedback;
     TAddPenal dialog(feedback);

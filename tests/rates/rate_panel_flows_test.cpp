@@ -58,7 +58,6 @@ public:
     Fixture() : m_clock(QDateTime(QDate(2024, 3, 15), QTime(10, 0)))
     {
         m_state.places.dataDir = m_dir.path();
-        m_state.clock = &m_clock;
         Table<PenaltyRate>(m_dir.path()).create();
         Table<InflationRate>(m_dir.path()).create();
         Table<Installment>(m_dir.path()).create();
@@ -95,7 +94,7 @@ public:
 private:
     QTemporaryDir m_dir;
     FixedClock m_clock;
-    ProgramState m_state;
+    ProgramState m_state{m_clock};
 };
 
 } // namespace

@@ -10,7 +10,6 @@ ReportFixture::ReportFixture()
     state.places.machineDir = dir.filePath(QStringLiteral("machine"));
     state.places.dataDir = dir.filePath(QStringLiteral("Data"));
     state.places.nonNetworkDataDir = state.places.dataDir;
-    state.clock = &clock;
     QDir().mkpath(state.places.dataDir);
     QDir().mkpath(state.places.machineDir);
     Table<Contract>(state.places.dataDir).create();

@@ -22,5 +22,5 @@ struct ReportFixture
 
     QTemporaryDir dir;
     FixedClock clock{QDateTime(QDate(2024, 5, 15), QTime(10, 0))};
-    ProgramState state;
+    ProgramState state{clock};
 };

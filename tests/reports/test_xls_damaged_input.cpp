@@ -210,9 +210,10 @@ void XlsDamagedInputTest::randomDamageNeverCrashes()
         for (int r = 0; r < qMin(book->usedRowCount(), 20); ++r)
             for (int col = 0; col < qMin(book->usedColumnCount(), 20); ++col)
                 book->cellText(r, col);
-        book->insertRowCopies(6, 6, 6, 2);
-        book->deleteRows(6, 1);
-        book->setCellText(0, 0, QStringLiteral("x"));
+        // A damaged workbook may refuse a change; what it took must still save.
+        static_cast<void>(book->insertRowCopies(6, 6, 6, 2));
+        static_cast<void>(book->deleteRows(6, 1));
+        static_cast<void>(book->setCellText(0, 0, QStringLiteral("x")));
         QVERIFY(!book->toBytes(&error).isEmpty());
     }
     QVERIFY(opened > 0);

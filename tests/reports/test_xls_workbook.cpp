@@ -227,9 +227,9 @@ void XlsWorkbookTest::longStringTable()
     const QString longWide = QString(QStringLiteral("ăîșț")).repeated(5000);
     const QString longNarrow = QString(QStringLiteral("abcdefgh")).repeated(3000);
     for (int i = 0; i < 3000; ++i)
-        book->setCellText(10 + i, i % 3, QStringLiteral("Titular %1 ș").arg(i));
-    book->setCellText(9, 0, longWide);
-    book->setCellText(9, 1, longNarrow);
+        QVERIFY(book->setCellText(10 + i, i % 3, QStringLiteral("Titular %1 ș").arg(i)));
+    QVERIFY(book->setCellText(9, 0, longWide));
+    QVERIFY(book->setCellText(9, 1, longNarrow));
     XlsWorkbook again = reload(*book);
     QCOMPARE(again.cellText(9, 0), longWide);
     QCOMPARE(again.cellText(9, 1), longNarrow);
@@ -441,10 +441,10 @@ void XlsWorkbookTest::insertsSeveralCopiesAtOnce()
     const int s = b.addSheet(QStringLiteral("Foaie"));
     b.setText(s, 3, 2, QStringLiteral("Suma"));
     b.setNumber(s, 4, 2, 7);
-    b.setFormula(s, 4, 3, QStringLiteral("C5*2"));
-    b.setFormula(s, 5, 2, QStringLiteral("SUM(C4:C5)"));
-    b.setFormula(s, 5, 3, QStringLiteral("SUM(C5:C5)"));
-    b.setFormula(s, 6, 2, QStringLiteral("$C$5+C3"));
+    QVERIFY(b.setFormula(s, 4, 3, QStringLiteral("C5*2")));
+    QVERIFY(b.setFormula(s, 5, 2, QStringLiteral("SUM(C4:C5)")));
+    QVERIFY(b.setFormula(s, 5, 3, QStringLiteral("SUM(C5:C5)")));
+    QVERIFY(b.setFormula(s, 6, 2, QStringLiteral("$C$5+C3")));
     auto book = b.build(nullptr);
     QVERIFY(book);
     QVERIFY(book->insertRowCopies(4, 4, 4, 4));
@@ -482,10 +482,10 @@ void XlsWorkbookTest::copiesMultiRowRangeWithMerges()
     b.setText(s, 1, 0, QStringLiteral("a"));
     b.setText(s, 2, 0, QStringLiteral("b"));
     b.setNumber(s, 1, 1, 5);
-    b.setFormula(s, 2, 1, QStringLiteral("B2*3"));
+    QVERIFY(b.setFormula(s, 2, 1, QStringLiteral("B2*3")));
     b.mergeCells(s, 2, 2, 2, 4);
     b.mergeCells(s, 5, 0, 6, 1);
-    b.setFormula(s, 4, 1, QStringLiteral("SUM(B2:B3)"));
+    QVERIFY(b.setFormula(s, 4, 1, QStringLiteral("SUM(B2:B3)")));
     auto book = b.build(nullptr);
     QVERIFY(book);
     // Two copies of rows 2-3 placed below them, at row 4 (zero-based 3).
@@ -514,9 +514,9 @@ void XlsWorkbookTest::deletesRowsAndBreaksReferences()
     const int s = b.addSheet(QStringLiteral("Foaie"));
     for (int r = 0; r < 6; ++r)
         b.setNumber(s, r, 0, r + 1);
-    b.setFormula(s, 7, 0, QStringLiteral("A3+A6"));
-    b.setFormula(s, 8, 0, QStringLiteral("SUM(A2:A5)"));
-    b.setFormula(s, 9, 0, QStringLiteral("SUM(A3:A4)"));
+    QVERIFY(b.setFormula(s, 7, 0, QStringLiteral("A3+A6")));
+    QVERIFY(b.setFormula(s, 8, 0, QStringLiteral("SUM(A2:A5)")));
+    QVERIFY(b.setFormula(s, 9, 0, QStringLiteral("SUM(A3:A4)")));
     b.mergeCells(s, 2, 1, 3, 2);
     auto book = b.build(nullptr);
     QVERIFY(book);

@@ -2,6 +2,17 @@
 
 namespace xlstest {
 
+namespace {
+
+// The fixtures' formulas are fixed texts: one the builder cannot read is a broken fixture.
+void requireFormula(bool accepted)
+{
+    if (!accepted)
+        qFatal("a fixture formula was refused");
+}
+
+} // namespace
+
 QByteArray cellRecordBody(int row, int col, int xf)
 {
     QByteArray b;
@@ -68,12 +79,12 @@ XlsBuilder registerTemplate()
                              "#NRCHIT", "#DATACHIT", "#SUMA", "#PENAL"};
     for (int c = 0; c < fields.size(); ++c)
         b.setText(sheet, 6, c, fields[c], c == 6 ? date : (c >= 7 ? whole : 0));
-    b.setFormula(sheet, 6, 9, QStringLiteral("H7+I7"), whole);
+    requireFormula(b.setFormula(sheet, 6, 9, QStringLiteral("H7+I7"), whole));
     b.setText(sheet, 6, 10, QStringLiteral("#DBF"));
     b.setText(sheet, 7, 5, QStringLiteral("TOTAL"));
-    b.setFormula(sheet, 7, 7, QStringLiteral("SUM(H6:H7)"), whole);
-    b.setFormula(sheet, 7, 8, QStringLiteral("SUM(I6:I7)"), whole);
-    b.setFormula(sheet, 7, 9, QStringLiteral("SUM(J6:J7)"), whole);
+    requireFormula(b.setFormula(sheet, 7, 7, QStringLiteral("SUM(H6:H7)"), whole));
+    requireFormula(b.setFormula(sheet, 7, 8, QStringLiteral("SUM(I6:I7)"), whole));
+    requireFormula(b.setFormula(sheet, 7, 9, QStringLiteral("SUM(J6:J7)"), whole));
     b.setColumnWidth(sheet, 1, 30);
     return b;
 }
@@ -84,7 +95,8 @@ bool fillRegister(XlsWorkbook &book, const std::vector<Payment> &payments)
     for (int r = 0; r < book.usedRowCount() && templateRow < 0; ++r)
         for (int c = 0; c < book.usedColumnCount(); ++c)
             if (book.cellText(r, c).trimmed().toUpper() == QStringLiteral("#DBF")) {
-                book.clearCellText(r, c);
+                if (!book.clearCellText(r, c))
+                    return false;
                 templateRow = r;
                 break;
             }
@@ -95,21 +107,24 @@ bool fillRegister(XlsWorkbook &book, const std::vector<Payment> &payments)
         if (!book.insertRowCopies(templateRow, templateRow, templateRow, 1))
             return false;
         const int row = templateRow;
-        for (int c = 0; c < book.usedColumnCount(); ++c) {
+        bool written = true;
+        for (int c = 0; c < book.usedColumnCount() && written; ++c) {
             const QString text = book.cellText(row, c).trimmed().toUpper();
             if (text == QStringLiteral("%NRCRT"))
-                book.setCellNumber(row, c, ++counter);
+                written = book.setCellNumber(row, c, ++counter);
             else if (text == QStringLiteral("#NUME"))
-                book.setCellText(row, c, p.name);
+                written = book.setCellText(row, c, p.name);
             else if (text == QStringLiteral("#CNP"))
-                book.setCellText(row, c, p.cnp);
+                written = book.setCellText(row, c, p.cnp);
             else if (text == QStringLiteral("#SUMA"))
-                book.setCellNumber(row, c, p.amount);
+                written = book.setCellNumber(row, c, p.amount);
             else if (text == QStringLiteral("#PENAL"))
-                book.setCellNumber(row, c, p.penalty);
+                written = book.setCellNumber(row, c, p.penalty);
             else if (text == QStringLiteral("#DATACHIT"))
-                book.setCellNumber(row, c, p.day);
+                written = book.setCellNumber(row, c, p.day);
         }
+        if (!written)
+            return false;
         ++templateRow;
     }
     return book.deleteRows(templateRow, 1);

@@ -43,7 +43,7 @@ private Q_SLOTS:
     {
         m_root = std::make_unique<QTemporaryDir>();
         QVERIFY(m_root->isValid());
-        m_clock = std::make_unique<FixedClock>(QDateTime(QDate(2026, 12, 16), QTime(10, 0)));
+        m_clock->set(QDateTime(QDate(2026, 12, 16), QTime(10, 0)));
         m_state = PrepareProgramState(m_root->filePath(QStringLiteral("prog")),
                                       m_root->filePath(QStringLiteral("machine")), *m_clock,
                                       QStringLiteral("CONTABILITATE-PC1 - ana"));
@@ -492,8 +492,8 @@ private Q_SLOTS:
 
 private:
     std::unique_ptr<QTemporaryDir> m_root;
-    std::unique_ptr<FixedClock> m_clock;
-    ProgramState m_state;
+    std::unique_ptr<FixedClock> m_clock = std::make_unique<FixedClock>(QDateTime());
+    ProgramState m_state{*m_clock};
 };
 
 QTEST_GUILESS_MAIN(StartupTest)

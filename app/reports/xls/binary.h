@@ -8,10 +8,20 @@
 // gives 0, so a damaged file can never make the reader touch memory that is not its own.
 namespace xls {
 
+// GCC 12 cannot tie the size of a QByteArray to its data: on the path where the data is the
+// shared one-byte empty buffer it sees an index the size check has already ruled out and warns
+// (-Warray-bounds) for callers that read at a fixed offset. The bounds check below is real.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
+#endif
 inline quint8 u8(const QByteArray &b, qsizetype at)
 {
     return at >= 0 && at < b.size() ? quint8(b.constData()[at]) : 0;
 }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 inline quint16 u16(const QByteArray &b, qsizetype at)
 {
     return quint16(u8(b, at) | (u8(b, at + 1) << 8));

@@ -109,7 +109,9 @@ QString cellDisplayText(const Cell &cell, const std::vector<SstString> &sst)
     }
     case rt::Label:
     case rt::RString:
-        decodeUnicodeString(b, 6, false, &text, nullptr);
+        // A label cut short by a damaged file shows as an empty cell.
+        if (!decodeUnicodeString(b, 6, false, &text, nullptr))
+            return {};
         return text;
     case rt::Number:
     case rt::Rk:

@@ -8,7 +8,7 @@ namespace xls {
 
 // Reading and changing single cell records.
 QString cellDisplayText(const Cell &cell, const std::vector<SstString> &sst);
-std::optional<double> cellNumberValue(const Cell &cell);
+[[nodiscard]] std::optional<double> cellNumberValue(const Cell &cell);
 quint16 cellXf(const Cell &cell);
 
 QByteArray formulaRgce(const Cell &cell);

@@ -26,23 +26,23 @@ struct RowChange
 // the changed sheet (then its plain references move too); 3D references move when
 // `targetsSheet` says so. References into deleted rows become #REF! tokens; areas that
 // span the change stretch or shrink.
-bool applyRowChange(QByteArray &rgce, const RowChange &change, bool onSameSheet,
+[[nodiscard]] bool applyRowChange(QByteArray &rgce, const RowChange &change, bool onSameSheet,
                     const SheetTest &targetsSheet);
 // The same on the `length` token bytes at `begin` inside a record body, changed in place;
 // `changed` tells whether any reference moved.
-bool applyRowChange(QByteArray &buffer, int begin, int length, const RowChange &change,
+[[nodiscard]] bool applyRowChange(QByteArray &buffer, int begin, int length, const RowChange &change,
                     bool onSameSheet, const SheetTest &targetsSheet, bool *changed);
 
 // Moves the relative rows of every reference by `rowOffset`, as copying a formula does.
 // References pushed off the sheet become #REF! tokens.
-bool translateRows(QByteArray &rgce, int rowOffset);
+[[nodiscard]] bool translateRows(QByteArray &rgce, int rowOffset);
 
 // Turns the relative tokens of a shared formula (RefN, AreaN and the 3D forms holding
 // offsets) into the ordinary tokens of the cell at (row, col).
-bool unshare(QByteArray &rgce, int row, int col);
+[[nodiscard]] bool unshare(QByteArray &rgce, int row, int col);
 
 // Moves the host cell named by a leading ptgExp or ptgTbl token; false when there is none.
-bool hostCell(const QByteArray &rgce, int *row, int *col);
+[[nodiscard]] bool hostCell(const QByteArray &rgce, int *row, int *col);
 void setHostRow(QByteArray &rgce, int row);
 
 // Size in bytes of the token starting at `at`, or -1 when it is unknown or truncated.

@@ -528,12 +528,18 @@ std::optional<XlsWorkbook> XlsBuilder::build(QString *error) const
     if (!workbook)
         return std::nullopt;
     for (size_t index = 0; index < m_sheets.size(); ++index) {
-        workbook->setActiveSheet(int(index));
+        bool written = workbook->setActiveSheet(int(index));
         for (const auto &[position, entry] : m_sheets[index].cells)
-            if (entry.kind == Entry::Kind::Text)
-                workbook->setCellText(position.first, position.second, entry.text);
+            if (written && entry.kind == Entry::Kind::Text)
+                written = workbook->setCellText(position.first, position.second, entry.text);
+        if (!written) {
+            if (error)
+                *error = workbook->lastError();
+            return std::nullopt;
+        }
     }
-    workbook->setActiveSheet(0);
+    if (!workbook->setActiveSheet(0))
+        return std::nullopt;
     return workbook;
 }
 

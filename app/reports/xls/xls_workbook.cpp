@@ -338,10 +338,16 @@ void adjustFormulas(WorkbookData &d, int target, const formula::RowChange &chang
                 Cell &cell = *formulaCell;
                 if (cell.type != rt::Formula)
                     continue;
+                // As for every other formula here: tokens that cannot be read are carried
+                // through as they are, never left half moved.
+                QByteArray body = cell.body;
                 bool moved = false;
-                formula::applyRowChange(cell.body, 22, u16(cell.body, 20), change, same, targets,
-                                        &moved);
-                sheet.changed = sheet.changed || moved;
+                if (formula::applyRowChange(body, 22, u16(cell.body, 20), change, same, targets,
+                                            &moved) &&
+                    moved) {
+                    cell.body = std::move(body);
+                    sheet.changed = true;
+                }
                 for (Record &extra : cell.extra) {
                     if (extra.type != rt::Array || extra.data.size() < 14)
                         continue;

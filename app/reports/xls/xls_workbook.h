@@ -19,8 +19,8 @@ public:
     // Rows a sheet of an Excel 97-2003 workbook can hold.
     static constexpr int RowLimit = 65536;
 
-    static std::optional<XlsWorkbook> fromBytes(const QByteArray &bytes, QString *error);
-    QByteArray toBytes(QString *error) const;
+    [[nodiscard]] static std::optional<XlsWorkbook> fromBytes(const QByteArray &bytes, QString *error);
+    [[nodiscard]] QByteArray toBytes(QString *error) const;
 
     XlsWorkbook(const XlsWorkbook &other);
     XlsWorkbook(XlsWorkbook &&other) noexcept;
@@ -36,7 +36,7 @@ public:
     QString sheetName(int sheet) const;
     // Chooses the sheet the cell operations work on; it is also the one shown when the
     // saved file is opened. Only worksheets can be chosen.
-    bool setActiveSheet(int sheet);
+    [[nodiscard]] bool setActiveSheet(int sheet);
     int activeSheet() const;
 
     // One past the last row and column that hold a cell or a row format.
@@ -44,22 +44,22 @@ public:
     int usedColumnCount() const;
 
     QString cellText(int row, int col) const;
-    bool setCellText(int row, int col, const QString &text);
-    bool setCellNumber(int row, int col, double value);
+    [[nodiscard]] bool setCellText(int row, int col, const QString &text);
+    [[nodiscard]] bool setCellNumber(int row, int col, double value);
     // Leaves an empty cell that keeps its format.
-    bool clearCellText(int row, int col);
+    [[nodiscard]] bool clearCellText(int row, int col);
 
     // Inserts `copies` copies of rows firstRow..lastRow at destRow (so destRow becomes the
     // first copy), moving what lies at and below destRow down and adjusting every formula
     // reference as a spreadsheet application does.
-    bool insertRowCopies(int firstRow, int lastRow, int destRow, int copies);
-    bool deleteRows(int firstRow, int count);
+    [[nodiscard]] bool insertRowCopies(int firstRow, int lastRow, int destRow, int copies);
+    [[nodiscard]] bool deleteRows(int firstRow, int count);
 
     // Puts a copy of worksheet `sheet` right after it under `name` (unique, 1 to 31
     // characters, none of []:*?/\) and returns its index, or -1. Later sheets move one
     // place on, and every reference to them follows. Pictures, shapes and comments are not
     // copied, nor names and print areas defined for the sheet.
-    int insertSheetCopy(int sheet, const QString &name);
+    [[nodiscard]] int insertSheetCopy(int sheet, const QString &name);
     // The name of copy `number` of `sheet` as a spreadsheet application would choose it:
     // "Datorii (2)", shortened to fit, and free in this workbook.
     QString copyName(int sheet, int number) const;

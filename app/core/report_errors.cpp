@@ -1,0 +1,23 @@
+#include "core/report_errors.h"
+
+#include "core/feedback.h"
+#include "storage/storage_error.h"
+
+void ShowError(Feedback &feedback, const QString &heading, const QString &text)
+{
+    feedback.mesaj(heading, text, Feedback::Ok, MessageKind::Error);
+}
+
+bool RunReportingErrors(Feedback &feedback, const QString &heading,
+                        const std::function<void()> &work, const std::function<void()> &cleanup)
+{
+    try {
+        work();
+        return true;
+    } catch (const StorageError &error) {
+        if (cleanup)
+            cleanup();
+        ShowError(feedback, heading, error.message());
+        return false;
+    }
+}
