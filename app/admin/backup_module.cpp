@@ -1,8 +1,8 @@
 #include "admin/backup_module.h"
 
 #include "core/feedback.h"
+#include "core/report_errors.h"
 #include "storage/program_state.h"
-#include "storage/storage_error.h"
 
 namespace {
 
@@ -10,12 +10,10 @@ namespace {
 // for this close rather than stopping the program on its way out.
 QString automaticFolder(const Places &places, Feedback &feedback)
 {
-    try {
-        return AutomaticBackupFolder(places);
-    } catch (const StorageError &error) {
-        feedback.mesaj(QStringLiteral("Eroare"), error.message(), Feedback::Ok, MessageKind::Error);
-        return {};
-    }
+    QString folder;
+    RunReportingErrors(feedback, QStringLiteral("Eroare"),
+                       [&] { folder = AutomaticBackupFolder(places); });
+    return folder;
 }
 
 } // namespace

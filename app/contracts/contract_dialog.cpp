@@ -1,6 +1,7 @@
 #include "contracts/contract_dialog.h"
 
 #include "core/feedback.h"
+#include "core/report_errors.h"
 #include "shell/date_field.h"
 #include "storage/program_state.h"
 #include "storage/settings.h"
@@ -371,12 +372,10 @@ void TAddCon::MemoreazaClick()
         return;
     ContractForm checked = form();
     std::optional<ContractProblem> problem;
-    try {
-        problem = ValidateContractForm(checked, m_state.places.dataDir, m_editedId);
-    } catch (const StorageError &error) {
-        m_feedback.mesaj(m_heading->text(), error.message(), Feedback::Ok, MessageKind::Error);
+    if (!RunReportingErrors(m_feedback, m_heading->text(), [&] {
+            problem = ValidateContractForm(checked, m_state.places.dataDir, m_editedId);
+        }))
         return;
-    }
     // The normalised texts go back into the fields whether or not a later check failed.
     m_duration->setText(checked.duration);
     m_name->setText(checked.name);

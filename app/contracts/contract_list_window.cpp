@@ -3,6 +3,7 @@
 #include "contracts/contract_dialog.h"
 #include "contracts/contract_operations.h"
 #include "core/feedback.h"
+#include "core/report_errors.h"
 #include "shell/banded_header_view.h"
 #include "shell/record_grid.h"
 #include "storage/program_state.h"
@@ -193,10 +194,8 @@ void TEvidente::OpenContractList()
 bool TEvidente::Open()
 {
     m_model->resetOrder();
-    try {
-        m_model->reload(m_state.places.dataDir);
-    } catch (const StorageError &error) {
-        reportError(kListHeading, error.message());
+    if (!RunReportingErrors(m_feedback, kListHeading,
+                            [this] { m_model->reload(m_state.places.dataDir); })) {
         showCount();
         return false;
     }
@@ -240,11 +239,8 @@ void TEvidente::AdaugaClick()
     if (!m_dialog.EditContract(-1))
         return;
     qint64 added = -1;
-    try {
-        added = AddContract(m_state, m_dialog.form(), m_feedback);
-    } catch (const StorageError &error) {
-        reportError(kAddHeading, error.message());
-    }
+    RunReportingErrors(m_feedback, kAddHeading,
+                       [&] { added = AddContract(m_state, m_dialog.form(), m_feedback); });
     refreshAfterChange(added);
 }
 
@@ -261,10 +257,9 @@ void TEvidente::ModificaClick()
     if (!m_dialog.EditContract(contract.IDCON))
         return;
     bool saved = false;
-    try {
-        saved = ModifyContract(m_state, contract.IDCON, m_dialog.form(), m_feedback);
-    } catch (const StorageError &error) {
-        reportError(kModifyHeading, error.message());
+    if (!RunReportingErrors(m_feedback, kModifyHeading, [&] {
+            saved = ModifyContract(m_state, contract.IDCON, m_dialog.form(), m_feedback);
+        })) {
         refreshAfterChange(contract.IDCON);
         return;
     }
@@ -284,14 +279,14 @@ void TEvidente::StergeClick()
     const qint64 contractId = m_model->rowAt(row).contract.IDCON;
     const int next = RowToSelectAfterDeletion(row, m_model->rowCount());
     const qint64 nextId = next < 0 ? -1 : m_model->rowAt(next).contract.IDCON;
-    try {
-        if (!DeleteContract(m_state, contractId, m_feedback))
-            return;
-    } catch (const StorageError &error) {
-        reportError(kDeleteHeading, error.message());
+    bool deleted = false;
+    if (!RunReportingErrors(m_feedback, kDeleteHeading,
+                            [&] { deleted = DeleteContract(m_state, contractId, m_feedback); })) {
         refreshAfterChange(contractId);
         return;
     }
+    if (!deleted)
+        return;
     refreshAfterChange(nextId);
 }
 
@@ -380,11 +375,7 @@ bool TEvidente::eventFilter(QObject *watched, QEvent *event)
 
 void TEvidente::reopen(qint64 contractId)
 {
-    try {
-        m_model->reload(m_state.places.dataDir);
-    } catch (const StorageError &error) {
-        reportError(kListHeading, error.message());
-    }
+    RunReportingErrors(m_feedback, kListHeading, [this] { m_model->reload(m_state.places.dataDir); });
     selectContract(contractId);
     showCount();
 }
@@ -410,9 +401,4 @@ void TEvidente::runDetails()
 void TEvidente::showCount()
 {
     m_count->setText(QString::number(m_model->isOpen() ? m_model->rowCount() : 0));
-}
-
-void TEvidente::reportError(const QString &heading, const QString &text)
-{
-    m_feedback.mesaj(heading, text, Feedback::Ok, MessageKind::Error);
 }

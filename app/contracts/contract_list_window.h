@@ -99,7 +99,6 @@ private:
     void refreshAfterChange(qint64 contractId);
     void runDetails();
     void showCount();
-    void reportError(const QString &heading, const QString &text);
 
     ProgramState &m_state;
     Feedback &m_feedback;

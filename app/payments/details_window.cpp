@@ -1,6 +1,7 @@
 #include "payments/details_window.h"
 
 #include "core/feedback.h"
+#include "core/report_errors.h"
 #include "payments/details_models.h"
 #include "payments/payment_dialog.h"
 #include "payments/receipt.h"
@@ -252,12 +253,8 @@ void TDetaliiF::loadContract(const Contract &contract)
 
 void TDetaliiF::ShowContractDetails(const Contract &contract)
 {
-    try {
-        loadContract(contract);
-    } catch (const StorageError &error) {
-        reportError(kErrorHeading, error.message());
+    if (!RunReportingErrors(m_feedback, kErrorHeading, [&] { loadContract(contract); }))
         return;
-    }
     // What was left typed in the as-of date at the last closing is not the date kept; the clerk
     // starts in the one field that takes typing.
     m_dataCalc->setDate(m_dataCalc->date());
@@ -295,14 +292,15 @@ void TDetaliiF::DataCalcChange()
         return;
     while (true) {
         if (m_loaded) {
-            try {
-                readInstallments();
-                selectRow(m_installments, m_installmentsModel->rowCount() - 1);
-            } catch (const StorageError &error) {
-                m_pendingChanges = 0;
-                reportError(kErrorHeading, error.message());
+            const bool read = RunReportingErrors(
+                m_feedback, kErrorHeading,
+                [this] {
+                    readInstallments();
+                    selectRow(m_installments, m_installmentsModel->rowCount() - 1);
+                },
+                [this] { m_pendingChanges = 0; });
+            if (!read)
                 return;
-            }
         }
         const int seen = m_pendingChanges;
         m_pendingChanges = 0;
@@ -314,14 +312,12 @@ void TDetaliiF::DataCalcChange()
 
 void TDetaliiF::restoreLists()
 {
-    try {
+    RunReportingErrors(m_feedback, kErrorHeading, [this] {
         readPayments();
         selectRow(m_payments, m_paymentsModel->rowCount() - 1);
         readInstallments();
         selectRow(m_installments, m_installmentsModel->rowCount() - 1);
-    } catch (const StorageError &error) {
-        reportError(kErrorHeading, error.message());
-    }
+    });
 }
 
 const PaymentSummary *TDetaliiF::selectedPayment() const
@@ -337,17 +333,12 @@ const PaymentSummary *TDetaliiF::selectedPayment() const
     return &m_paymentsModel->payments()[row];
 }
 
-void TDetaliiF::reportError(const QString &heading, const QString &message)
-{
-    m_feedback.mesaj(heading, message, Feedback::Ok, MessageKind::Error);
-}
-
 void TDetaliiF::AdaugaBtnClick()
 {
     // The payment is dated on the as-of date: it must be the one the field shows.
     if (!m_loaded || !m_dataCalc->acceptTyped())
         return;
-    try {
+    RunReportingErrors(m_feedback, kErrorHeading, [this] {
         const qint64 paymentId = RecordPayment(
             m_state, m_contract, m_rates, DayNumber::fromDate(asOfDate()),
             [this](DayNumber date, Amount maximum, qint64 number) {
@@ -359,9 +350,7 @@ void TDetaliiF::AdaugaBtnClick()
             selectRow(m_payments, m_paymentsModel->rowOf(paymentId));
             ListeazaBtnClick();
         }
-    } catch (const StorageError &error) {
-        reportError(kErrorHeading, error.message());
-    }
+    });
     restoreLists();
 }
 
@@ -370,12 +359,11 @@ void TDetaliiF::StergeBtnClick()
     if (!m_loaded)
         return;
     const PaymentSummary *selected = selectedPayment();
-    try {
-        DeleteLastPayment(m_state, m_contract, selected ? selected->IDCHIT : 0, m_delete,
-                          m_feedback);
-    } catch (const StorageError &error) {
-        reportError(kErrorHeading, error.message());
-    }
+    // Whether a payment went, the lists are read again below; a refusal was already shown.
+    RunReportingErrors(m_feedback, kErrorHeading, [&] {
+        static_cast<void>(DeleteLastPayment(m_state, m_contract, selected ? selected->IDCHIT : 0,
+                                            m_delete, m_feedback));
+    });
     restoreLists();
 }
 
@@ -384,12 +372,10 @@ void TDetaliiF::ListeazaBtnClick()
     if (!m_loaded)
         return;
     QString path;
-    try {
-        path = PrintReceipt(m_state, m_contract, selectedPayment(), m_print, m_feedback);
-    } catch (const StorageError &error) {
-        reportError(kErrorHeading, error.message());
+    if (!RunReportingErrors(m_feedback, kErrorHeading, [&] {
+            path = PrintReceipt(m_state, m_contract, selectedPayment(), m_print, m_feedback);
+        }))
         return;
-    }
     if (!path.isEmpty() && m_openDocument)
         m_openDocument(path);
 }

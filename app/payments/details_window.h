@@ -75,7 +75,6 @@ private:
     // Both lists read again, cursors on their last rows.
     void restoreLists();
     const PaymentSummary *selectedPayment() const;
-    void reportError(const QString &heading, const QString &message);
 
     const ProgramState &m_state;
     Feedback &m_feedback;

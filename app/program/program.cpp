@@ -2,6 +2,7 @@
 
 #include "admin/backup_recovery.h"
 #include "admin/password.h"
+#include "core/report_errors.h"
 #include "platform/file_association.h"
 #include "platform/machine_paths.h"
 #include "platform/user_identity.h"
@@ -201,26 +202,19 @@ void Program::runStartupSteps()
 
 void Program::administration()
 {
-    try {
+    RunReportingErrors(*m_feedback, QStringLiteral("Eroare"), [this] {
         const AdminEntry entry =
             EnterAdministratorMode(m_state, *m_passwordPrompt, *m_feedback,
                                    [this] { m_administration.ShowAdministration(); });
         if (AdministratorModeBegan(entry))
             m_main->ShowMainCommands();
-    } catch (const StorageError &error) {
-        m_feedback->mesaj(QStringLiteral("Eroare"), error.message(), Feedback::Ok,
-                          MessageKind::Error);
-    }
+    });
 }
 
 void Program::showHistory()
 {
-    try {
-        m_history->ShowHistory(m_state.places.dataDir);
-    } catch (const StorageError &error) {
-        m_feedback->mesaj(QStringLiteral("Eroare"), error.message(), Feedback::Ok,
-                          MessageKind::Error);
-    }
+    RunReportingErrors(*m_feedback, QStringLiteral("Eroare"),
+                       [this] { m_history->ShowHistory(m_state.places.dataDir); });
 }
 
 void Program::runMainWindow()

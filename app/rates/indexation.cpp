@@ -1,6 +1,7 @@
 #include "rates/indexation.h"
 
 #include "core/feedback.h"
+#include "core/report_errors.h"
 #include "storage/program_state.h"
 #include "storage/startup_steps.h"
 #include "storage/storage_error.h"
@@ -250,7 +251,7 @@ void IndexInstallments(const ProgramState &state, qint64 contractId, Feedback &f
             },
             [&](Installment &row) { row.RATACALC = newValue; });
     } catch (const StorageError &error) {
-        feedback.mesaj(kErrorHeading, error.message(), Feedback::Ok, MessageKind::Error);
+        ShowError(feedback, kErrorHeading, error.message());
     }
 }
 

@@ -1,12 +1,12 @@
 #include "reports/reports_module.h"
 
 #include "core/feedback.h"
+#include "core/report_errors.h"
 #include "reports/calculation_sheet.h"
 #include "reports/debts_list.h"
 #include "reports/payments_register.h"
 #include "reports/period_dialog.h"
 #include "storage/program_state.h"
-#include "storage/storage_error.h"
 
 #include <QDesktopServices>
 #include <QUrl>
@@ -32,13 +32,7 @@ void ReportsModule::setOpener(TExportXLSModel::Opener opener)
 // A table error ends the report with an error box; the progress window is already down.
 template <class Work> void ReportsModule::run(Work &&work)
 {
-    try {
-        work();
-    } catch (const StorageError &error) {
-        m_filler->close();
-        m_feedback.mesaj(QStringLiteral("Eroare"), error.message(), Feedback::Ok,
-                         MessageKind::Error);
-    }
+    RunReportingErrors(m_feedback, QStringLiteral("Eroare"), work, [this] { m_filler->close(); });
 }
 
 void ReportsModule::PaymentsRegister()

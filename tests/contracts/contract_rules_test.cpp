@@ -903,7 +903,7 @@ void ContractRulesTest::modifyOfVanishedContract()
     Table<Installment>(m_data).remove([](const Installment &) { return true; });
 
     ContractForm form = validForm();
-    QVERIFY_THROWS_EXCEPTION(StorageError, ModifyContract(m_state, id, form, m_feedback));
+    QVERIFY_THROWS_EXCEPTION(StorageError, (void)ModifyContract(m_state, id, form, m_feedback));
     QCOMPARE(Table<Installment>(m_data).count(), 0); // no schedule for a contract that is gone
 }
 

@@ -548,7 +548,7 @@ void PaymentsTest::deletionWithoutSnapshotKeepsSchedule()
 
     feedback.answer(Answer::Yes);
     QVERIFY_THROWS_EXCEPTION(
-        StorageError, DeleteLastPayment(data.state(), data.contract(), id, nullptr, feedback));
+        StorageError, (void)DeleteLastPayment(data.state(), data.contract(), id, nullptr, feedback));
     QVERIFY(sameInstallments(data.installments(), before));
     QCOMPARE(data.paymentLines().size(), 1);
     QCOMPARE(data.logTexts().size(), 1);

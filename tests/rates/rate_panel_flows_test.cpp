@@ -411,7 +411,7 @@ void RatePanelFlowsTest::deletingTheOnlyInflationRowBringsBackTheInitialAmounts(
     feedback.answer(Answer::Yes);
     const InflationRate row = LoadInflationRows(data.state().places.dataDir).first();
     QCOMPARE(row.IDINF, added.selectId);
-    DeleteInflationRate(data.state(), row, feedback, nullptr);
+    (void)DeleteInflationRate(data.state(), row, feedback, nullptr);
     QCOMPARE(data.inflation().count(), 0);
     QCOMPARE(data.ratacalc(), (QList<qint64>{1000, 1000, 1000}));
 }

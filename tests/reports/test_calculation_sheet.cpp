@@ -3,7 +3,6 @@
 #include "payments/penalty.h"
 #include "report_fixture.h"
 #include "reports/calculation_sheet.h"
-#include "libreoffice_convert.h"
 #include "scripted_feedback.h"
 
 #include <QDir>

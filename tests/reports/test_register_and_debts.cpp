@@ -3,7 +3,6 @@
 #include "report_fixture.h"
 #include "reports/debts_list.h"
 #include "reports/payments_register.h"
-#include "libreoffice_convert.h"
 #include "scripted_feedback.h"
 
 #include <QDir>

@@ -44,7 +44,7 @@ void XlsLibreOfficeTest::filledReportOpensWithTotals()
     QVERIFY(book);
     for (int r = 0; r < book->usedRowCount(); ++r)
         if (book->cellText(r, 4).trimmed().toUpper() == QStringLiteral("#PERIOADA"))
-            book->setCellText(r, 4, QStringLiteral("in perioada 01.03.2024 - 31.03.2024"));
+            QVERIFY(book->setCellText(r, 4, QStringLiteral("in perioada 01.03.2024 - 31.03.2024")));
     const double march1 = double(QDate(1899, 12, 30).daysTo(QDate(2024, 3, 1)));
     const std::vector<Payment> payments{
         {QStringLiteral("Popescu Ion"), QStringLiteral("1800101123456"), 1500, 12, march1},

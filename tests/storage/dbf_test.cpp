@@ -1,5 +1,6 @@
 #include "amount_compare.h"
 #include "file_helpers.h"
+#include "platform/file_lock.h"
 #include "storage/dbf_table.h"
 #include "storage/storage_error.h"
 #include "storage/tables.h"

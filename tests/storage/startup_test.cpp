@@ -1,5 +1,6 @@
 #include "amount_compare.h"
 #include "file_helpers.h"
+#include "platform/file_lock.h"
 #include "storage/change_log.h"
 #include "storage/default_rates.h"
 #include "storage/settings.h"
@@ -236,7 +237,7 @@ private Q_SLOTS:
         first.RATA = Amount(700);
         contracts.insert({first, first});
 
-        MigrateTables(data);
+        (void)MigrateTables(data);
         const DbfHeader header = DbfTable(contracts.path()).header();
         QCOMPARE(header.fields().constLast().name, QByteArray("STOPPEN"));
         QCOMPARE(header.fields().constLast().length, 6);
@@ -247,7 +248,7 @@ private Q_SLOTS:
             QCOMPARE(row.OBS, first.OBS);
             QCOMPARE(row.RATA, 700);
         }
-        MigrateTables(data); // a second run changes nothing
+        (void)MigrateTables(data); // a second run changes nothing
         QCOMPARE(DbfTable(contracts.path()).header().fields().size(), header.fields().size());
     }
 
