@@ -15,22 +15,6 @@
 
 namespace {
 
-using Files = QMap<QString, QByteArray>;
-
-void writeFiles(const QString &folder, const Files &files)
-{
-    for (auto it = files.begin(); it != files.end(); ++it)
-        writeFile(QDir(folder).filePath(it.key()), it.value());
-}
-
-Files filesOf(const QString &folder)
-{
-    Files files;
-    for (const QString &name : QDir(folder).entryList(QDir::Files | QDir::Hidden))
-        files.insert(name, readFile(QDir(folder).filePath(name)));
-    return files;
-}
-
 // The eight files of a council's data directory, each with content of its own.
 Files council(const QByteArray &tag)
 {

@@ -15,23 +15,6 @@
 
 namespace {
 
-using Files = QMap<QString, QByteArray>;
-
-void writeFiles(const QString &folder, const Files &files)
-{
-    for (auto it = files.begin(); it != files.end(); ++it)
-        writeFile(QDir(folder).filePath(it.key()), it.value());
-}
-
-// Every file of a folder with its bytes; a missing folder reads as empty.
-Files filesOf(const QString &folder)
-{
-    Files files;
-    for (const QString &name : QDir(folder).entryList(QDir::Files | QDir::Hidden))
-        files.insert(name, readFile(QDir(folder).filePath(name)));
-    return files;
-}
-
 QByteArray le32(qint32 value)
 {
     QByteArray bytes(4, Qt::Uninitialized);

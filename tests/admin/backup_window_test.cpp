@@ -23,16 +23,6 @@
 
 namespace {
 
-using Files = QMap<QString, QByteArray>;
-
-Files filesOf(const QString &folder)
-{
-    Files files;
-    for (const QString &name : QDir(folder).entryList(QDir::Files | QDir::Hidden))
-        files.insert(name, readFile(QDir(folder).filePath(name)));
-    return files;
-}
-
 Files extracted(const QString &archive)
 {
     QTemporaryDir folder;
