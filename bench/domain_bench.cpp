@@ -84,7 +84,7 @@ WorkCopy &work()
         CopyTables(dataDir(), copy.data);
         for (const char *name : {"Datorii.xls", "Incas.xls"})
             CopyWritable(QStringLiteral(":/deploy/") + QLatin1String(name),
-                     copy.data + QLatin1Char('/') + QLatin1String(name));
+                         copy.data + QLatin1Char('/') + QLatin1String(name));
         addInflationHistory(copy.data);
         copy.pristineRate = copy.dir.filePath(QStringLiteral("Rate.DBF"));
         CopyWritable(copy.data + QStringLiteral("/Rate.DBF"), copy.pristineRate);
@@ -270,7 +270,8 @@ void Debts_LinesOnly(benchmark::State &state)
     qsizetype lines = 0;
     for (auto _ : state) {
         QuietFeedback feedback;
-        const QList<DebtLine> debts = DebtLines(copy.state.places, copy.clock.todayNumber(), feedback);
+        const QList<DebtLine> debts =
+            DebtLines(copy.state.places, copy.clock.todayNumber(), feedback);
         lines = debts.size();
         benchmark::DoNotOptimize(debts.constData());
     }

@@ -40,7 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     model.BlankZeros(size % 2 == 0);
     if (!model.SetSingleValue(QStringLiteral("#LADATA"), QStringLiteral("16.12.2026")) ||
-        !model.SetSingleValue(QStringLiteral("#perioada"), QStringLiteral("01.01.2026 - 16.12.2026")) ||
+        !model.SetSingleValue(QStringLiteral("#perioada"),
+                              QStringLiteral("01.01.2026 - 16.12.2026")) ||
         !model.FillRows(sampleTable()))
         return 0;
     const QString saved = model.SaveAndOpen();

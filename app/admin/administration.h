@@ -63,8 +63,8 @@ QString ChosenFolder(const QString &folder);
 // "Stergere cale server. Lucru local.": `shownText` is the text after "Cale Server :" and
 // `control` the label the balloon points at. True when SERVER was emptied and the program
 // must end.
-[[nodiscard]] bool DisconnectServer(const Places &places, const QString &shownText, Feedback &feedback,
-                      QObject *control);
+[[nodiscard]] bool DisconnectServer(const Places &places, const QString &shownText,
+                                    Feedback &feedback, QObject *control);
 
 // "Modificare cale salvari automate." before the chooser opens: false (after the refusal box)
 // in network work, where only the server makes automatic backups.
@@ -72,8 +72,8 @@ QString ChosenFolder(const QString &folder);
 // After the chooser: the write test, then CALESALVARI. True when the folder was stored.
 [[nodiscard]] bool SetBackupFolder(const Places &places, const QString &folder, Feedback &feedback);
 // "Stergere cale salvari automate.": true when CALESALVARI became "-".
-[[nodiscard]] bool DisableBackupFolder(const Places &places, const QString &shownText, Feedback &feedback,
-                         QObject *control);
+[[nodiscard]] bool DisableBackupFolder(const Places &places, const QString &shownText,
+                                       Feedback &feedback, QObject *control);
 
 // The two report templates the window lets the user edit or restore.
 enum class ReportTemplate { Receipt, CalculationSheet };
@@ -86,7 +86,8 @@ QString PrepareTemplateEditing(const QString &dataDir, ReportTemplate which);
 // "Refa Modelul initial": writes the template again from the program's copy (aside first, so
 // a failed write leaves the edited file in place), stores EDITAT_CHITANTA "NU" for the receipt
 // and tells the user. False, after an error box, when the copy could not be written.
-[[nodiscard]] bool RestoreTemplate(const QString &dataDir, ReportTemplate which, Feedback &feedback);
+[[nodiscard]] bool RestoreTemplate(const QString &dataDir, ReportTemplate which,
+                                   Feedback &feedback);
 
 // Before the contract register opens: with no council name in the administration window,
 // asks whether to fill it in now and, on "&Da", runs `showAdministration`.

@@ -2,10 +2,10 @@
 
 #include "admin/password.h"
 #include "core/feedback.h"
+#include "core/report_errors.h"
 #include "rates/rate_dialogs.h"
 #include "rates/rate_panel.h"
 #include "storage/program_state.h"
-#include "core/report_errors.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -45,21 +45,22 @@ bool DelDir(const QString &folder);
 // the target and renames into place only when complete, so a failure leaves no half archive
 // and an older archive of that name stays as it was. Nothing is written when no file is left.
 [[nodiscard]] QString CompressFiles(const QString &archivePath, const QStringList &files,
-                      const ArchiveOptions &options = {});
+                                    const ArchiveOptions &options = {});
 [[nodiscard]] QString CompressFiles(QIODevice &archive, const QStringList &files,
-                      const ArchiveOptions &options = {});
+                                    const ArchiveOptions &options = {});
 
 // Extracts every member into `folder` (created when missing), replacing files of the same
 // name. On failure the files this call wrote are removed again and nothing outside the
 // folder is ever touched; members are streamed to disk, never held whole in memory.
 [[nodiscard]] QString DecompressFiles(const QString &archivePath, const QString &folder,
-                        const ArchiveProgressFn &progress = {});
+                                      const ArchiveProgressFn &progress = {});
 [[nodiscard]] QString DecompressFiles(QIODevice &archive, const QString &folder,
-                        const ArchiveProgressFn &progress = {});
+                                      const ArchiveProgressFn &progress = {});
 
 // Reads and inflates the whole archive, checking every member as DecompressFiles would,
 // without writing anything: a restore checks before it touches the data.
-[[nodiscard]] QString CheckArchive(const QString &archivePath, const ArchiveProgressFn &progress = {});
+[[nodiscard]] QString CheckArchive(const QString &archivePath,
+                                   const ArchiveProgressFn &progress = {});
 [[nodiscard]] QString CheckArchive(QIODevice &archive, const ArchiveProgressFn &progress = {});
 
 // Why a member name read from an archive (or about to be written) is refused, or empty

@@ -20,21 +20,23 @@ inline const QString kRestoreFailedText = QStringLiteral("Restaurare esuata!");
 // A fresh temporary folder (GMT<n>, held by `lock` while it is used) holding a copy of every
 // non-empty file of `dataDir`; empty when there is no fresh folder, nothing to copy, or a file
 // could not be copied (a copy missing a table must never become a backup).
-[[nodiscard]] QString CopyDataToTemp(const Places &places, const QString &dataDir, TempFolderLock &lock);
+[[nodiscard]] QString CopyDataToTemp(const Places &places, const QString &dataDir,
+                                     TempFolderLock &lock);
 
 // Copies the data directory aside, detaches every table from its index and writes the
 // archive: written beside `archivePath` and renamed into place only when complete, so an
 // older archive of that name survives any failure. Shows the progress window; no box.
-[[nodiscard]] QString WriteDataArchive(const Places &places, const QString &archivePath, Feedback &feedback,
-                         const ArchiveOptions &options = {});
+[[nodiscard]] QString WriteDataArchive(const Places &places, const QString &archivePath,
+                                       Feedback &feedback, const ArchiveOptions &options = {});
 
 // WriteDataArchive for the automatic backup and the save-back of an opened archive; a
 // failure is shown in an error box headed "Salvare". True when the archive was written.
-[[nodiscard]] bool SaveToArchive(const Places &places, const QString &archivePath, Feedback &feedback,
-                   const ArchiveOptions &options = {});
+[[nodiscard]] bool SaveToArchive(const Places &places, const QString &archivePath,
+                                 Feedback &feedback, const ArchiveOptions &options = {});
 
 // Unpacks the archive into `folder` under the progress text "Deschid baza de date...".
-[[nodiscard]] QString OpenArchive(const QString &archivePath, const QString &folder, Feedback &feedback);
+[[nodiscard]] QString OpenArchive(const QString &archivePath, const QString &folder,
+                                  Feedback &feedback);
 
 // The archive work directory <temp>/DIR<n>, n from 1 to 99: the first that no running copy
 // holds and that does not exist or can be deleted with its content (it is). Held by `lock`
@@ -80,7 +82,8 @@ ExitSave AskClosingQuestions(const ProgramState &state, Feedback &feedback,
 // written gets "Nu pot scrie in <target>!" and nothing is saved. Shows its own boxes; true
 // when an archive was written.
 [[nodiscard]] bool SaveAtExit(const ProgramState &state, Feedback &feedback, ExitSave choice,
-                const QString &automaticBackupFolder, const ArchiveOptions &options = {});
+                              const QString &automaticBackupFolder,
+                              const ArchiveOptions &options = {});
 
 // Why a manual save may not go to `archivePath` ("Nu puteti salva aici!" when its folder is
 // the data directory in use or the non-network one), or empty.
@@ -99,5 +102,5 @@ QString WithArchiveExtension(const QString &path);
 // "extracted" and then the steps of the replace.
 enum class RestoreResult { Restored, NoTempFolder, Failed };
 [[nodiscard]] RestoreResult RestoreFromArchive(const Places &places, const QString &archivePath,
-                                 Feedback &feedback, QString *error = nullptr,
-                                 const RestoreStepFn &step = {});
+                                               Feedback &feedback, QString *error = nullptr,
+                                               const RestoreStepFn &step = {});

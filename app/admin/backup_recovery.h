@@ -56,7 +56,7 @@ using RestoreStepFn = std::function<void(const char *step)>;
 // complete, so that a run killed half way is undone at the next start. An older DataBAK is
 // set aside and deleted only after that. A failure undoes what was done; returns the error.
 [[nodiscard]] QString ReplaceDataDirectory(const Places &places, const QStringList &files,
-                             const RestoreStepFn &step = {});
+                                           const RestoreStepFn &step = {});
 
 // What the start found of a restore that did not end.
 struct RestoreRecovery

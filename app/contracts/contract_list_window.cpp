@@ -375,7 +375,8 @@ bool TEvidente::eventFilter(QObject *watched, QEvent *event)
 
 void TEvidente::reopen(qint64 contractId)
 {
-    RunReportingErrors(m_feedback, kListHeading, [this] { m_model->reload(m_state.places.dataDir); });
+    RunReportingErrors(m_feedback, kListHeading,
+                       [this] { m_model->reload(m_state.places.dataDir); });
     selectContract(contractId);
     showCount();
 }

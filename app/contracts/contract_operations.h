@@ -20,8 +20,8 @@ qint64 AddContract(const ProgramState &state, const ContractForm &form, Feedback
 // installments stay as stored; without payments the installments are generated afresh. Either
 // way they are indexed again. A contract that is no longer in the table raises StorageError
 // before anything is written.
-[[nodiscard]] bool ModifyContract(const ProgramState &state, qint64 contractId, const ContractForm &form,
-                    Feedback &feedback);
+[[nodiscard]] bool ModifyContract(const ProgramState &state, qint64 contractId,
+                                  const ContractForm &form, Feedback &feedback);
 
 // The notice shown once the list is back after a successful modification.
 void ReportContractModified(Feedback &feedback);

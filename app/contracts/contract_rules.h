@@ -106,8 +106,8 @@ bool HasDuplicateContract(const QString &dataDir, qint64 number, DayNumber date,
 // The checks of "&Memoreaza", in their order; the first failure is returned. The form is
 // normalised in place once the number, the dates and the duration have passed, and keeps its
 // normalised texts even when a later check fails. Raises StorageError (duplicate search).
-[[nodiscard]] std::optional<ContractProblem> ValidateContractForm(ContractForm &form, const QString &dataDir,
-                                                    qint64 editedId);
+[[nodiscard]] std::optional<ContractProblem>
+ValidateContractForm(ContractForm &form, const QString &dataDir, qint64 editedId);
 
 // The Contract row a validated form stores (IDCON 0, ACTIV "DA", OBS as typed). Values with
 // decimals reach the whole-number columns through RoundHalfUp; the duration keeps its whole

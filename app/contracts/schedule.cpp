@@ -33,10 +33,10 @@ QList<Installment> ScheduleRows(qint64 contractId, const ScheduleTerms &terms,
 void GenerateSchedule(const QString &dataDir, qint64 contractId, const ScheduleTerms &terms)
 {
     const DataSettings settings(dataDir);
-    const QList<Installment> rows = ScheduleRows(
-        contractId, terms, [next = settings.NextIds(QStringLiteral("IDRATA"), terms.installments)]() mutable {
-            return next++;
-        });
+    const QList<Installment> rows =
+        ScheduleRows(contractId, terms,
+                     [next = settings.NextIds(QStringLiteral("IDRATA"),
+                                              terms.installments)]() mutable { return next++; });
     if (!rows.isEmpty())
         Table<Installment>(dataDir).insert(rows);
 }

@@ -21,7 +21,7 @@ public:
     // Shows the dialog modally for a payment dated `paymentDate` of at most `maximum`, the
     // document number `proposedNumber` offered. Nothing when the user cancels.
     [[nodiscard]] std::optional<PaymentInput> Execute(DayNumber paymentDate, Amount maximum,
-                                        qint64 proposedNumber);
+                                                      qint64 proposedNumber);
     // Fills the fields for one payment without showing the dialog (Execute does it first).
     void prepare(DayNumber paymentDate, Amount maximum, qint64 proposedNumber);
     // What the fields hold now.

@@ -95,8 +95,8 @@ qint64 RecordPayment(const ProgramState &state, const Contract &contract,
 // payment's snapshot holds it, the payment and its snapshot removed, the contract indexed
 // again. Complaints about an empty list go as a balloon at `button`. Returns whether the
 // payment was deleted. Raises StorageError.
-[[nodiscard]] bool DeleteLastPayment(const ProgramState &state, const Contract &contract, qint64 selectedPayment,
-                       QObject *button, Feedback &feedback);
+[[nodiscard]] bool DeleteLastPayment(const ProgramState &state, const Contract &contract,
+                                     qint64 selectedPayment, QObject *button, Feedback &feedback);
 
 // The change-log texts of a recorded and a deleted payment.
 QString PaymentLogText(const QString &holder, const PaymentInput &input, DayNumber date);

@@ -32,15 +32,18 @@ QString desktopQuoted(const QString &path)
 
 } // namespace
 
-void RegisterArchiveType(const QString &programPath, const QString &iconPath, const QString &dataHome)
+void RegisterArchiveType(const QString &programPath, const QString &iconPath,
+                         const QString &dataHome)
 {
 #ifdef Q_OS_WIN
     Q_UNUSED(dataHome);
-    QSettings classes(QStringLiteral("HKEY_CURRENT_USER\\Software\\Classes"), QSettings::NativeFormat);
+    QSettings classes(QStringLiteral("HKEY_CURRENT_USER\\Software\\Classes"),
+                      QSettings::NativeFormat);
     if (classes.value(QStringLiteral(".TVL/.")).toString() == kFileClass)
         return;
     classes.setValue(QStringLiteral(".TVL/."), kFileClass);
-    classes.setValue(kFileClass + QStringLiteral("/DefaultIcon/."), QDir::toNativeSeparators(iconPath) + QStringLiteral(",0"));
+    classes.setValue(kFileClass + QStringLiteral("/DefaultIcon/."),
+                     QDir::toNativeSeparators(iconPath) + QStringLiteral(",0"));
     classes.setValue(kFileClass + QStringLiteral("/shell/open/command/."),
                      QDir::toNativeSeparators(programPath) + QStringLiteral(" \"%1\""));
 #else
@@ -52,20 +55,23 @@ void RegisterArchiveType(const QString &programPath, const QString &iconPath, co
         "    <glob pattern=\"*.tvl\" case-sensitive=\"false\"/>\n"
         "  </mime-type>\n"
         "</mime-info>\n";
-    const QByteArray desktop = QStringLiteral(
-                                   "[Desktop Entry]\nType=Application\nName=Tarvelo\n"
-                                   "Exec=%1 %f\nIcon=%2\nMimeType=application/x-tarvelo-archive;\n"
-                                   "NoDisplay=true\n")
-                                   .arg(desktopQuoted(programPath), iconPath)
-                                   .toUtf8();
-    const bool mimeChanged =
-        writeIfChanged(dataHome + QStringLiteral("/mime/packages/tarvelo-") + kFileClass + QStringLiteral(".xml"), mime);
-    const bool desktopChanged = writeIfChanged(dataHome + QStringLiteral("/applications/tarvelo.desktop"), desktop);
+    const QByteArray desktop =
+        QStringLiteral("[Desktop Entry]\nType=Application\nName=Tarvelo\n"
+                       "Exec=%1 %f\nIcon=%2\nMimeType=application/x-tarvelo-archive;\n"
+                       "NoDisplay=true\n")
+            .arg(desktopQuoted(programPath), iconPath)
+            .toUtf8();
+    const bool mimeChanged = writeIfChanged(dataHome + QStringLiteral("/mime/packages/tarvelo-") +
+                                                kFileClass + QStringLiteral(".xml"),
+                                            mime);
+    const bool desktopChanged =
+        writeIfChanged(dataHome + QStringLiteral("/applications/tarvelo.desktop"), desktop);
     if (!mimeChanged && !desktopChanged)
         return; // already registered
     // The desktop's own tools refresh their caches; a missing tool is no error.
     QProcess::execute(QStringLiteral("update-mime-database"), {dataHome + QStringLiteral("/mime")});
     QProcess::execute(QStringLiteral("xdg-mime"),
-                      {QStringLiteral("default"), QStringLiteral("tarvelo.desktop"), QStringLiteral("application/x-tarvelo-archive")});
+                      {QStringLiteral("default"), QStringLiteral("tarvelo.desktop"),
+                       QStringLiteral("application/x-tarvelo-archive")});
 #endif
 }

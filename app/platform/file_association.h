@@ -6,4 +6,5 @@
 // as its first parameter. Errors are ignored: the association is a convenience. `dataHome` is
 // the user's data folder (~/.local/share) on Linux; on Windows the per-user file classes of
 // the registry are used instead.
-void RegisterArchiveType(const QString &programPath, const QString &iconPath, const QString &dataHome);
+void RegisterArchiveType(const QString &programPath, const QString &iconPath,
+                         const QString &dataHome);

@@ -66,8 +66,8 @@ bool LockedFile::open(const QString &path, QIODevice::OpenMode mode, LockKind ki
             return false;
         }
         if (!m_file.open(mode)) {
-            m_error = QStringLiteral("Nu pot deschide fisierul %1: %2")
-                          .arg(path, m_file.errorString());
+            m_error =
+                QStringLiteral("Nu pot deschide fisierul %1: %2").arg(path, m_file.errorString());
             return false;
         }
         if (!lock(kind, wait)) {

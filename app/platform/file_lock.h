@@ -22,8 +22,8 @@ public:
 
     // `create` makes an empty file when there is none. Waits for the lock unless `wait`
     // is false, in which case a lock held elsewhere makes it fail.
-    [[nodiscard]] bool open(const QString &path, QIODevice::OpenMode mode, LockKind kind, bool wait = true,
-              bool create = false);
+    [[nodiscard]] bool open(const QString &path, QIODevice::OpenMode mode, LockKind kind,
+                            bool wait = true, bool create = false);
     void close();
 
     QFile &file() { return m_file; }

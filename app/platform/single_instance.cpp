@@ -16,10 +16,14 @@ QString SingleInstanceKey(const QString &title)
     // a hash of the home folder so two users of one computer each have their copy.
     const QByteArray home = QStandardPaths::writableLocation(QStandardPaths::HomeLocation).toUtf8();
     return title + QLatin1Char('-') +
-           QString::fromLatin1(QCryptographicHash::hash(home, QCryptographicHash::Sha1).toHex().left(12));
+           QString::fromLatin1(
+               QCryptographicHash::hash(home, QCryptographicHash::Sha1).toHex().left(12));
 }
 
-SingleInstance::SingleInstance(QString key, QObject *parent) : QObject(parent), m_key(std::move(key)) {}
+SingleInstance::SingleInstance(QString key, QObject *parent)
+    : QObject(parent), m_key(std::move(key))
+{
+}
 
 bool SingleInstance::anotherIsRunning()
 {

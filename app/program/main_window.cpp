@@ -41,14 +41,16 @@ TForm3::TForm3(QWidget *parent)
     layout->addLayout(row, 1);
 
     m_contracts = addButton(QStringLiteral("Contracte / Incasari"),
-                            QStringLiteral("Evidenta Contracte, Detalii / Incasari."), CommandIcon(CommandPicture::Contracts));
+                            QStringLiteral("Evidenta Contracte, Detalii / Incasari."),
+                            CommandIcon(CommandPicture::Contracts));
     m_reports = addButton(QStringLiteral("Rapoarte"), QStringLiteral("Rapoarte diverse."),
                           CommandIcon(CommandPicture::Reports));
     m_utilities = addButton(QStringLiteral("Utilitare"),
                             QStringLiteral("Operatii cu datele. Sugestii. Explicatii. Legislatie."),
                             CommandIcon(CommandPicture::Utilities));
-    m_administration = addButton(QStringLiteral("Administrare"), QStringLiteral("Administrare program."),
-                                 CommandIcon(CommandPicture::AdministrationLocked));
+    m_administration =
+        addButton(QStringLiteral("Administrare"), QStringLiteral("Administrare program."),
+                  CommandIcon(CommandPicture::AdministrationLocked));
     m_exit = addButton(QStringLiteral("Iesire"), QStringLiteral("Inchide programul."),
                        CommandIcon(CommandPicture::Exit));
     for (QToolButton *button : {m_contracts, m_reports, m_utilities, m_administration, m_exit})
@@ -76,7 +78,8 @@ TForm3::TForm3(QWidget *parent)
             m_commands.openContractList();
     });
     connect(m_reports, &QToolButton::clicked, this, [this] { dropMenu(m_reports, m_reportsMenu); });
-    connect(m_utilities, &QToolButton::clicked, this, [this] { dropMenu(m_utilities, m_utilitiesMenu); });
+    connect(m_utilities, &QToolButton::clicked, this,
+            [this] { dropMenu(m_utilities, m_utilitiesMenu); });
     connect(m_administration, &QToolButton::clicked, this, [this] {
         if (m_commands.administration)
             m_commands.administration();
@@ -95,8 +98,9 @@ TForm3::TForm3(QWidget *parent)
     m_modeLabel = new QLabel(m_statusBar);
     m_statusBar->addWidget(hint);
     m_statusBar->addWidget(m_modeLabel, 1);
-    m_statusBar->setStyleSheet(QStringLiteral("QStatusBar { background: #f0f0f0; } QStatusBar::item { border: 1px solid #a0a0a0; }"
-                                              " QLabel { color: black; padding: 0 2px; }"));
+    m_statusBar->setStyleSheet(QStringLiteral(
+        "QStatusBar { background: #f0f0f0; } QStatusBar::item { border: 1px solid #a0a0a0; }"
+        " QLabel { color: black; padding: 0 2px; }"));
     m_statusBar->setFixedHeight(kStatusBarHeight);
     layout->addWidget(m_statusBar);
 

@@ -12,14 +12,14 @@ class QToolButton;
 // that owns the window it opens; an entry left empty stays disabled.
 struct MainWindowCommands
 {
-    std::function<void()> checkLocality;     // "Contracte / Incasari", before the list opens
-    std::function<void()> openContractList;  // "Contracte / Incasari"
-    std::function<void()> paymentsRegister;  // "Borderou incasari"
-    std::function<void()> debtsList;         // "Lista Datorii"
-    std::function<bool()> backupWindow;      // true when a restore replaced the data
-    std::function<void()> sendSuggestion;    // "Condica de sugestii"
-    std::function<void()> showHistory;       // "Istoricul modificarii datelor"
-    std::function<void()> administration;    // "Administrare": the password check or the window
+    std::function<void()> checkLocality;    // "Contracte / Incasari", before the list opens
+    std::function<void()> openContractList; // "Contracte / Incasari"
+    std::function<void()> paymentsRegister; // "Borderou incasari"
+    std::function<void()> debtsList;        // "Lista Datorii"
+    std::function<bool()> backupWindow;     // true when a restore replaced the data
+    std::function<void()> sendSuggestion;   // "Condica de sugestii"
+    std::function<void()> showHistory;      // "Istoricul modificarii datelor"
+    std::function<void()> administration;   // "Administrare": the password check or the window
     // The closing questions (asked only while the working commands are shown); true when the
     // user chose to save a backup at exit.
     std::function<bool()> closingQuestions;

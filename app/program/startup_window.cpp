@@ -17,8 +17,8 @@ const QColor kNavy(0x00, 0x00, 0x80);
 } // namespace
 
 TForm1::TForm1(QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                          Qt::WindowStaysOnTopHint)
+    : QDialog(parent,
+              Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint)
 {
     setWindowTitle(kProductTitle);
     setFixedSize(ClientWidth, ClientHeight);

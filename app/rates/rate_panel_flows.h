@@ -78,22 +78,24 @@ struct RateEditResult
 // it happened.
 [[nodiscard]] RateEditResult AddPenaltyRate(const ProgramState &state, PenaltyEditor &editor);
 [[nodiscard]] RateEditResult ModifyPenaltyRate(const ProgramState &state,
-                                 const std::optional<PenaltyRate> &selected, PenaltyEditor &editor,
-                                 Feedback &feedback, QObject *grid);
+                                               const std::optional<PenaltyRate> &selected,
+                                               PenaltyEditor &editor, Feedback &feedback,
+                                               QObject *grid);
 [[nodiscard]] RateEditResult DeletePenaltyRate(const ProgramState &state,
-                                 const std::optional<PenaltyRate> &selected, Feedback &feedback,
-                                 QObject *grid);
+                                               const std::optional<PenaltyRate> &selected,
+                                               Feedback &feedback, QObject *grid);
 
 // The commands of the inflation panel: the same, and every stored change re-indexes the
 // installments of all contracts.
 [[nodiscard]] RateEditResult AddInflationRate(const ProgramState &state, InflationEditor &editor,
-                                Feedback &feedback);
+                                              Feedback &feedback);
 [[nodiscard]] RateEditResult ModifyInflationRate(const ProgramState &state,
-                                   const std::optional<InflationRate> &selected,
-                                   InflationEditor &editor, Feedback &feedback, QObject *grid);
+                                                 const std::optional<InflationRate> &selected,
+                                                 InflationEditor &editor, Feedback &feedback,
+                                                 QObject *grid);
 [[nodiscard]] RateEditResult DeleteInflationRate(const ProgramState &state,
-                                   const std::optional<InflationRate> &selected, Feedback &feedback,
-                                   QObject *grid);
+                                                 const std::optional<InflationRate> &selected,
+                                                 Feedback &feedback, QObject *grid);
 
 inline const QString kNothingToModifyText = QStringLiteral("Nu aveti ce modifica!");
 inline const QString kNothingToDeleteText = QStringLiteral("Nu aveti ce sterge!");

@@ -56,8 +56,8 @@ const TableDefinition<CalculationLine> &CalculationLine::definition()
     return table;
 }
 
-QList<SheetEvent> CollectCalculationEvents(const Contract &contract,
-                                           const ContractHistory &history, DayNumber today)
+QList<SheetEvent> CollectCalculationEvents(const Contract &contract, const ContractHistory &history,
+                                           DayNumber today)
 {
     const DayNumber first = contract.DATAPEN1;
     const DayNumber last =
@@ -258,8 +258,8 @@ void BuildCalculationSheet(const ProgramState &state, TExportXLSModel &filler, F
         eventTable->insert(found);
         QList<SheetEvent> stored;
         eventTable->forEach([&](const CalculationLine &l) {
-            stored.append({SheetEventKind(l.TIP), l.DATASTAB, l.EXPLIC, l.ADDCUR, l.PLATACUR,
-                           l.PLATAPEN});
+            stored.append(
+                {SheetEventKind(l.TIP), l.DATASTAB, l.EXPLIC, l.ADDCUR, l.PLATACUR, l.PLATAPEN});
         });
         eventTable.remove();
         const QList<SheetEvent> events = MergeCalculationEvents(stored);

@@ -87,8 +87,8 @@ ContractHistory LoadContractHistory(const QString &dataDir, qint64 idcon);
 // The events of the sheet as they are found, one per rate row, installment and payment row.
 // Only what happened by `today` is listed: an installment falls due in the sheet only once
 // its due day (the day before DATAPEN) has come.
-QList<SheetEvent> CollectCalculationEvents(const Contract &contract,
-                                           const ContractHistory &history, DayNumber today);
+QList<SheetEvent> CollectCalculationEvents(const Contract &contract, const ContractHistory &history,
+                                           DayNumber today);
 // Rows of one kind, day and explanation summed into one (so a payment spread over
 // installments is one event), ordered by day, then kind.
 QList<SheetEvent> MergeCalculationEvents(const QList<SheetEvent> &events);

@@ -15,20 +15,19 @@ const TableDefinition<DebtLine> &DebtLine::definition()
 {
     using namespace columns;
     using D = DebtLine;
-    static const TableDefinition<DebtLine> table{
-        QStringLiteral("Datorii.dbf"),
-        {
-            column(day("DATAPEN"), &D::DATAPEN),
-            column(day("StopPen"), &D::StopPen),
-            column(day("ULTIMA"), &D::ULTIMA),
-            column(amount("CURENT"), &D::CURENT),
-            column(amount("RESTANTA"), &D::RESTANTA),
-            column(amount("PENALREST"), &D::PENALREST),
-            column(text("NUME", 50), &D::NUME),
-            column(text("ROL", 9), &D::ROL),
-            column(text("CNP", 13), &D::CNP),
-            column(amount("PENTOTAL"), &D::PENTOTAL),
-        }};
+    static const TableDefinition<DebtLine> table{QStringLiteral("Datorii.dbf"),
+                                                 {
+                                                     column(day("DATAPEN"), &D::DATAPEN),
+                                                     column(day("StopPen"), &D::StopPen),
+                                                     column(day("ULTIMA"), &D::ULTIMA),
+                                                     column(amount("CURENT"), &D::CURENT),
+                                                     column(amount("RESTANTA"), &D::RESTANTA),
+                                                     column(amount("PENALREST"), &D::PENALREST),
+                                                     column(text("NUME", 50), &D::NUME),
+                                                     column(text("ROL", 9), &D::ROL),
+                                                     column(text("CNP", 13), &D::CNP),
+                                                     column(amount("PENTOTAL"), &D::PENTOTAL),
+                                                 }};
     return table;
 }
 
@@ -38,8 +37,9 @@ QList<DebtLine> DebtLines(const Places &places, DayNumber today, Feedback &feedb
     WorkingTable<DebtLine> work(places, QStringLiteral("Datorii"));
 
     QHash<qint64, Contract> contracts;
-    Table<Contract>(places.dataDir).forEach(
-        [&](const Contract &c) { contracts.insert(c.IDCON, c); });
+    Table<Contract>(places.dataDir).forEach([&](const Contract &c) {
+        contracts.insert(c.IDCON, c);
+    });
     QList<DebtLine> current;
     QList<DebtLine> arrears;
     Table<Installment>(places.dataDir).forEach([&](const Installment &rate) {
@@ -112,10 +112,9 @@ void MakeDebtsList(const ProgramState &state, TExportXLSModel &filler, Feedback 
     // as their table is made: a large council's list is hundreds of thousands of them.
     const ReportTable rows = DebtsTable(DebtLines(state.places, today, feedback));
     filler.setReportsFolder(state.places.tempFolder());
-    const QString why =
-        FillReport(filler, state.places.dataDir, QStringLiteral("Datorii.xls"),
-                   {{QStringLiteral("#LADATA"), QStringLiteral("La data de ") + DayText(today)}},
-                   rows);
+    const QString why = FillReport(
+        filler, state.places.dataDir, QStringLiteral("Datorii.xls"),
+        {{QStringLiteral("#LADATA"), QStringLiteral("La data de ") + DayText(today)}}, rows);
     if (!why.isEmpty())
         TellReportFailed(feedback, why);
 }

@@ -21,11 +21,13 @@ struct GridExportOptions
 // numbers, dates as dates, the column alignments), the header and footer lines and
 // "Creat la" with the moment of `created`, as an .xls workbook. Empty with `error` set
 // when it cannot be written.
-[[nodiscard]] QByteArray GridWorkbook(const QAbstractItemModel &model, const GridExportOptions &options,
-                        const QDateTime &created, QString *error);
+[[nodiscard]] QByteArray GridWorkbook(const QAbstractItemModel &model,
+                                      const GridExportOptions &options, const QDateTime &created,
+                                      QString *error);
 
 // Writes GridWorkbook into a new file of the temporary folder and opens it; returns the
 // file, or an empty text with `error` set.
 [[nodiscard]] QString ExportGrid(const Places &places, const QAbstractItemModel &model,
-                   const GridExportOptions &options, const QDateTime &created,
-                   const std::function<void(const QString &)> &opener, QString *error);
+                                 const GridExportOptions &options, const QDateTime &created,
+                                 const std::function<void(const QString &)> &opener,
+                                 QString *error);

@@ -164,7 +164,8 @@ bool TExportXLSModel::FillRows(const ReportTable &table)
     for (int k = 0; k < sheets; ++k) {
         const int from = k * perSheet;
         if (!book.setActiveSheet(first + k)) {
-            m_error = QStringLiteral("Foaia %1 a raportului nu poate fi completata.").arg(first + k + 1);
+            m_error =
+                QStringLiteral("Foaia %1 a raportului nu poate fi completata.").arg(first + k + 1);
             return false;
         }
         if (!fillSheet(book, templateRow, slots, table, from, qMin(perSheet, count - from))) {

@@ -14,7 +14,7 @@
 // removed. Returns why it could not be written, or an empty text. The bytes go through
 // `filter` when one is given.
 [[nodiscard]] QString WriteReportFile(const QString &path, const QByteArray &bytes,
-                        const WriteFilter &filter = {});
+                                      const WriteFilter &filter = {});
 
 // The records a report repeats its template row for: named columns, each kept as text or
 // as a number, and one value per column in every record.
@@ -84,7 +84,7 @@ private:
     };
     // Fills `count` records from `from` on into the active sheet and removes its template row.
     [[nodiscard]] bool fillSheet(XlsWorkbook &book, int templateRow, const QList<FieldSlot> &slots,
-                   const ReportTable &table, int from, int count) const;
+                                 const ReportTable &table, int from, int count) const;
     // Writes one value of record number `number` (1-based) into its cell of `row`.
     [[nodiscard]] bool fillCell(XlsWorkbook &book, int row, const FieldSlot &slot,
                                 const QList<QVariant> &record, int number,

@@ -8,8 +8,7 @@
 
 // A table a report works in: a file of the temporary folder named by UniqueTempFile, created
 // empty, and removed when the object goes, whichever way the work ends.
-template <class Row>
-class WorkingTable
+template <class Row> class WorkingTable
 {
 public:
     // Raises StorageError when no free name is left or the file cannot be created.

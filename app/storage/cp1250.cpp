@@ -30,11 +30,16 @@ char encodeOne(char16_t unit)
     if (unit < 0x80)
         return static_cast<char>(unit);
     switch (unit) { // comma-below letters, written by modern keyboards
-    case 0x0218: return static_cast<char>(0xAA);
-    case 0x0219: return static_cast<char>(0xBA);
-    case 0x021A: return static_cast<char>(0xDE);
-    case 0x021B: return static_cast<char>(0xFE);
-    default: break;
+    case 0x0218:
+        return static_cast<char>(0xAA);
+    case 0x0219:
+        return static_cast<char>(0xBA);
+    case 0x021A:
+        return static_cast<char>(0xDE);
+    case 0x021B:
+        return static_cast<char>(0xFE);
+    default:
+        break;
     }
     for (int i = 0; i < 128; ++i) {
         if (kHighHalf[i] == unit)

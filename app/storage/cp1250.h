@@ -9,7 +9,10 @@
 namespace Cp1250 {
 
 QString decode(const char *bytes, qsizetype length);
-inline QString decode(const QByteArray &bytes) { return decode(bytes.constData(), bytes.size()); }
+inline QString decode(const QByteArray &bytes)
+{
+    return decode(bytes.constData(), bytes.size());
+}
 
 // Characters the code page lacks become '?'; the Romanian comma-below letters become their
 // cedilla forms, which the code page has and every Romanian reader accepts.

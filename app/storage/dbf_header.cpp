@@ -23,8 +23,18 @@ bool isLevel7Version(quint8 version)
 bool isKnownType(char type)
 {
     switch (type) {
-    case 'C': case 'N': case 'F': case 'D': case 'L': case 'M': case 'B': case 'G':
-    case 'I': case 'O': case '@': case '+':
+    case 'C':
+    case 'N':
+    case 'F':
+    case 'D':
+    case 'L':
+    case 'M':
+    case 'B':
+    case 'G':
+    case 'I':
+    case 'O':
+    case '@':
+    case '+':
         return true;
     default:
         return false;

@@ -40,7 +40,8 @@ public:
 
     // `bytes` holds at least the whole header (or the whole file); `fileSize` is the file's
     // real size, against which the announced lengths are checked. On failure `error` says why.
-    [[nodiscard]] static std::optional<DbfHeader> parse(const QByteArray &bytes, qint64 fileSize, QString *error);
+    [[nodiscard]] static std::optional<DbfHeader> parse(const QByteArray &bytes, qint64 fileSize,
+                                                        QString *error);
     // How many leading bytes parse() needs, read from the fixed part; 0 when too short.
     static qint64 announcedHeaderLength(const QByteArray &firstBytes);
 

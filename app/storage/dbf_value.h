@@ -8,7 +8,7 @@
 // Reading and writing one field of a record buffer (the buffer starts at the deletion flag).
 namespace DbfValue {
 
-QString text(const char *record, const DbfField &field); // trailing blanks dropped
+QString text(const char *record, const DbfField &field);   // trailing blanks dropped
 qint64 integer(const char *record, const DbfField &field); // decimals rounded half up; blank is 0
 double real(const char *record, const DbfField &field);    // blank is 0
 QDate date(const char *record, const DbfField &field);     // blank gives an invalid date

@@ -33,8 +33,8 @@ public:
                 const std::function<QString(const std::optional<QString> &)> &next) const;
 
     // The pure text rules, used by the operations above.
-    [[nodiscard]] static std::optional<QString> valueIn(const QStringList &lines, const QString &section,
-                                          const QString &key);
+    [[nodiscard]] static std::optional<QString> valueIn(const QStringList &lines,
+                                                        const QString &section, const QString &key);
     static QStringList withValue(QStringList lines, const QString &section, const QString &key,
                                  const QString &value);
 

@@ -18,8 +18,7 @@ namespace {
 
 constexpr int kPackProgressMaximum = 24;
 
-template <class Row>
-bool createIfMissing(const QString &dataDir)
+template <class Row> bool createIfMissing(const QString &dataDir)
 {
     const Table<Row> table(dataDir);
     if (table.exists())
@@ -38,8 +37,8 @@ struct DeployedFile
 };
 
 constexpr DeployedFile kDeployedFiles[] = {
-    {"ico1.ico", true},        {"ModelChitanta.rtf", false}, {"Incas.xls", false},
-    {"Datorii.xls", false},    {"FisaCalcul.xls", false},
+    {"ico1.ico", true},     {"ModelChitanta.rtf", false}, {"Incas.xls", false},
+    {"Datorii.xls", false}, {"FisaCalcul.xls", false},
 };
 
 void writeResource(const QString &resource, const QString &target)
@@ -50,7 +49,8 @@ void writeResource(const QString &resource, const QString &target)
     QSaveFile out(target);
     const QByteArray bytes = source.readAll();
     if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
-        throw StorageError(QStringLiteral("Nu pot scrie fisierul %1: %2").arg(target, out.errorString()));
+        throw StorageError(
+            QStringLiteral("Nu pot scrie fisierul %1: %2").arg(target, out.errorString()));
 }
 
 } // namespace
@@ -64,7 +64,9 @@ static void initDeployResources()
 QString VersionFormatted()
 {
     const qint64 units = kProgramVersion.units();
-    return QStringLiteral("%1.%2").arg(units / FixedPoint4::kScale).arg(units % FixedPoint4::kScale, 4, 10, QLatin1Char('0'));
+    return QStringLiteral("%1.%2")
+        .arg(units / FixedPoint4::kScale)
+        .arg(units % FixedPoint4::kScale, 4, 10, QLatin1Char('0'));
 }
 
 ProgramState PrepareProgramState(const QString &programDir, const QString &machineDir,
@@ -79,11 +81,13 @@ ProgramState PrepareProgramState(const QString &programDir, const QString &machi
 
     QDir().mkpath(machineDir);
     if (!QDir().mkpath(state.places.dataDir))
-        throw StorageError(QStringLiteral("Nu pot crea directorul de date %1.").arg(state.places.dataDir));
+        throw StorageError(
+            QStringLiteral("Nu pot crea directorul de date %1.").arg(state.places.dataDir));
     const MachineSettings machine(machineDir);
     machine.WriteMachineSetting(QStringLiteral("CALE"), QDir::toNativeSeparators(programDir));
     machine.WriteMachineSetting(QStringLiteral("VER"), VersionText());
-    DataSettings(state.places.dataDir).WriteDataNumber(kProductSection, QStringLiteral("VER"), kProgramVersion);
+    DataSettings(state.places.dataDir)
+        .WriteDataNumber(kProductSection, QStringLiteral("VER"), kProgramVersion);
     return state;
 }
 
@@ -203,7 +207,8 @@ MigrationResult MigrateTables(const QString &dataDir)
 
     if (!hasStopColumn) {
         const QString path = contracts.path();
-        DbfTable(path).addColumn(DbfColumn::decimal("STOPPEN", 6, 0), [&path](const DbfField &field, char *record) {
+        DbfTable(path).addColumn(DbfColumn::decimal("STOPPEN", 6, 0), [&path](const DbfField &field,
+                                                                              char *record) {
             if (!DbfValue::writeInteger(record, field, kNoStopDate.value()))
                 throw StorageError(QStringLiteral("Coloana STOPPEN a tabelei %1 nu poate primi %2.")
                                        .arg(path)
@@ -237,9 +242,11 @@ QStringList WeeklyPack(const QString &dataDir, const Clock &clock, StartupObserv
     observer.progressMaximum(kPackProgressMaximum);
     const DataSettings settings(dataDir);
     const qint64 week = WeekNumber(clock.now());
-    const bool due = settings.ReadDataNumber(kConstSection, QStringLiteral("LASTPACK")).wholePart() != week;
+    const bool due =
+        settings.ReadDataNumber(kConstSection, QStringLiteral("LASTPACK")).wholePart() != week;
     if (due)
-        settings.WriteDataNumber(kConstSection, QStringLiteral("LASTPACK"), FixedPoint4::fromWhole(week));
+        settings.WriteDataNumber(kConstSection, QStringLiteral("LASTPACK"),
+                                 FixedPoint4::fromWhole(week));
     QStringList problems;
     int step = 0;
     for (const QString &name : kCoreTableFiles) {
@@ -276,7 +283,8 @@ QString WorkingModeText(const Places &places)
     if (places.isNetworkWork())
         return QStringLiteral("Lucru in retea: ") + QDir::toNativeSeparators(places.dataDir);
     if (places.isArchiveWork())
-        return QStringLiteral("Lucru in salvarea: ") + QFileInfo(places.openedArchive).fileName().toUpper() + QLatin1Char('.');
+        return QStringLiteral("Lucru in salvarea: ") +
+               QFileInfo(places.openedArchive).fileName().toUpper() + QLatin1Char('.');
     return QStringLiteral("Lucru local.");
 }
 

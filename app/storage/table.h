@@ -15,8 +15,7 @@
 #include <variant>
 
 // How one member of a row struct is kept in a column of its table file.
-template <class Row>
-struct ColumnBinding
+template <class Row> struct ColumnBinding
 {
     DbfColumn column;
     std::variant<qint64 Row::*, double Row::*, QString Row::*, QDate Row::*, DayNumber Row::*,
@@ -25,8 +24,7 @@ struct ColumnBinding
 };
 
 // A table: its file name as created and its columns in the order they are created.
-template <class Row>
-struct TableDefinition
+template <class Row> struct TableDefinition
 {
     QString fileName;
     QList<ColumnBinding<Row>> columns;
@@ -43,14 +41,28 @@ struct TableDefinition
 // The column kinds the tables share, and the binding of a row member to its column.
 namespace columns {
 
-inline DbfColumn id(const char *name) { return DbfColumn::decimal(name, 10, 0); }
-inline DbfColumn day(const char *name) { return DbfColumn::decimal(name, 6, 0); }
-inline DbfColumn amount(const char *name) { return DbfColumn::decimal(name, 10, 0); }
-inline DbfColumn rate(const char *name) { return DbfColumn::decimal(name, 6, 2); }
-inline DbfColumn text(const char *name, int width) { return DbfColumn::character(name, width); }
+inline DbfColumn id(const char *name)
+{
+    return DbfColumn::decimal(name, 10, 0);
+}
+inline DbfColumn day(const char *name)
+{
+    return DbfColumn::decimal(name, 6, 0);
+}
+inline DbfColumn amount(const char *name)
+{
+    return DbfColumn::decimal(name, 10, 0);
+}
+inline DbfColumn rate(const char *name)
+{
+    return DbfColumn::decimal(name, 6, 2);
+}
+inline DbfColumn text(const char *name, int width)
+{
+    return DbfColumn::character(name, width);
+}
 
-template <class Row, class Member>
-ColumnBinding<Row> column(DbfColumn column, Member Row::*member)
+template <class Row, class Member> ColumnBinding<Row> column(DbfColumn column, Member Row::*member)
 {
     return {std::move(column), member};
 }
@@ -67,11 +79,8 @@ QList<ColumnBinding<Row>> inherited(const TableDefinition<Base> &base)
 {
     QList<ColumnBinding<Row>> result;
     for (const ColumnBinding<Base> &binding : base.columns)
-        std::visit(
-            [&](auto member) {
-                result.append(asRowColumn<Row>(binding.column, member));
-            },
-            binding.member);
+        std::visit([&](auto member) { result.append(asRowColumn<Row>(binding.column, member)); },
+                   binding.member);
     return result;
 }
 
@@ -79,8 +88,7 @@ QList<ColumnBinding<Row>> inherited(const TableDefinition<Base> &base)
 
 // Moves row members in and out of records laid out by one file's header. Columns the file
 // lacks read as the member's default and are not written; columns we do not know are kept.
-template <class Row>
-class RowCodec
+template <class Row> class RowCodec
 {
 public:
     RowCodec(const TableDefinition<Row> &definition, const DbfHeader &header, const QString &path)
@@ -96,8 +104,9 @@ public:
             const bool numericField = field.type == 'N' || field.type == 'F';
             if ((textMember && field.type != 'C') || (dateMember && field.type != 'D') ||
                 (!textMember && !dateMember && !numericField))
-                throw StorageError(QStringLiteral("Tabela %1: coloana %2 are alt tip decat cel asteptat.")
-                                       .arg(path, QString::fromLatin1(field.name)));
+                throw StorageError(
+                    QStringLiteral("Tabela %1: coloana %2 are alt tip decat cel asteptat.")
+                        .arg(path, QString::fromLatin1(field.name)));
             m_bound.append({field, binding.member});
         }
     }
@@ -166,8 +175,7 @@ private:
 // The rows of one table of the data directory, as plain structs. Every operation stands
 // alone (opens, works, closes); filters and orders are C++ over the rows, so nothing a user
 // typed can change what an operation does. Errors raise StorageError.
-template <class Row>
-class Table
+template <class Row> class Table
 {
 public:
     using Filter = std::function<bool(const Row &)>;
@@ -205,8 +213,7 @@ public:
     }
 
     // Streams every live row in file order without keeping them.
-    template <class Visit>
-    void forEach(Visit &&visit) const
+    template <class Visit> void forEach(Visit &&visit) const
     {
         std::optional<RowCodec<Row>> codec;
         Row row;
@@ -235,12 +242,13 @@ public:
     void insert(const QList<Row> &rows) const
     {
         std::optional<RowCodec<Row>> codec;
-        DbfTable(m_path).append(rows.size(), [&](const DbfHeader &header, qsizetype i, char *record) {
-            if (!codec)
-                codec.emplace(Row::definition(), header, m_path);
-            record[0] = DbfHeader::kValidFlag;
-            codec->encode(rows[i], record);
-        });
+        DbfTable(m_path).append(rows.size(),
+                                [&](const DbfHeader &header, qsizetype i, char *record) {
+                                    if (!codec)
+                                        codec.emplace(Row::definition(), header, m_path);
+                                    record[0] = DbfHeader::kValidFlag;
+                                    codec->encode(rows[i], record);
+                                });
     }
 
     // Applies `change` to every row the filter takes and writes those rows back in place.
@@ -266,8 +274,7 @@ private:
 
     // Hands every live row the filter takes, with its record, to `apply`, which changes the
     // record in place; returns how many were taken.
-    template <class Apply>
-    qint64 modifyTaken(const Filter &filter, Apply &&apply) const
+    template <class Apply> qint64 modifyTaken(const Filter &filter, Apply &&apply) const
     {
         std::optional<RowCodec<Row>> codec;
         Row row;

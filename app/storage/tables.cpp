@@ -82,41 +82,38 @@ const TableDefinition<RateSnapshot> &RateSnapshot::definition()
 const TableDefinition<PenaltyRate> &PenaltyRate::definition()
 {
     using P = PenaltyRate;
-    static const TableDefinition<PenaltyRate> table{
-        QStringLiteral("PenalIst.DBF"),
-        {
-            column(id("IDP"), &P::IDP),
-            column(day("DATASTAB"), &P::DATASTAB),
-            column(rate("PEZI"), &P::PEZI),
-            column(rate("PELUNA"), &P::PELUNA),
-        }};
+    static const TableDefinition<PenaltyRate> table{QStringLiteral("PenalIst.DBF"),
+                                                    {
+                                                        column(id("IDP"), &P::IDP),
+                                                        column(day("DATASTAB"), &P::DATASTAB),
+                                                        column(rate("PEZI"), &P::PEZI),
+                                                        column(rate("PELUNA"), &P::PELUNA),
+                                                    }};
     return table;
 }
 
 const TableDefinition<InflationRate> &InflationRate::definition()
 {
     using I = InflationRate;
-    static const TableDefinition<InflationRate> table{
-        QStringLiteral("Inflatie.DBF"),
-        {
-            column(id("IDINF"), &I::IDINF),
-            column(day("DATASTAB"), &I::DATASTAB),
-            column(rate("VALOARE"), &I::VALOARE),
-        }};
+    static const TableDefinition<InflationRate> table{QStringLiteral("Inflatie.DBF"),
+                                                      {
+                                                          column(id("IDINF"), &I::IDINF),
+                                                          column(day("DATASTAB"), &I::DATASTAB),
+                                                          column(rate("VALOARE"), &I::VALOARE),
+                                                      }};
     return table;
 }
 
 const TableDefinition<LogEntry> &LogEntry::definition()
 {
     using L = LogEntry;
-    static const TableDefinition<LogEntry> table{
-        QStringLiteral("LOG.DBF"),
-        {
-            column(id("IDLOG"), &L::IDLOG),
-            column(DbfColumn::date("DATAL"), &L::DATAL),
-            column(text("ORA", 12), &L::ORA),
-            column(text("ACTIUNE", 120), &L::ACTIUNE),
-            column(text("UTILIZATOR", 16), &L::UTILIZATOR),
-        }};
+    static const TableDefinition<LogEntry> table{QStringLiteral("LOG.DBF"),
+                                                 {
+                                                     column(id("IDLOG"), &L::IDLOG),
+                                                     column(DbfColumn::date("DATAL"), &L::DATAL),
+                                                     column(text("ORA", 12), &L::ORA),
+                                                     column(text("ACTIUNE", 120), &L::ACTIUNE),
+                                                     column(text("UTILIZATOR", 16), &L::UTILIZATOR),
+                                                 }};
     return table;
 }

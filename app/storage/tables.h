@@ -110,5 +110,6 @@ struct LogEntry
 };
 
 // The four tables tested in a network data directory and packed every week, in that order.
-inline const QStringList kCoreTableFiles = {QStringLiteral("Contract.DBF"), QStringLiteral("Rate.DBF"),
-                                            QStringLiteral("Chitante.DBF"), QStringLiteral("UndoRate.DBF")};
+inline const QStringList kCoreTableFiles = {
+    QStringLiteral("Contract.DBF"), QStringLiteral("Rate.DBF"), QStringLiteral("Chitante.DBF"),
+    QStringLiteral("UndoRate.DBF")};

@@ -8,6 +8,9 @@ inline constexpr int kProductNumber = 56;
 inline const QString kProductTitle = QStringLiteral("Tarvelo");
 
 // "1.0006": the plain decimal text of the version.
-inline QString VersionText() { return kProgramVersion.text(); }
+inline QString VersionText()
+{
+    return kProgramVersion.text();
+}
 // The version in the form "0.0000".
 QString VersionFormatted();

@@ -11,7 +11,8 @@ struct ProgramState;
 // Starts a program detached from this one: program, arguments, working directory. True
 // when it started.
 using ProgramStarter = std::function<bool(const QString &, const QStringList &, const QString &)>;
-[[nodiscard]] bool StartDetached(const QString &program, const QStringList &arguments, const QString &workingDir);
+[[nodiscard]] bool StartDetached(const QString &program, const QStringList &arguments,
+                                 const QString &workingDir);
 
 // The file name of the updater in the program directory.
 QString UpdaterFileName(); // Pirelo.exe on Windows, Pirelo elsewhere
@@ -41,7 +42,7 @@ struct HandOver
 void StartUpdater(const ProgramState &state);
 // The same with the updater's bytes read from `updaterSource`; true when it was started.
 [[nodiscard]] bool StartUpdaterWith(const QString &programDir, const QString &updaterSource,
-                      const QStringList &parameters, const ProgramStarter &start);
+                                    const QStringList &parameters, const ProgramStarter &start);
 
 // Product, version, JUDET and COMUNA (or "nespecificata") from the settings of the local
 // data directory. Like a command line, an empty value is not passed at all.

@@ -547,8 +547,8 @@ void PaymentsTest::deletionWithoutSnapshotKeepsSchedule()
     const QList<Installment> before = data.installments();
 
     feedback.answer(Answer::Yes);
-    QVERIFY_THROWS_EXCEPTION(
-        StorageError, (void)DeleteLastPayment(data.state(), data.contract(), id, nullptr, feedback));
+    QVERIFY_THROWS_EXCEPTION(StorageError, (void)DeleteLastPayment(data.state(), data.contract(),
+                                                                   id, nullptr, feedback));
     QVERIFY(sameInstallments(data.installments(), before));
     QCOMPARE(data.paymentLines().size(), 1);
     QCOMPARE(data.logTexts().size(), 1);

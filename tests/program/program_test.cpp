@@ -19,8 +19,8 @@
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
-#include <QProcess>
 #include <QPointer>
+#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -93,7 +93,7 @@ private:
         boxes.append(shown);
         const bool yes = m_yes && m_yes(shown);
         for (const QString &caption : {yes ? QStringLiteral("&Da") : QStringLiteral("&OK"),
-                                      QStringLiteral("&Nu"), QStringLiteral("&OK")}) {
+                                       QStringLiteral("&Nu"), QStringLiteral("&OK")}) {
             for (QPushButton *button : box->findChildren<QPushButton *>()) {
                 if (button->isVisibleTo(box) && button->text() == caption) {
                     button->click();
@@ -151,15 +151,18 @@ private Q_SLOTS:
         QCOMPARE(contractLists, 0);
         QVERIFY(!window.reportsMenu()->isVisible());
 
-        const QImage lockedPicture = window.button(QStringLiteral("Administrare"))->icon().pixmap(40).toImage();
+        const QImage lockedPicture =
+            window.button(QStringLiteral("Administrare"))->icon().pixmap(40).toImage();
         window.ShowMainCommands();
         QVERIFY(window.button(QStringLiteral("Contracte / Incasari"))->isVisible());
         QVERIFY(window.button(QStringLiteral("Rapoarte"))->isVisible());
         QVERIFY(window.button(QStringLiteral("Utilitare"))->isVisible());
         QVERIFY(window.button(QStringLiteral("Contracte / Incasari"))->x() <
                 window.button(QStringLiteral("Administrare"))->x());
-        QVERIFY(window.button(QStringLiteral("Administrare"))->icon().pixmap(40).toImage() != lockedPicture);
-        QCOMPARE(window.button(QStringLiteral("Rapoarte"))->toolTip(), QStringLiteral("Rapoarte diverse."));
+        QVERIFY(window.button(QStringLiteral("Administrare"))->icon().pixmap(40).toImage() !=
+                lockedPicture);
+        QCOMPARE(window.button(QStringLiteral("Rapoarte"))->toolTip(),
+                 QStringLiteral("Rapoarte diverse."));
 
         QTest::keyClick(&window, Qt::Key_F1);
         QCOMPARE(contractLists, 1);
@@ -219,7 +222,8 @@ private Q_SLOTS:
         commands.closingQuestions = [&] { return ++questions > 0; };
         window.setCommands(commands);
         window.ShowMainCommands();
-        QTimer::singleShot(0, &window, [&window] { window.utilitiesMenu()->actions().constFirst()->trigger(); });
+        QTimer::singleShot(
+            0, &window, [&window] { window.utilitiesMenu()->actions().constFirst()->trigger(); });
         QCOMPARE(window.runModal(), false);
         QCOMPARE(questions, 0);
     }
@@ -270,11 +274,13 @@ private Q_SLOTS:
         QCOMPARE(caption, QStringLiteral("Tarvelo  ver.1.0006"));
         QCOMPARE(mode, QStringLiteral("Lucru local."));
 
-        const QList<LogEntry> log = Table<LogEntry>(m_dir->filePath(QStringLiteral("prog/Data"))).select();
+        const QList<LogEntry> log =
+            Table<LogEntry>(m_dir->filePath(QStringLiteral("prog/Data"))).select();
         QCOMPARE(log.size(), 2);
         QCOMPARE(log[0].ACTIUNE, QStringLiteral("Pornire Contracte Pellaro"));
         QCOMPARE(log[1].ACTIUNE, QStringLiteral("Inchidere Contracte Pellaro"));
-        QVERIFY(QFile::exists(m_dir->filePath(QStringLiteral("share/applications/tarvelo.desktop"))));
+        QVERIFY(
+            QFile::exists(m_dir->filePath(QStringLiteral("share/applications/tarvelo.desktop"))));
     }
 
     void aStartupErrorIsShownAndNeverLeavesTheWindowUp()
@@ -300,7 +306,8 @@ private Q_SLOTS:
         const QString data = m_dir->filePath(QStringLiteral("prog/Data"));
         QVERIFY(QDir().mkpath(data));
         CreateMissingTables(data);
-        Table<InflationRate>(data).remove([](const InflationRate &r) { return r.DATASTAB.toDate().year() == 2021; });
+        Table<InflationRate>(data).remove(
+            [](const InflationRate &r) { return r.DATASTAB.toDate().year() == 2021; });
         QList<Installment> schedule;
         for (const int year : {2020, 2021}) {
             Installment row;
@@ -336,8 +343,10 @@ private Q_SLOTS:
         QCOMPARE(Table<InflationRate>(data).count(), 33);
         const QList<LogEntry> log = Table<LogEntry>(data).select();
         QCOMPARE(log.size(), 3);
-        QCOMPARE(log[0].ACTIUNE, QStringLiteral("Actualizare rate la pornire: Inflatie refacuta, PenalIst refacuta; "
-                                                "reindexare contracte."));
+        QCOMPARE(
+            log[0].ACTIUNE,
+            QStringLiteral("Actualizare rate la pornire: Inflatie refacuta, PenalIst refacuta; "
+                           "reindexare contracte."));
         QCOMPARE(log[1].ACTIUNE, QStringLiteral("Pornire Contracte Pellaro"));
     }
 
@@ -348,19 +357,22 @@ private Q_SLOTS:
         QVERIFY(QFile::copy(QStringLiteral(TARVELO_PROGRAM), program));
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("HOME"), m_dir->filePath(QStringLiteral("home")));
-        environment.insert(QStringLiteral("XDG_DATA_HOME"), m_dir->filePath(QStringLiteral("home/share")));
+        environment.insert(QStringLiteral("XDG_DATA_HOME"),
+                           m_dir->filePath(QStringLiteral("home/share")));
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         // The program starts its updater; it must ask nothing of a real server from a test, so
         // the maker's address points at a closed port of this machine.
         const QString machineDir = m_dir->filePath(QStringLiteral("home/share/Tarvelo"));
         QVERIFY(QDir().mkpath(machineDir));
-        writeFile(machineDir + QStringLiteral("/GMT.dII"), "[56]\r\nADRESAWEB=http://127.0.0.1:9\r\n");
+        writeFile(machineDir + QStringLiteral("/GMT.dII"),
+                  "[56]\r\nADRESAWEB=http://127.0.0.1:9\r\n");
         QProcess first;
         first.setProcessEnvironment(environment);
         first.start(program);
         QVERIFY(first.waitForStarted());
         // The first copy is up once its data directory exists.
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(m_dir->filePath(QStringLiteral("Data/LOG.DBF"))), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(m_dir->filePath(QStringLiteral("Data/LOG.DBF"))),
+                                 20000);
         QProcess second;
         second.setProcessEnvironment(environment);
         second.start(program);
@@ -370,7 +382,8 @@ private Q_SLOTS:
         first.kill();
         first.waitForFinished();
         // The updater it started ends on its own once its check fails; do not leave it running.
-        QProcess::execute(QStringLiteral("pkill"), {QStringLiteral("-f"), m_dir->filePath(QStringLiteral("Pirelo"))});
+        QProcess::execute(QStringLiteral("pkill"),
+                          {QStringLiteral("-f"), m_dir->filePath(QStringLiteral("Pirelo"))});
     }
 
     // A folder that once passed as the server but lacks tables no longer locks the program

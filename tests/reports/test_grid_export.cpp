@@ -110,8 +110,8 @@ void GridExportTest::readByLibreOffice()
     options.footer = QStringLiteral("Contracte afisate: 2");
     QString error;
     const QString path = ExportGrid(
-        places, grid, options, QDateTime(QDate(2024, 5, 15), QTime(9, 30)),
-        [](const QString &) {}, &error);
+        places, grid, options, QDateTime(QDate(2024, 5, 15), QTime(9, 30)), [](const QString &) {},
+        &error);
     QVERIFY2(!path.isEmpty(), qPrintable(error));
     const QStringList lines = libreoffice::onlySheetRows(dir.filePath(QStringLiteral("lo")), path);
     const QStringList expected{QStringLiteral("Lista Contractelor"),
@@ -130,8 +130,9 @@ void GridExportTest::tooManyRowsRefused()
 {
     const Grid grid(70000);
     QString error;
-    const QByteArray bytes = GridWorkbook(grid, {{}, QStringLiteral("Lista"), QStringLiteral("Total")},
-                                          QDateTime(QDate(2024, 5, 15), QTime(9, 30)), &error);
+    const QByteArray bytes =
+        GridWorkbook(grid, {{}, QStringLiteral("Lista"), QStringLiteral("Total")},
+                     QDateTime(QDate(2024, 5, 15), QTime(9, 30)), &error);
     QVERIFY(bytes.isEmpty());
     QVERIFY2(error.contains(QStringLiteral("nu incape")), qPrintable(error));
 }

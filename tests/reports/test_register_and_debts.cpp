@@ -334,8 +334,7 @@ void RegisterAndDebtsTest::debtsOrderedWithPenalties()
     addInstallment(f, 1, F::day(1, 3, 2025), F::day(1, 4, 2025), F::day(1, 4, 2025), 1000, 0, 0);
     addInstallment(f, 42, F::day(1, 3, 2024), F::day(1, 4, 2024), F::day(1, 4, 2024), 1000, 0, 0);
     ScriptedFeedback feedback;
-    const QList<DebtLine> lines =
-        DebtLines(f.state.places, f.clock.todayNumber(), feedback);
+    const QList<DebtLine> lines = DebtLines(f.state.places, f.clock.todayNumber(), feedback);
     QCOMPARE(lines.size(), 4);
     struct Expected
     {
@@ -380,12 +379,11 @@ void RegisterAndDebtsTest::debtsOrderedWithPenalties()
 
     if (libreoffice::program().isEmpty())
         QSKIP("LibreOffice (soffice) is not installed: the report was not read back");
-    const QStringList expectedRows{
-        QStringLiteral("1,Alfa,1,R2,01.04.2023,0,600,11,611"),
-        QStringLiteral("2,Alfa,1,R2,16.05.2024,1000,0,7,1007"),
-        QStringLiteral("3,Beta,2,R1,15.05.2024,0,1000,1,1001"),
-        QStringLiteral("4,Gama,3,R3,01.04.2024,0,1000,10,1010"),
-        QStringLiteral(",,,,TOTAL,1000,2600,29,3629")};
+    const QStringList expectedRows{QStringLiteral("1,Alfa,1,R2,01.04.2023,0,600,11,611"),
+                                   QStringLiteral("2,Alfa,1,R2,16.05.2024,1000,0,7,1007"),
+                                   QStringLiteral("3,Beta,2,R1,15.05.2024,0,1000,1,1001"),
+                                   QStringLiteral("4,Gama,3,R3,01.04.2024,0,1000,10,1010"),
+                                   QStringLiteral(",,,,TOTAL,1000,2600,29,3629")};
     QCOMPARE(rowsReadByLibreOffice(opened[0], 6, int(expectedRows.size())), expectedRows);
 }
 

@@ -126,7 +126,8 @@ void TemplateFillerTest::fillsOneRowPerRecord()
     const QByteArray before = readAll(templatePath());
     TExportXLSModel filler(reportsFolder(), [&](const QString &path) { m_opened << path; });
     QVERIFY(filler.OpenTemplate(templatePath()));
-    QVERIFY(filler.SetSingleValue(QStringLiteral("#PERIOADA"), QStringLiteral("in perioada 01.03.2024")));
+    QVERIFY(filler.SetSingleValue(QStringLiteral("#PERIOADA"),
+                                  QStringLiteral("in perioada 01.03.2024")));
     QVERIFY(filler.FillRows(payments(count)));
     const QString report = filler.SaveAndOpen();
     QCOMPARE(report, QDir(reportsFolder()).filePath(QStringLiteral("Rap0.xls")));
@@ -237,8 +238,8 @@ void TemplateFillerTest::recordsBeyondTheSheetGoOnCopies()
     int record = 0;
     for (int k = 0; k < perSheet.size(); ++k) {
         QVERIFY(book.setActiveSheet(k));
-        QCOMPARE(book.sheetName(k), k == 0 ? QStringLiteral("Incasari")
-                                           : QStringLiteral("Incasari (%1)").arg(k + 1));
+        QCOMPARE(book.sheetName(k),
+                 k == 0 ? QStringLiteral("Incasari") : QStringLiteral("Incasari (%1)").arg(k + 1));
         QCOMPARE(book.cellText(0, 1), QStringLiteral("martie"));
         QCOMPARE(book.cellText(templateRow - 1, 0), QStringLiteral("Nr."));
         for (int i = 0; i < perSheet[k]; ++i, ++record) {
@@ -265,7 +266,8 @@ void TemplateFillerTest::withoutMarkerOnlySingleValues()
     QVERIFY(writeFile(templatePath(), b.toBytes(nullptr)));
     TExportXLSModel filler(reportsFolder(), {});
     QVERIFY(filler.OpenTemplate(templatePath()));
-    QVERIFY(filler.SetSingleValue(QStringLiteral("#LaData"), QStringLiteral("La data de 15.05.2021")));
+    QVERIFY(
+        filler.SetSingleValue(QStringLiteral("#LaData"), QStringLiteral("La data de 15.05.2021")));
     QVERIFY(filler.FillRows(payments(2)));
     const XlsWorkbook book = openReport(filler.SaveAndOpen());
     QCOMPARE(book.usedRowCount(), 3);
@@ -310,7 +312,8 @@ void TemplateFillerTest::missingOrDamagedTemplate()
 
     // A crafted string table that once crashed every report is a damaged template too.
     const QString crafted = m_dir->filePath(QStringLiteral("Datorii.xls"));
-    QVERIFY(QFile::copy(QStringLiteral(TARVELO_TEST_DATA "/xls/sst_header_at_record_end.xls"), crafted));
+    QVERIFY(QFile::copy(QStringLiteral(TARVELO_TEST_DATA "/xls/sst_header_at_record_end.xls"),
+                        crafted));
     QVERIFY(!filler.OpenTemplate(crafted));
     QVERIFY(filler.lastError().contains(QStringLiteral("nu este un fisier Excel valid")));
 
@@ -363,7 +366,8 @@ void TemplateFillerTest::refusedCellWriteFailsTheReport_data()
     QTest::addColumn<ReportTable>("rows");
     QTest::addColumn<QString>("expected");
     QTest::newRow("single value") << SingleValues{{QStringLiteral("#PERIOADA"), tooLong}}
-                                  << payments(2) << QStringLiteral("Nu pot scrie #PERIOADA in raport");
+                                  << payments(2)
+                                  << QStringLiteral("Nu pot scrie #PERIOADA in raport");
     ReportTable longName = payments(3);
     longName.rows[1][0] = tooLong;
     QTest::newRow("field of the second record")

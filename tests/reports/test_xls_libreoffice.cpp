@@ -106,7 +106,8 @@ void XlsLibreOfficeTest::shippedDebtsTemplateFilled()
 
     TExportXLSModel filler(home.filePath(QStringLiteral("TEMP")), {});
     QVERIFY(filler.OpenTemplate(templ));
-    QVERIFY(filler.SetSingleValue(QStringLiteral("#LADATA"), QStringLiteral("La data de 15.05.2024")));
+    QVERIFY(
+        filler.SetSingleValue(QStringLiteral("#LADATA"), QStringLiteral("La data de 15.05.2024")));
     ReportTable table;
     table.columns = {{QStringLiteral("NUME"), true},     {QStringLiteral("CNP"), true},
                      {QStringLiteral("ROL"), true},      {QStringLiteral("DATAPEN"), false},
@@ -156,9 +157,9 @@ void XlsLibreOfficeTest::recordsBeyondOneSheet()
     low.setText(sheet, templateRow + 1, 1, QStringLiteral("TOTAL"));
     for (const int c : {2, 3, 4}) {
         const QString column(QChar('A' + c));
-        QVERIFY(low.setFormula(sheet, templateRow + 1, c,
-                               QStringLiteral("SUM(%1%2:%1%3)").arg(column).arg(templateRow).arg(
-                                   templateRow + 1)));
+        QVERIFY(low.setFormula(
+            sheet, templateRow + 1, c,
+            QStringLiteral("SUM(%1%2:%1%3)").arg(column).arg(templateRow).arg(templateRow + 1)));
     }
     QTemporaryDir home;
     QVERIFY(home.isValid());
@@ -185,8 +186,7 @@ void XlsLibreOfficeTest::recordsBeyondOneSheet()
     QVERIFY2(!report.isEmpty(), qPrintable(filler.lastError()));
 
     const QMap<QString, QStringList> sheets = libreoffice::sheetsAsCsv(home.path(), report);
-    QCOMPARE(sheets.keys(), (QStringList{QStringLiteral("Incasari"),
-                                         QStringLiteral("Incasari (2)"),
+    QCOMPARE(sheets.keys(), (QStringList{QStringLiteral("Incasari"), QStringLiteral("Incasari (2)"),
                                          QStringLiteral("Incasari (3)")}));
     const QList<QStringList> expected{
         {QStringLiteral("1,A,100,1,101"), QStringLiteral("2,B,200,2,202"),

@@ -612,13 +612,12 @@ void XlsWorkbookTest::sheetCopyNames_data()
     QTest::addColumn<QString>("expected");
     QTest::newRow("short") << QStringLiteral("Datorii") << QStringLiteral("Datorii (2)")
                            << QStringLiteral("Datorii (2)");
-    QTest::newRow("shortened to 31") << QString(31, QLatin1Char('X'))
-                                     << QString(27, QLatin1Char('X')) + QStringLiteral(" (2)")
-                                     << QString(27, QLatin1Char('X')) + QStringLiteral(" (2)");
-    QTest::newRow("taken, any case") << QStringLiteral("Datorii") << QStringLiteral("DATORII")
-                                     << QString();
-    QTest::newRow("too long") << QStringLiteral("A") << QString(32, QLatin1Char('A'))
-                              << QString();
+    QTest::newRow("shortened to 31")
+        << QString(31, QLatin1Char('X')) << QString(27, QLatin1Char('X')) + QStringLiteral(" (2)")
+        << QString(27, QLatin1Char('X')) + QStringLiteral(" (2)");
+    QTest::newRow("taken, any case")
+        << QStringLiteral("Datorii") << QStringLiteral("DATORII") << QString();
+    QTest::newRow("too long") << QStringLiteral("A") << QString(32, QLatin1Char('A')) << QString();
     QTest::newRow("forbidden sign") << QStringLiteral("A") << QStringLiteral("A/B") << QString();
     QTest::newRow("empty") << QStringLiteral("A") << QString() << QString();
 }
@@ -684,8 +683,8 @@ void XlsWorkbookTest::printLayoutSurvivesFilling()
             fitToPage = u16(stream, body) & 0x0100;
         if (type == 0x00A1) { // SETUP
             ++setups;
-            QCOMPARE(u16(stream, body + 6), quint16(1));      // one page wide
-            QCOMPARE(u16(stream, body + 8), quint16(0));      // as many pages tall as needed
+            QCOMPARE(u16(stream, body + 6), quint16(1));       // one page wide
+            QCOMPARE(u16(stream, body + 8), quint16(0));       // as many pages tall as needed
             QCOMPARE(u16(stream, body + 10) & 0x0006, 0x0000); // landscape, and valid
         }
         pos = body + size;

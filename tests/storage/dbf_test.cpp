@@ -16,9 +16,15 @@ namespace {
 // A table as another dBase program writes it: `level7` selects the 48-byte descriptors.
 QByteArray foreignTable(bool level7, const QList<QByteArray> &records)
 {
-    struct Field { QByteArray name; char type; int length; int decimals; };
-    const QList<Field> fields = {{"IDCON", 'N', 10, 0}, {"NUME", 'C', 50, 0}, {"ARHIVAT", 'L', 1, 0},
-                                 {"RATA", 'N', 10, 0}};
+    struct Field
+    {
+        QByteArray name;
+        char type;
+        int length;
+        int decimals;
+    };
+    const QList<Field> fields = {
+        {"IDCON", 'N', 10, 0}, {"NUME", 'C', 50, 0}, {"ARHIVAT", 'L', 1, 0}, {"RATA", 'N', 10, 0}};
     const int fixed = level7 ? 68 : 32;
     const int descriptor = level7 ? 48 : 32;
     QByteArray header(fixed + descriptor * fields.size() + 1, '\0');
@@ -45,8 +51,9 @@ QByteArray foreignTable(bool level7, const QList<QByteArray> &records)
 
 QByteArray foreignRecord(int id, const QByteArray &name, int amount, bool deleted = false)
 {
-    return (deleted ? QByteArray("*") : QByteArray(" ")) + QByteArray::number(id).rightJustified(10, ' ') +
-           name.leftJustified(50, ' ') + "T" + QByteArray::number(amount).rightJustified(10, ' ');
+    return (deleted ? QByteArray("*") : QByteArray(" ")) +
+           QByteArray::number(id).rightJustified(10, ' ') + name.leftJustified(50, ' ') + "T" +
+           QByteArray::number(amount).rightJustified(10, ' ');
 }
 
 Contract sampleContract(qint64 id)
@@ -175,7 +182,8 @@ private Q_SLOTS:
 
         const qint64 sizeBefore = QFileInfo(rate.path()).size();
         rate.pack();
-        QCOMPARE(QFileInfo(rate.path()).size(), sizeBefore - DbfTable(rate.path()).header().recordLength());
+        QCOMPARE(QFileInfo(rate.path()).size(),
+                 sizeBefore - DbfTable(rate.path()).header().recordLength());
         QCOMPARE(DbfTable(rate.path()).header().recordCount(), 5);
 
         const QList<Installment> ordered = rate.select(
@@ -205,7 +213,8 @@ private Q_SLOTS:
     void fileNamesMatchWithoutCase()
     {
         Table<LogEntry>(m_dir->path()).create();
-        QVERIFY(QFile::rename(m_dir->filePath(QStringLiteral("LOG.DBF")), m_dir->filePath(QStringLiteral("log.dbf"))));
+        QVERIFY(QFile::rename(m_dir->filePath(QStringLiteral("LOG.DBF")),
+                              m_dir->filePath(QStringLiteral("log.dbf"))));
         const Table<LogEntry> log(m_dir->path());
         QVERIFY(log.exists());
         QCOMPARE(log.path(), m_dir->filePath(QStringLiteral("log.dbf")));
@@ -250,7 +259,8 @@ private Q_SLOTS:
     void damagedFilesGiveAClearError_data()
     {
         QTest::addColumn<QByteArray>("bytes");
-        const QByteArray good = foreignTable(false, {foreignRecord(1, "A", 1), foreignRecord(2, "B", 2)});
+        const QByteArray good =
+            foreignTable(false, {foreignRecord(1, "A", 1), foreignRecord(2, "B", 2)});
         QByteArray countBeyond = good;
         qToLittleEndian<quint32>(5, countBeyond.data() + 4);
         QByteArray headerBeyond = good;

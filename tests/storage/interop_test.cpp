@@ -46,11 +46,12 @@ private Q_SLOTS:
         entry.ACTIUNE = QStringLiteral("Pornire Contracte Pellaro");
         Table<LogEntry>(dir.path()).insert(entry);
 
-        const QStringList tables = {"Contract.DBF", "Rate.DBF", "Chitante.DBF", "UndoRate.DBF",
+        const QStringList tables = {"Contract.DBF", "Rate.DBF",     "Chitante.DBF", "UndoRate.DBF",
                                     "PenalIst.DBF", "Inflatie.DBF", "LOG.DBF"};
         QProcess python;
         python.start(QStringLiteral("/usr/bin/python3"),
-                     QStringList{QStringLiteral("-c"), QString::fromLatin1(kReader), dir.path()} + tables);
+                     QStringList{QStringLiteral("-c"), QString::fromLatin1(kReader), dir.path()} +
+                         tables);
         QVERIFY(python.waitForFinished(60000));
         QVERIFY2(python.exitCode() == 0, python.readAllStandardError().constData());
         const QJsonObject result = QJsonDocument::fromJson(python.readAllStandardOutput()).object();
@@ -76,20 +77,24 @@ private Q_SLOTS:
         checkColumns(QStringLiteral("Inflatie.DBF"), InflationRate::definition().dbfColumns());
         checkColumns(QStringLiteral("LOG.DBF"), LogEntry::definition().dbfColumns());
 
-        const QJsonArray penalties = result[QStringLiteral("PenalIst.DBF")][QStringLiteral("records")].toArray();
+        const QJsonArray penalties =
+            result[QStringLiteral("PenalIst.DBF")][QStringLiteral("records")].toArray();
         QCOMPARE(penalties.size(), 9);
         QCOMPARE(penalties[0].toArray(), (QJsonArray{"1", "36287", "0.3", "0.0"}));
         QCOMPARE(penalties[8].toArray(), (QJsonArray{"9", "42005", "0.0", "1.0"}));
-        const QJsonArray inflation = result[QStringLiteral("Inflatie.DBF")][QStringLiteral("records")].toArray();
+        const QJsonArray inflation =
+            result[QStringLiteral("Inflatie.DBF")][QStringLiteral("records")].toArray();
         QCOMPARE(inflation.size(), 33);
         QCOMPARE(inflation[3].toArray(), (QJsonArray{"4", "33604", "170.2"}));
         QCOMPARE(inflation[28].toArray(), (QJsonArray{"29", "42736", "-1.5"}));
 
-        const QJsonArray contractRow = result[QStringLiteral("Contract.DBF")][QStringLiteral("records")][0].toArray();
+        const QJsonArray contractRow =
+            result[QStringLiteral("Contract.DBF")][QStringLiteral("records")][0].toArray();
         QCOMPARE(contractRow[5].toString(), QStringLiteral("ŢĂRAN ŞTEFANIA"));
         QCOMPARE(contractRow[11].toString(), QStringLiteral("12.5"));
         QCOMPARE(contractRow[18].toString(), QStringLiteral("99999"));
-        const QJsonArray logRow = result[QStringLiteral("LOG.DBF")][QStringLiteral("records")][0].toArray();
+        const QJsonArray logRow =
+            result[QStringLiteral("LOG.DBF")][QStringLiteral("records")][0].toArray();
         QCOMPARE(logRow[1].toString(), QStringLiteral("2026-12-16"));
     }
 };

@@ -24,18 +24,37 @@ private Q_SLOTS:
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("expected"); // "<absent>" when there is no value
 
-        const QByteArray file = "; comment\r\n[CONST]\r\nCOMUNA = Valea Mare \r\ntelefon_fax=0722\r\n"
-                                "garbage line without equals\r\n[ const ]\r\nJUDET=9\r\n"
-                                "[INIT]\r\nWIN=\"quoted\"\r\n=nokey\r\n[56]\r\nVER=1.0006\r\n";
-        QTest::newRow("key found") << file << "CONST" << "COMUNA" << "Valea Mare";
-        QTest::newRow("section and key without case") << file << "const" << "Telefon_Fax" << "0722";
-        QTest::newRow("first section of a name wins for reads too") << file << "CONST" << "JUDET" << "9";
-        QTest::newRow("missing key") << file << "CONST" << "TIPLOC" << "<absent>";
-        QTest::newRow("missing section") << file << "INDEX" << "IDCON" << "<absent>";
-        QTest::newRow("quotes are dropped") << file << "INIT" << "WIN" << "quoted";
-        QTest::newRow("numeric section name") << file << "56" << "VER" << "1.0006";
-        QTest::newRow("no file content") << QByteArray() << "CONST" << "COMUNA" << "<absent>";
-        QTest::newRow("binary garbage") << QByteArray("\x00\xff[\x01=\x02\n=\n[[]]", 14) << "CONST" << "COMUNA" << "<absent>";
+        const QByteArray file =
+            "; comment\r\n[CONST]\r\nCOMUNA = Valea Mare \r\ntelefon_fax=0722\r\n"
+            "garbage line without equals\r\n[ const ]\r\nJUDET=9\r\n"
+            "[INIT]\r\nWIN=\"quoted\"\r\n=nokey\r\n[56]\r\nVER=1.0006\r\n";
+        QTest::newRow("key found") << file << "CONST"
+                                   << "COMUNA"
+                                   << "Valea Mare";
+        QTest::newRow("section and key without case") << file << "const"
+                                                      << "Telefon_Fax"
+                                                      << "0722";
+        QTest::newRow("first section of a name wins for reads too") << file << "CONST"
+                                                                    << "JUDET"
+                                                                    << "9";
+        QTest::newRow("missing key") << file << "CONST"
+                                     << "TIPLOC"
+                                     << "<absent>";
+        QTest::newRow("missing section") << file << "INDEX"
+                                         << "IDCON"
+                                         << "<absent>";
+        QTest::newRow("quotes are dropped") << file << "INIT"
+                                            << "WIN"
+                                            << "quoted";
+        QTest::newRow("numeric section name") << file << "56"
+                                              << "VER"
+                                              << "1.0006";
+        QTest::newRow("no file content") << QByteArray() << "CONST"
+                                         << "COMUNA"
+                                         << "<absent>";
+        QTest::newRow("binary garbage") << QByteArray("\x00\xff[\x01=\x02\n=\n[[]]", 14) << "CONST"
+                                        << "COMUNA"
+                                        << "<absent>";
     }
     void profileRules()
     {
@@ -52,25 +71,32 @@ private Q_SLOTS:
     void writeKeepsEveryOtherLine()
     {
         const QString path = m_dir->filePath(QStringLiteral("GMT.dII"));
-        const QByteArray before = "[Other]\r\nkey=1\r\nweird line\r\n[56]\r\nCALE=C:\\Tarvelo\r\n\r\n[Last]\r\nx=y\r\n";
+        const QByteArray before =
+            "[Other]\r\nkey=1\r\nweird line\r\n[56]\r\nCALE=C:\\Tarvelo\r\n\r\n[Last]\r\nx=y\r\n";
         writeFile(path, before);
         const MachineSettings settings(m_dir->path());
         settings.WriteMachineSetting(QStringLiteral("cale"), QStringLiteral("D:\\Nou"));
         settings.WriteMachineSetting(QStringLiteral("SERVER"), QStringLiteral("\\\\srv\\date"));
-        QCOMPARE(readFile(path), QByteArray("[Other]\r\nkey=1\r\nweird line\r\n[56]\r\nCALE=D:\\Nou\r\n"
-                                           "SERVER=\\\\srv\\date\r\n\r\n[Last]\r\nx=y\r\n"));
-        QCOMPARE(settings.ReadMachineSetting(QStringLiteral("Server")), QStringLiteral("\\\\srv\\date"));
+        QCOMPARE(readFile(path),
+                 QByteArray("[Other]\r\nkey=1\r\nweird line\r\n[56]\r\nCALE=D:\\Nou\r\n"
+                            "SERVER=\\\\srv\\date\r\n\r\n[Last]\r\nx=y\r\n"));
+        QCOMPARE(settings.ReadMachineSetting(QStringLiteral("Server")),
+                 QStringLiteral("\\\\srv\\date"));
         QCOMPARE(settings.ReadMachineSetting(QStringLiteral("Mail")), QString());
     }
 
     void writeCreatesFileAndSection()
     {
         const DataSettings settings(m_dir->path());
-        QCOMPARE(settings.ReadDataSetting(QStringLiteral("CONST"), QStringLiteral("COMUNA")), QString());
+        QCOMPARE(settings.ReadDataSetting(QStringLiteral("CONST"), QStringLiteral("COMUNA")),
+                 QString());
         QVERIFY(!QFile::exists(settings.path()));
-        settings.WriteDataSetting(QStringLiteral("CONST"), QStringLiteral("COMUNA"), QStringLiteral("BĂLAN ŞTEFĂNEŞTI"));
-        QCOMPARE(readFile(settings.path()), QByteArray("[CONST]\r\nCOMUNA=B\xC3LAN \xAATEF\xC3NE\xAATI\r\n"));
-        QCOMPARE(settings.ReadDataSetting(QStringLiteral("const"), QStringLiteral("comuna")), QStringLiteral("BĂLAN ŞTEFĂNEŞTI"));
+        settings.WriteDataSetting(QStringLiteral("CONST"), QStringLiteral("COMUNA"),
+                                  QStringLiteral("BĂLAN ŞTEFĂNEŞTI"));
+        QCOMPARE(readFile(settings.path()),
+                 QByteArray("[CONST]\r\nCOMUNA=B\xC3LAN \xAATEF\xC3NE\xAATI\r\n"));
+        QCOMPARE(settings.ReadDataSetting(QStringLiteral("const"), QStringLiteral("comuna")),
+                 QStringLiteral("BĂLAN ŞTEFĂNEŞTI"));
     }
 
     void dataNumbers_data()
@@ -89,16 +115,21 @@ private Q_SLOTS:
         QFETCH(qint64, units);
         const DataSettings settings(m_dir->path());
         settings.WriteDataSetting(QStringLiteral("CONST"), QStringLiteral("N"), stored);
-        QCOMPARE(settings.ReadDataNumber(QStringLiteral("CONST"), QStringLiteral("N")).units(), units);
-        QCOMPARE(settings.ReadDataNumber(QStringLiteral("CONST"), QStringLiteral("Missing")).units(), 0);
+        QCOMPARE(settings.ReadDataNumber(QStringLiteral("CONST"), QStringLiteral("N")).units(),
+                 units);
+        QCOMPARE(
+            settings.ReadDataNumber(QStringLiteral("CONST"), QStringLiteral("Missing")).units(), 0);
     }
 
     void dataNumbersAreWrittenShortest()
     {
         const DataSettings settings(m_dir->path());
-        settings.WriteDataNumber(QStringLiteral("56"), QStringLiteral("VER"), FixedPoint4::fromUnits(10006));
-        settings.WriteDataNumber(QStringLiteral("CONST"), QStringLiteral("JUDET"), FixedPoint4::fromWhole(5));
-        QCOMPARE(readFile(settings.path()), QByteArray("[56]\r\nVER=1.0006\r\n[CONST]\r\nJUDET=5\r\n"));
+        settings.WriteDataNumber(QStringLiteral("56"), QStringLiteral("VER"),
+                                 FixedPoint4::fromUnits(10006));
+        settings.WriteDataNumber(QStringLiteral("CONST"), QStringLiteral("JUDET"),
+                                 FixedPoint4::fromWhole(5));
+        QCOMPARE(readFile(settings.path()),
+                 QByteArray("[56]\r\nVER=1.0006\r\n[CONST]\r\nJUDET=5\r\n"));
     }
 
     void counters_data()
@@ -106,11 +137,16 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<QString>("first");
         QTest::addColumn<QString>("storedAfter");
-        QTest::newRow("new data directory") << QByteArray() << "1" << "2";
-        QTest::newRow("stored as 0") << QByteArray("[INDEX]\nIDCON=0\n") << "1" << "2";
-        QTest::newRow("not a number") << QByteArray("[INDEX]\nIDCON=x7\n") << "1" << "2";
-        QTest::newRow("stored 17") << QByteArray("[INDEX]\nIDCON=17\n") << "17" << "18";
-        QTest::newRow("key in other case") << QByteArray("[index]\nidcon=41\n") << "41" << "42";
+        QTest::newRow("new data directory") << QByteArray() << "1"
+                                            << "2";
+        QTest::newRow("stored as 0") << QByteArray("[INDEX]\nIDCON=0\n") << "1"
+                                     << "2";
+        QTest::newRow("not a number") << QByteArray("[INDEX]\nIDCON=x7\n") << "1"
+                                      << "2";
+        QTest::newRow("stored 17") << QByteArray("[INDEX]\nIDCON=17\n") << "17"
+                                   << "18";
+        QTest::newRow("key in other case") << QByteArray("[index]\nidcon=41\n") << "41"
+                                           << "42";
     }
     void counters()
     {
@@ -123,7 +159,8 @@ private Q_SLOTS:
         QCOMPARE(settings.PeekCounter(QStringLiteral("IDCON")), first);
         QCOMPARE(settings.PeekCounter(QStringLiteral("IDCON")), first); // peeking does not advance
         QCOMPARE(settings.NextCounter(QStringLiteral("IDCON")), first);
-        QCOMPARE(settings.ReadDataSetting(QStringLiteral("INDEX"), QStringLiteral("IDCON")), storedAfter);
+        QCOMPARE(settings.ReadDataSetting(QStringLiteral("INDEX"), QStringLiteral("IDCON")),
+                 storedAfter);
         QCOMPARE(settings.NextCounter(QStringLiteral("IDCON")), storedAfter);
     }
 
@@ -140,7 +177,8 @@ private Q_SLOTS:
     {
         const DataSettings settings(m_dir->path());
         settings.SetCounter(QStringLiteral("NRCHIT"), QStringLiteral("0045"));
-        QCOMPARE(settings.ReadDataSetting(QStringLiteral("INDEX"), QStringLiteral("NRCHIT")), QStringLiteral("0045"));
+        QCOMPARE(settings.ReadDataSetting(QStringLiteral("INDEX"), QStringLiteral("NRCHIT")),
+                 QStringLiteral("0045"));
         QCOMPARE(settings.PeekCounter(QStringLiteral("NRCHIT")), QStringLiteral("45"));
     }
 
@@ -148,8 +186,11 @@ private Q_SLOTS:
     {
         writeFile(m_dir->filePath(QStringLiteral("tvlo.SET")), "[CONST]\r\nTIPLOC=2\r\n");
         const DataSettings settings(m_dir->path());
-        QCOMPARE(settings.ReadDataNumber(QStringLiteral("CONST"), QStringLiteral("TIPLOC")).wholePart(), 2);
-        settings.WriteDataSetting(QStringLiteral("CONST"), QStringLiteral("COMUNA"), QStringLiteral("X"));
+        QCOMPARE(
+            settings.ReadDataNumber(QStringLiteral("CONST"), QStringLiteral("TIPLOC")).wholePart(),
+            2);
+        settings.WriteDataSetting(QStringLiteral("CONST"), QStringLiteral("COMUNA"),
+                                  QStringLiteral("X"));
         QVERIFY(!QFile::exists(m_dir->filePath(QStringLiteral("TVLO.set"))));
     }
 

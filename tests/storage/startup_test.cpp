@@ -59,7 +59,8 @@ private Q_SLOTS:
         QCOMPARE(machine.ReadMachineSetting(QStringLiteral("VER")), QStringLiteral("1.0006"));
         QCOMPARE(QDir::fromNativeSeparators(machine.ReadMachineSetting(QStringLiteral("CALE"))),
                  m_state.places.programDir);
-        QCOMPARE(DataSettings(m_state.places.dataDir).ReadDataSetting(QStringLiteral("56"), QStringLiteral("VER")),
+        QCOMPARE(DataSettings(m_state.places.dataDir)
+                     .ReadDataSetting(QStringLiteral("56"), QStringLiteral("VER")),
                  QStringLiteral("1.0006"));
     }
 
@@ -67,8 +68,8 @@ private Q_SLOTS:
     {
         const QString &data = m_state.places.dataDir;
         CreateMissingTables(data);
-        for (const char *name : {"LOG.DBF", "Contract.DBF", "Rate.DBF", "Chitante.DBF", "PenalIst.DBF",
-                                 "Inflatie.DBF", "UndoRate.DBF"})
+        for (const char *name : {"LOG.DBF", "Contract.DBF", "Rate.DBF", "Chitante.DBF",
+                                 "PenalIst.DBF", "Inflatie.DBF", "UndoRate.DBF"})
             QVERIFY2(QFile::exists(data + QLatin1Char('/') + QLatin1String(name)), name);
 
         const QList<PenaltyRate> penalties = Table<PenaltyRate>(data).select();
@@ -105,9 +106,10 @@ private Q_SLOTS:
         QTest::addColumn<int>("extraInflationRows");
         QTest::addColumn<bool>("refreshed");
         QTest::newRow("32 rows, up to 2020") << QList<int>{2021} << 0 << true;
-        QTest::newRow("5 rows") << QList<int>{1994, 1995, 1996, 1997, 1998, 1999, 2000, 2001, 2002, 2003, 2004,
-                                               2005, 2006, 2007, 2008, 2009, 2010, 2011, 2012, 2013, 2014, 2015,
-                                               2016, 2017, 2018, 2019, 2020, 2021}
+        QTest::newRow("5 rows") << QList<int>{1994, 1995, 1996, 1997, 1998, 1999, 2000,
+                                              2001, 2002, 2003, 2004, 2005, 2006, 2007,
+                                              2008, 2009, 2010, 2011, 2012, 2013, 2014,
+                                              2015, 2016, 2017, 2018, 2019, 2020, 2021}
                                 << 0 << true;
         QTest::newRow("a year missing in the middle") << QList<int>{2005} << 0 << true;
         QTest::newRow("empty") << QList<int>{} << -1 << true;
@@ -125,7 +127,9 @@ private Q_SLOTS:
         const Table<PenaltyRate> penalties(data);
         if (extraInflationRows < 0)
             inflation.remove({});
-        inflation.remove([&](const InflationRate &r) { return inflationYearsRemoved.contains(r.DATASTAB.toDate().year()); });
+        inflation.remove([&](const InflationRate &r) {
+            return inflationYearsRemoved.contains(r.DATASTAB.toDate().year());
+        });
         for (int i = 0; i < extraInflationRows; ++i)
             inflation.insert(InflationRate{100 + i, DayNumber(46023), 5.5});
         const QList<InflationRate> inflationBefore = inflation.select();
@@ -160,8 +164,8 @@ private Q_SLOTS:
         QCOMPARE(settings.PeekCounter(QStringLiteral("IDINF")), QStringLiteral("67"));
         QCOMPARE(settings.PeekCounter(QStringLiteral("IDP")), QStringLiteral("19"));
         QVERIFY(result.inflationChanged());
-        QCOMPARE(result.logText(),
-                 QStringLiteral("Actualizare rate la pornire: Inflatie refacuta, PenalIst refacuta; reindexare contracte."));
+        QCOMPARE(result.logText(), QStringLiteral("Actualizare rate la pornire: Inflatie refacuta, "
+                                                  "PenalIst refacuta; reindexare contracte."));
     }
 
     // Rows a user entered or changed stay as they are, with their ids; only the shipped rows
@@ -187,8 +191,9 @@ private Q_SLOTS:
 
         const MigrationResult result = MigrateTables(data);
         QVERIFY(result.inflationChanged());
-        QCOMPARE(result.logText(), QStringLiteral("Actualizare rate la pornire: Inflatie completata cu 2 randuri, "
-                                                  "PenalIst completata cu 1 rand; reindexare contracte."));
+        QCOMPARE(result.logText(),
+                 QStringLiteral("Actualizare rate la pornire: Inflatie completata cu 2 randuri, "
+                                "PenalIst completata cu 1 rand; reindexare contracte."));
 
         const QList<InflationRate> rows = inflation.select();
         QCOMPARE(rows.size(), 34);
@@ -202,7 +207,8 @@ private Q_SLOTS:
         QCOMPARE(rows[32].VALOARE, 3.8);
         QCOMPARE(rows[33].IDINF, 35);
         QCOMPARE(rows[33].DATASTAB, DayNumber::fromDate(QDate(2021, 1, 1)));
-        QCOMPARE(inflation.count([&](const InflationRate &r) { return r.DATASTAB == year2019; }), 1);
+        QCOMPARE(inflation.count([&](const InflationRate &r) { return r.DATASTAB == year2019; }),
+                 1);
 
         const QList<PenaltyRate> penaltyRows = penalties.select();
         QCOMPARE(penaltyRows.size(), 10);
@@ -214,7 +220,9 @@ private Q_SLOTS:
         QCOMPARE(penaltyRows.constLast().IDP, 10);
         QCOMPARE(penaltyRows.constLast().DATASTAB, DayNumber(40360));
         QCOMPARE(penaltyRows.constLast().PELUNA, 2.0);
-        QCOMPARE(penalties.count([](const PenaltyRate &r) { return r.DATASTAB == DayNumber(42005); }), 1);
+        QCOMPARE(
+            penalties.count([](const PenaltyRate &r) { return r.DATASTAB == DayNumber(42005); }),
+            1);
 
         // Complete now: the next start leaves both alone.
         QCOMPARE(MigrateTables(data).logText(), QString());
@@ -268,12 +276,15 @@ private Q_SLOTS:
         QCOMPARE(recordsInFile(rate.path()), 2);
         QCOMPARE(observer.maximum, 24);
         QCOMPARE(observer.values, (QList<int>{1, 2, 3, 4}));
-        QCOMPARE(DataSettings(data).ReadDataNumber(QStringLiteral("CONST"), QStringLiteral("LASTPACK")).wholePart(),
+        QCOMPARE(DataSettings(data)
+                     .ReadDataNumber(QStringLiteral("CONST"), QStringLiteral("LASTPACK"))
+                     .wholePart(),
                  WeekNumber(m_clock->now()));
 
         n = 0;
         rate.remove([&n](const Installment &) { return ++n == 1; });
-        m_clock->set(QDateTime(QDate(2026, 12, 12), QTime(0, 0))); // Saturday that began the same week
+        m_clock->set(
+            QDateTime(QDate(2026, 12, 12), QTime(0, 0))); // Saturday that began the same week
         WeeklyPack(data, *m_clock, observer);
         QCOMPARE(recordsInFile(rate.path()), 2); // same week: not packed again
 
@@ -339,7 +350,8 @@ private Q_SLOTS:
         CreateMissingTables(data);
         m_state.userIdentity = QStringLiteral("CONTABILITATE-P - administrator");
         WriteLogEntry(m_state, kLogStartText);
-        const QString quoted = QStringLiteral("Adaugare Contract Nr.12 / 01.02.2020, POP \"ION\" ') DROP.");
+        const QString quoted =
+            QStringLiteral("Adaugare Contract Nr.12 / 01.02.2020, POP \"ION\" ') DROP.");
         WriteLogEntry(m_state, quoted);
         WriteLogEntry(m_state, QString(200, QLatin1Char('a')));
 
@@ -388,23 +400,27 @@ private Q_SLOTS:
         for (const QString &name : serverFiles)
             writeFile(server + QLatin1Char('/') + name, "x");
         if (!serverFiles.isEmpty())
-            MachineSettings(m_state.places.machineDir).WriteMachineSetting(QStringLiteral("SERVER"), server);
+            MachineSettings(m_state.places.machineDir)
+                .WriteMachineSetting(QStringLiteral("SERVER"), server);
 
         const QString problem = DecideNetworkWork(m_state.places);
         QCOMPARE(m_state.places.isNetworkWork(), network);
         if (network) {
             QVERIFY(problem.isEmpty());
             QCOMPARE(m_state.places.dataDir, server);
-            QCOMPARE(WorkingModeText(m_state.places), QStringLiteral("Lucru in retea: ") + QDir::toNativeSeparators(server));
+            QCOMPARE(WorkingModeText(m_state.places),
+                     QStringLiteral("Lucru in retea: ") + QDir::toNativeSeparators(server));
         } else if (!serverFiles.isEmpty()) {
-            QCOMPARE(problem, QStringLiteral("Baza de date ") + QDir::toNativeSeparators(server) +
-                                  QStringLiteral("\nNU este accesibila sau este incompleta!\n"
-                                                 "Verificati conexiunea si baza si reporniti programul!"));
+            QCOMPARE(problem,
+                     QStringLiteral("Baza de date ") + QDir::toNativeSeparators(server) +
+                         QStringLiteral("\nNU este accesibila sau este incompleta!\n"
+                                        "Verificati conexiunea si baza si reporniti programul!"));
             QCOMPARE(m_state.places.dataDir, m_state.places.localDataDir());
         } else {
             QVERIFY(problem.isEmpty());
         }
-        QCOMPARE(QDir(server).entryList(QDir::Files).size(), serverFiles.size()); // nothing made there
+        QCOMPARE(QDir(server).entryList(QDir::Files).size(),
+                 serverFiles.size()); // nothing made there
     }
 
     // An older release's short inflation history: the start logs the refresh and asks for the
@@ -417,13 +433,14 @@ private Q_SLOTS:
         QCOMPARE(observer.inflationChanges, 0);
         QCOMPARE(Table<LogEntry>(data).count(), 0);
 
-        Table<InflationRate>(data).remove([](const InflationRate &r) { return r.DATASTAB.toDate().year() == 2021; });
+        Table<InflationRate>(data).remove(
+            [](const InflationRate &r) { return r.DATASTAB.toDate().year() == 2021; });
         PrepareLocalData(m_state, observer);
         QCOMPARE(observer.inflationChanges, 1);
         const QList<LogEntry> log = Table<LogEntry>(data).select();
         QCOMPARE(log.size(), 1);
-        QCOMPARE(log[0].ACTIUNE,
-                 QStringLiteral("Actualizare rate la pornire: Inflatie refacuta, PenalIst refacuta; reindexare contracte."));
+        QCOMPARE(log[0].ACTIUNE, QStringLiteral("Actualizare rate la pornire: Inflatie refacuta, "
+                                                "PenalIst refacuta; reindexare contracte."));
     }
 
     void localStartRunsEveryDataStep()
@@ -458,7 +475,8 @@ private Q_SLOTS:
     void archiveWorkText()
     {
         m_state.places.openedArchive = m_root->filePath(QStringLiteral("copie_14122026_0.tvl"));
-        QCOMPARE(WorkingModeText(m_state.places), QStringLiteral("Lucru in salvarea: COPIE_14122026_0.TVL."));
+        QCOMPARE(WorkingModeText(m_state.places),
+                 QStringLiteral("Lucru in salvarea: COPIE_14122026_0.TVL."));
         QCOMPARE(MainWindowCaption(), QStringLiteral("Tarvelo  ver.1.0006"));
     }
 
@@ -475,7 +493,8 @@ private Q_SLOTS:
 
         writeFile(temp + QStringLiteral("/TmpFC0.dbf"), "held");
         LockedFile holder; // another program works on it
-        QVERIFY(holder.open(temp + QStringLiteral("/TmpFC0.dbf"), QIODevice::ReadOnly, LockKind::Shared));
+        QVERIFY(holder.open(temp + QStringLiteral("/TmpFC0.dbf"), QIODevice::ReadOnly,
+                            LockKind::Shared));
         QCOMPARE(UniqueTempFile(m_state.places, QStringLiteral("TmpFC"), QStringLiteral(".dbf")),
                  temp + QStringLiteral("/TmpFC1.dbf"));
         QVERIFY(QFile::exists(temp + QStringLiteral("/TmpFC0.dbf")));

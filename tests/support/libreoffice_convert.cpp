@@ -13,8 +13,7 @@ QString program()
     return QStandardPaths::findExecutable(QStringLiteral("soffice"));
 }
 
-bool convert(const QString &home, const QString &format, const QString &outDir,
-             const QString &file)
+bool convert(const QString &home, const QString &format, const QString &outDir, const QString &file)
 {
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -30,8 +29,8 @@ bool convert(const QString &home, const QString &format, const QString &outDir,
 QMap<QString, QStringList> sheetsAsCsv(const QString &home, const QString &xls)
 {
     // Comma, double quote, UTF-8, cells as shown, every sheet into "<name>-<sheet>.csv".
-    const QString format =
-        QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,true,false,false,-1");
+    const QString format = QStringLiteral(
+        "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,true,false,false,-1");
     const QString outDir = QDir(home).filePath(QStringLiteral("csv"));
     QDir(outDir).removeRecursively();
     if (!convert(home, format, outDir, xls))

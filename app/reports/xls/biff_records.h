@@ -57,6 +57,7 @@ void appendRecord(QByteArray &stream, quint16 type, const QByteArray &data);
 // An XLUnicodeString (16-bit length) or ShortXLUnicodeString (8-bit length) as BIFF8 writes it.
 QByteArray encodeUnicodeString(const QString &text, bool shortLength);
 // Reads one at `at`; false when the bytes run out. `*end` receives the first byte after it.
-[[nodiscard]] bool decodeUnicodeString(const QByteArray &data, int at, bool shortLength, QString *text, int *end);
+[[nodiscard]] bool decodeUnicodeString(const QByteArray &data, int at, bool shortLength,
+                                       QString *text, int *end);
 
 } // namespace xls

@@ -22,7 +22,8 @@ struct CompoundEntry
 class CompoundFile
 {
 public:
-    [[nodiscard]] static std::optional<CompoundFile> fromBytes(const QByteArray &bytes, QString *error);
+    [[nodiscard]] static std::optional<CompoundFile> fromBytes(const QByteArray &bytes,
+                                                               QString *error);
     // Writes a version 3 file (512-byte sectors) holding the same tree.
     QByteArray toBytes() const;
 

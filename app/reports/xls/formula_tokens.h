@@ -27,11 +27,12 @@ struct RowChange
 // `targetsSheet` says so. References into deleted rows become #REF! tokens; areas that
 // span the change stretch or shrink.
 [[nodiscard]] bool applyRowChange(QByteArray &rgce, const RowChange &change, bool onSameSheet,
-                    const SheetTest &targetsSheet);
+                                  const SheetTest &targetsSheet);
 // The same on the `length` token bytes at `begin` inside a record body, changed in place;
 // `changed` tells whether any reference moved.
-[[nodiscard]] bool applyRowChange(QByteArray &buffer, int begin, int length, const RowChange &change,
-                    bool onSameSheet, const SheetTest &targetsSheet, bool *changed);
+[[nodiscard]] bool applyRowChange(QByteArray &buffer, int begin, int length,
+                                  const RowChange &change, bool onSameSheet,
+                                  const SheetTest &targetsSheet, bool *changed);
 
 // Moves the relative rows of every reference by `rowOffset`, as copying a formula does.
 // References pushed off the sheet become #REF! tokens.

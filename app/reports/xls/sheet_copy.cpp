@@ -143,8 +143,8 @@ int XlsWorkbook::insertSheetCopy(int sheet, const QString &name)
     shiftSheetReferences(*d, copyIndex);
 
     const QByteArray &source = d->globals[size_t(bound)].data;
-    QByteArray body(4, '\0');           // stream position, set on saving
-    body.append(source.mid(4, 2));       // visibility and sheet type
+    QByteArray body(4, '\0');      // stream position, set on saving
+    body.append(source.mid(4, 2)); // visibility and sheet type
     body.append(encodeUnicodeString(name, true));
     d->globals.insert(d->globals.begin() + bound + 1, Record{rt::BoundSheet, body});
 

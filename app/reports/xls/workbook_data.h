@@ -1,7 +1,7 @@
 #pragma once
 
-#include "binary.h"
 #include "biff_records.h"
+#include "binary.h"
 #include "compound_file.h"
 
 #include <QHash>
@@ -88,11 +88,13 @@ inline bool isInternalSupBook(const Record &rec)
 }
 
 // Reading and writing of the Workbook stream.
-[[nodiscard]] bool parseWorkbookStream(const QByteArray &stream, WorkbookData &data, QString *error);
+[[nodiscard]] bool parseWorkbookStream(const QByteArray &stream, WorkbookData &data,
+                                       QString *error);
 QByteArray writeWorkbookStream(const WorkbookData &data);
 
 // The string table: parsing from SST and CONTINUE bodies, writing with CONTINUE and EXTSST.
-[[nodiscard]] bool parseSst(const std::vector<QByteArray> &segments, std::vector<SstString> &out, QString *error);
+[[nodiscard]] bool parseSst(const std::vector<QByteArray> &segments, std::vector<SstString> &out,
+                            QString *error);
 void appendSst(QByteArray &stream, const std::vector<SstString> &strings, quint32 totalUses);
 
 } // namespace xls

@@ -429,18 +429,18 @@ QByteArray XlsBuilder::workbookStream() const
         appendRecord(s, 0x0081, u16Bytes(sheet.fitToPageWidth ? 0x05C1 : 0x04C1));
         if (sheet.landscape || sheet.fitToPageWidth) {
             QByteArray setup;
-            append16(setup, 9);   // A4
-            append16(setup, 100); // scale, when not fitted
-            append16(setup, 1);   // first page number
-            append16(setup, sheet.fitToPageWidth ? 1 : 0); // pages wide
-            append16(setup, 0);                            // pages tall: as many as needed
+            append16(setup, 9);                                 // A4
+            append16(setup, 100);                               // scale, when not fitted
+            append16(setup, 1);                                 // first page number
+            append16(setup, sheet.fitToPageWidth ? 1 : 0);      // pages wide
+            append16(setup, 0);                                 // pages tall: as many as needed
             append16(setup, sheet.landscape ? 0x0000 : 0x0002); // orientation given, portrait bit
             append16(setup, 600);
             append16(setup, 600);
             setup.append(QByteArray::fromHex("000000000000E03F")); // header margin 0.5"
             setup.append(QByteArray::fromHex("000000000000E03F")); // footer margin 0.5"
-            append16(setup, 1); // copies
-            appendRecord(s, 0x00A1, setup); // SETUP
+            append16(setup, 1);                                    // copies
+            appendRecord(s, 0x00A1, setup);                        // SETUP
         }
         appendRecord(s, rt::DefColWidth, u16Bytes(8));
         for (const auto &[col, width] : sheet.widths) {

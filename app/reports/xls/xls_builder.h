@@ -43,8 +43,8 @@ public:
     void setNumber(int sheet, int row, int col, double value, int style = 0);
     void setBlank(int sheet, int row, int col, int style);
     // The formula without its leading "=", written in A1 notation ("SUM(F6:F7)", "H7+I7").
-    [[nodiscard]] bool setFormula(int sheet, int row, int col, const QString &formula, int style = 0,
-                    QString *error = nullptr);
+    [[nodiscard]] bool setFormula(int sheet, int row, int col, const QString &formula,
+                                  int style = 0, QString *error = nullptr);
     void setColumnWidth(int sheet, int col, double characters);
     // How the sheet prints: across the page, and shrunk to one page wide.
     void setPrintLayout(int sheet, bool landscape, bool fitToPageWidth);

@@ -19,7 +19,8 @@ public:
     // Rows a sheet of an Excel 97-2003 workbook can hold.
     static constexpr int RowLimit = 65536;
 
-    [[nodiscard]] static std::optional<XlsWorkbook> fromBytes(const QByteArray &bytes, QString *error);
+    [[nodiscard]] static std::optional<XlsWorkbook> fromBytes(const QByteArray &bytes,
+                                                              QString *error);
     [[nodiscard]] QByteArray toBytes(QString *error) const;
 
     XlsWorkbook(const XlsWorkbook &other);
