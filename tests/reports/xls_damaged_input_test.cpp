@@ -220,4 +220,4 @@ void XlsDamagedInputTest::randomDamageNeverCrashes()
 }
 
 QTEST_APPLESS_MAIN(XlsDamagedInputTest)
-#include "test_xls_damaged_input.moc"
+#include "xls_damaged_input_test.moc"

@@ -407,4 +407,4 @@ void CalculationSheetTest::sheetReadByLibreOffice()
 }
 
 QTEST_GUILESS_MAIN(CalculationSheetTest)
-#include "test_calculation_sheet.moc"
+#include "calculation_sheet_test.moc"

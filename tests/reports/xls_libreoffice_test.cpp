@@ -205,4 +205,4 @@ void XlsLibreOfficeTest::recordsBeyondOneSheet()
 }
 
 QTEST_APPLESS_MAIN(XlsLibreOfficeTest)
-#include "test_xls_libreoffice.moc"
+#include "xls_libreoffice_test.moc"

@@ -138,4 +138,4 @@ void GridExportTest::tooManyRowsRefused()
 }
 
 QTEST_GUILESS_MAIN(GridExportTest)
-#include "test_grid_export.moc"
+#include "grid_export_test.moc"

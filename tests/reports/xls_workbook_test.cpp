@@ -771,4 +771,4 @@ void XlsWorkbookTest::closeEmptiesTheWorkbook()
 }
 
 QTEST_APPLESS_MAIN(XlsWorkbookTest)
-#include "test_xls_workbook.moc"
+#include "xls_workbook_test.moc"

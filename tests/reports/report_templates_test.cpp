@@ -154,4 +154,4 @@ void ReportTemplatesTest::existingTemplateIsKept()
 }
 
 QTEST_APPLESS_MAIN(ReportTemplatesTest)
-#include "test_report_templates.moc"
+#include "report_templates_test.moc"

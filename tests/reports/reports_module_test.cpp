@@ -142,4 +142,4 @@ void ReportsModuleTest::screenshot()
 }
 
 QTEST_MAIN(ReportsModuleTest)
-#include "test_reports_module.moc"
+#include "reports_module_test.moc"

@@ -217,4 +217,4 @@ void XlsFormulaTokensTest::variableSizeTokensAreSkipped()
 }
 
 QTEST_APPLESS_MAIN(XlsFormulaTokensTest)
-#include "test_xls_formula_tokens.moc"
+#include "xls_formula_tokens_test.moc"

@@ -54,4 +54,4 @@ void XlsCompoundFileTest::streamsSurviveRoundTrip()
 }
 
 QTEST_APPLESS_MAIN(XlsCompoundFileTest)
-#include "test_xls_compound_file.moc"
+#include "xls_compound_file_test.moc"

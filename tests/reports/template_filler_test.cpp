@@ -392,4 +392,4 @@ void TemplateFillerTest::refusedCellWriteFailsTheReport()
 }
 
 QTEST_APPLESS_MAIN(TemplateFillerTest)
-#include "test_template_filler.moc"
+#include "template_filler_test.moc"

@@ -406,4 +406,4 @@ void RegisterAndDebtsTest::debtsWorkingTableRemovedOnError()
 }
 
 QTEST_GUILESS_MAIN(RegisterAndDebtsTest)
-#include "test_register_and_debts.moc"
+#include "register_and_debts_test.moc"
