@@ -105,7 +105,7 @@ WorkCopy &work()
 // The progress window kept as the program keeps it, without anything drawn or recorded per
 // step (the test double logs every step, which would be timed with the operation). A message
 // box is counted and answered with its first button.
-class QuietFeedback : public Feedback
+class QuietFeedback : public CountingFeedback
 {
 public:
     Answer mesaj(const QString &heading, const QString &text, Buttons buttons, MessageKind) override
@@ -123,31 +123,17 @@ public:
         ++m_boxes;
         m_lastBox = text;
     }
-    void showProgress(const QString &text) override
-    {
-        m_counter.setText(text);
-        m_counter.show();
-    }
     void stepProgress() override
     {
-        m_counter.step();
+        CountingFeedback::stepProgress();
         ++m_steps;
     }
-    void hideProgress() override { m_counter.hide(); }
-    bool progressShown() const override { return m_counter.shown(); }
-    QString progressText() const override { return m_counter.text(); }
-    void setProgressText(const QString &text) override { m_counter.setText(text); }
-    int progressPosition() const override { return m_counter.position(); }
-    void setProgressPosition(int position) override { m_counter.setPosition(position); }
-    int progressMaximum() const override { return m_counter.maximum(); }
-    void setProgressMaximum(int maximum) override { m_counter.setMaximum(maximum); }
 
     int boxes() const { return m_boxes; }
     const QString &lastBox() const { return m_lastBox; }
     qint64 steps() const { return m_steps; }
 
 private:
-    ProgressCounter m_counter;
     int m_boxes = 0;
     QString m_lastBox;
     qint64 m_steps = 0;

@@ -153,3 +153,28 @@ private:
     int m_outerPosition = 0;
     int m_outerMaximum = 0;
 };
+
+// A Feedback for work without a progress window (worker programs, benchmarks, the command
+// line): the bar is kept by the same rules as the window's and only counted. Messages are left
+// to the subclass, and each progress call can be extended by overriding it.
+class CountingFeedback : public Feedback
+{
+public:
+    void showProgress(const QString &text) override
+    {
+        m_counter.setText(text);
+        m_counter.show();
+    }
+    void stepProgress() override { m_counter.step(); }
+    void hideProgress() override { m_counter.hide(); }
+    bool progressShown() const override { return m_counter.shown(); }
+    QString progressText() const override { return m_counter.text(); }
+    void setProgressText(const QString &text) override { m_counter.setText(text); }
+    int progressPosition() const override { return m_counter.position(); }
+    void setProgressPosition(int position) override { m_counter.setPosition(position); }
+    int progressMaximum() const override { return m_counter.maximum(); }
+    void setProgressMaximum(int maximum) override { m_counter.setMaximum(maximum); }
+
+private:
+    ProgressCounter m_counter;
+};

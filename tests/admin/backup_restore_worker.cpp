@@ -15,7 +15,7 @@
 
 namespace {
 
-class SilentFeedback final : public Feedback
+class SilentFeedback final : public CountingFeedback
 {
 public:
     Answer mesaj(const QString &, const QString &, Buttons, MessageKind) override
@@ -23,23 +23,6 @@ public:
         return Answer::Ok;
     }
     void showProblem(QObject *, const QString &) override {}
-    void showProgress(const QString &text) override
-    {
-        m_counter.setText(text);
-        m_counter.show();
-    }
-    void stepProgress() override { m_counter.step(); }
-    void hideProgress() override { m_counter.hide(); }
-    bool progressShown() const override { return m_counter.shown(); }
-    QString progressText() const override { return m_counter.text(); }
-    void setProgressText(const QString &text) override { m_counter.setText(text); }
-    int progressPosition() const override { return m_counter.position(); }
-    void setProgressPosition(int position) override { m_counter.setPosition(position); }
-    int progressMaximum() const override { return m_counter.maximum(); }
-    void setProgressMaximum(int maximum) override { m_counter.setMaximum(maximum); }
-
-private:
-    ProgressCounter m_counter;
 };
 
 [[noreturn]] void killSelf()

@@ -10,7 +10,7 @@
 
 namespace {
 
-class OutputFeedback final : public Feedback
+class OutputFeedback final : public CountingFeedback
 {
 public:
     Answer mesaj(const QString &heading, const QString &text, Buttons, MessageKind) override
@@ -19,32 +19,18 @@ public:
         return Answer::Ok;
     }
     void showProblem(QObject *, const QString &) override {}
-    void showProgress(const QString &text) override
-    {
-        m_counter.setText(text);
-        m_counter.show();
-    }
-    void stepProgress() override { m_counter.step(); }
-    void hideProgress() override { m_counter.hide(); }
-    bool progressShown() const override { return m_counter.shown(); }
-    QString progressText() const override { return m_counter.text(); }
-    void setProgressText(const QString &text) override { m_counter.setText(text); }
-    int progressPosition() const override { return m_counter.position(); }
     void setProgressPosition(int position) override
     {
-        m_counter.setPosition(position);
+        CountingFeedback::setProgressPosition(position);
         // The first member is in the archive file once the second one is under way.
-        if (!m_told && position >= 1 && m_counter.text() == QStringLiteral("Salvez datele...")) {
+        if (!m_told && position >= 1 && progressText() == QStringLiteral("Salvez datele...")) {
             m_told = true;
             std::fputs("writing\n", stdout);
             std::fflush(stdout);
         }
     }
-    int progressMaximum() const override { return m_counter.maximum(); }
-    void setProgressMaximum(int maximum) override { m_counter.setMaximum(maximum); }
 
 private:
-    ProgressCounter m_counter;
     bool m_told = false;
 };
 
