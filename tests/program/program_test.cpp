@@ -117,6 +117,38 @@ void makeDatabase(const QString &folder)
                                          FixedPoint4::fromWhole(1));
 }
 
+// Closes the program's main window once it is up and no message box is on screen, after
+// `atMainWindow` has looked at it, and keeps the mode the status bar showed. The main window
+// runs modally inside the start-up timer, so it is watched from a timer of its own.
+class MainWindowCloser
+{
+public:
+    explicit MainWindowCloser(Program &program, std::function<void()> atMainWindow = {})
+    {
+        m_watcher.setInterval(50);
+        QObject::connect(&m_watcher, &QTimer::timeout, &program,
+                         [this, &program, atMainWindow = std::move(atMainWindow)] {
+                             TForm3 &main = program.mainWindow();
+                             if (!main.isVisible() || BoxAnswerer::shownBox())
+                                 return;
+                             m_watcher.stop();
+                             m_mode =
+                                 main.statusBar()->findChildren<QLabel *>().constLast()->text();
+                             if (atMainWindow)
+                                 atMainWindow();
+                             main.close();
+                         });
+        m_watcher.start();
+    }
+
+    // The status bar's mode text ("Lucru local.", ...), empty while the window never came up.
+    const QString &mode() const { return m_mode; }
+
+private:
+    QTimer m_watcher;
+    QString m_mode;
+};
+
 } // namespace
 
 class ProgramTest : public QObject
@@ -249,30 +281,19 @@ private Q_SLOTS:
         ProgramHooks hooks;
         Program program({QStringLiteral("Tarvelo")}, clock, places(), std::move(hooks));
         QSignalSpy finished(&program, &Program::finished);
-        // The main window runs modally inside the start-up timer, so it is watched and
-        // closed from a timer of its own.
         QString caption;
-        QString mode;
         bool startupHidden = false;
-        QTimer watcher;
-        watcher.setInterval(50);
-        connect(&watcher, &QTimer::timeout, &program, [&] {
-            if (!program.mainWindow().isVisible())
-                return;
-            watcher.stop();
+        const MainWindowCloser closer(program, [&] {
             caption = program.mainWindow().windowTitle();
-            mode = program.mainWindow().statusBar()->findChildren<QLabel *>().constLast()->text();
             startupHidden = !program.startupWindow().isVisible();
-            program.mainWindow().close();
         });
-        watcher.start();
         program.start();
         QVERIFY(program.startupWindow().isVisible());
         QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 20000);
         QCOMPARE(finished.constFirst().constFirst().toInt(), 0);
         QVERIFY(startupHidden);
         QCOMPARE(caption, QStringLiteral("Tarvelo  ver.1.0006"));
-        QCOMPARE(mode, QStringLiteral("Lucru local."));
+        QCOMPARE(closer.mode(), QStringLiteral("Lucru local."));
 
         const QList<LogEntry> log =
             Table<LogEntry>(m_dir->filePath(QStringLiteral("prog/Data"))).select();
@@ -323,17 +344,10 @@ private Q_SLOTS:
         Program program({QStringLiteral("Tarvelo")}, clock, places());
         QSignalSpy finished(&program, &Program::finished);
         QList<qint64> indexedWhenOpen;
-        QTimer watcher;
-        watcher.setInterval(50);
-        connect(&watcher, &QTimer::timeout, &program, [&] {
-            if (!program.mainWindow().isVisible())
-                return;
-            watcher.stop();
+        const MainWindowCloser closer(program, [&] {
             for (const Installment &row : Table<Installment>(data).select())
                 indexedWhenOpen.append(row.RATACALC.value());
-            program.mainWindow().close();
         });
-        watcher.start();
         program.start();
         QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 20000);
         QCOMPARE(finished.constFirst().constFirst().toInt(), 0);
@@ -400,17 +414,7 @@ private Q_SLOTS:
         Program program({QStringLiteral("Tarvelo")}, clock, places());
         QSignalSpy finished(&program, &Program::finished);
         BoxAnswerer answerer;
-        QString mode;
-        QTimer watcher;
-        watcher.setInterval(50);
-        connect(&watcher, &QTimer::timeout, &program, [&] {
-            if (!program.mainWindow().isVisible() || BoxAnswerer::shownBox())
-                return;
-            watcher.stop();
-            mode = program.mainWindow().statusBar()->findChildren<QLabel *>().constLast()->text();
-            program.mainWindow().close();
-        });
-        watcher.start();
+        const MainWindowCloser closer(program);
         program.start();
         QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 20000);
         QCOMPARE(finished.constFirst().constFirst().toInt(), 0);
@@ -418,7 +422,7 @@ private Q_SLOTS:
         QCOMPARE(answerer.boxes[0].heading, QStringLiteral("Conectare server"));
         QVERIFY(answerer.boxes[0].text.contains(
             QStringLiteral("NU este accesibila sau este incompleta!")));
-        QCOMPARE(mode, QStringLiteral("Lucru local."));
+        QCOMPARE(closer.mode(), QStringLiteral("Lucru local."));
         QCOMPARE(QDir(server).entryList(QDir::Files), serverFiles);
         QCOMPARE(Table<LogEntry>(m_dir->filePath(QStringLiteral("prog/Data"))).count(), 2);
     }
@@ -465,21 +469,11 @@ private Q_SLOTS:
         Program again({QStringLiteral("Tarvelo")}, clock, places());
         QSignalSpy finished(&again, &Program::finished);
         BoxAnswerer answerer;
-        QString mode;
-        QTimer watcher;
-        watcher.setInterval(50);
-        connect(&watcher, &QTimer::timeout, &again, [&] {
-            if (!again.mainWindow().isVisible())
-                return;
-            watcher.stop();
-            mode = again.mainWindow().statusBar()->findChildren<QLabel *>().constLast()->text();
-            again.mainWindow().close();
-        });
-        watcher.start();
+        const MainWindowCloser closer(again);
         again.start();
         QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 20000);
         QCOMPARE(finished.constFirst().constFirst().toInt(), 0);
-        QCOMPARE(mode, QStringLiteral("Lucru local."));
+        QCOMPARE(closer.mode(), QStringLiteral("Lucru local."));
         QVERIFY(answerer.boxes.isEmpty());
     }
 

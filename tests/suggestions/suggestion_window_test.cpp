@@ -47,6 +47,17 @@ void fill(TSugestii *window, const QString &phone)
     window->produs()->setPlainText(QStringLiteral("Buna ziua & \"multumim\"\nlinia doi"));
 }
 
+// Opens the module's window, fills it with a good message and sends it.
+void fillAndSend(SuggestionsModule &module)
+{
+    TSugestii *window = module.window();
+    whileShown(window, [window] {
+        fill(window, QStringLiteral("0722222777"));
+        window->sendButton()->click();
+    });
+    module.SendSuggestion();
+}
+
 } // namespace
 
 class SuggestionWindowTest : public QObject
@@ -148,11 +159,7 @@ void SuggestionWindowTest::refusedMessageStays()
     ScriptedFeedback feedback;
     SuggestionsModule module(state, feedback);
     TSugestii *window = module.window();
-    whileShown(window, [&] {
-        fill(window, QStringLiteral("0722222777"));
-        window->sendButton()->click();
-    });
-    module.SendSuggestion();
+    fillAndSend(module);
 
     QCOMPARE(feedback.questions().size(), 1);
     QCOMPARE(feedback.questions()[0].kind, MessageKind::Error);
@@ -177,11 +184,7 @@ void SuggestionWindowTest::failedSendKeepsFieldsForAnotherTry()
     ScriptedFeedback feedback;
     SuggestionsModule module(state, feedback);
     TSugestii *window = module.window();
-    whileShown(window, [&] {
-        fill(window, QStringLiteral("0722222777"));
-        window->sendButton()->click();
-    });
-    module.SendSuggestion();
+    fillAndSend(module);
     QCOMPARE(feedback.questions().size(), 1);
     QCOMPARE(feedback.questions()[0].kind, MessageKind::Error);
 
