@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(
     build-essential cmake ninja-build pkg-config
-    qt6-base-dev qt6-base-dev-tools zlib1g-dev libsodium-dev
+    qt6-base-dev qt6-base-dev-tools zlib1g-dev libdeflate-dev libsodium-dev
     libgl-dev
     python3 python3-dbfread sqlite3 libsqlite3-dev libbenchmark-dev
     xvfb xauth

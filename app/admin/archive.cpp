@@ -18,7 +18,10 @@
 
 namespace {
 
-constexpr qint64 kDefaultBlockSize = 512 * 1024;
+// Pieces are deflated apart with no history from the piece before, so they stay large enough
+// for that to cost under a tenth of a percent, and small enough that the handful in flight
+// keeps memory to some megabytes whatever the file sizes.
+constexpr qint64 kDefaultBlockSize = 1024 * 1024;
 constexpr qint64 kMaxMemberSize = std::numeric_limits<qint32>::max();
 constexpr int kMaxNameBytes = 255;
 // L, a one-byte name, S, the zlib header, one byte of deflate data and the Adler-32: no
@@ -155,7 +158,6 @@ QString ArchiveWriter::addMember(int index)
     header.member = index;
     m_pending.push_back(std::move(header));
 
-    QByteArray previous;
     qint64 left = member.size;
     bool first = true;
     while (left > 0) {
@@ -183,9 +185,8 @@ QString ArchiveWriter::addMember(int index)
         piece.member = index;
         piece.first = first;
         piece.last = left == 0;
-        piece.block = m_pool.submit(previous, block, piece.last);
+        piece.block = m_pool.submit(std::move(block), piece.last);
         m_pending.push_back(std::move(piece));
-        previous = std::move(block);
         first = false;
     }
     // The size was written before the data; a file that grew since would not match it.

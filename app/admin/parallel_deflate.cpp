@@ -2,90 +2,153 @@
 
 #include <QtEndian>
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 namespace {
 
-constexpr int kLevel = 9;
-constexpr int kWindowBits = 15; // the default window of 32 KiB
-constexpr int kMemLevel = 8;    // zlib's default, as compress2() uses
-constexpr qsizetype kDictionary = qsizetype(1) << kWindowBits;
+// Measured on the generated council of 20,000 contracts (78 MB, 1 MiB pieces, one core):
+// level 6 takes 0.78 s to 12.51 MB, level 7 1.21 s to 12.19 MB, level 8 3.21 s to 11.88 MB;
+// gzip -9 file by file takes 17.6 s to 12.94 MB. Level 7 is the last step before the time
+// nearly triples: on two cores a save stays far below a tenth of gzip -9's time while the
+// archive is 6 % smaller than gzip's. Level 5 (12.99 MB) would already be larger than gzip's.
+constexpr int kLevel = 7;
+constexpr int kWindowBits = 15;
+// Where a piece's walk puts the data it inflates; only block boundaries are wanted from it.
+constexpr qsizetype kWalkBuffer = 64 * 1024;
+// An empty stored block after its three header bits: LEN 0 and its complement.
+constexpr char kEmptyStoredLength[] = {'\x00', '\x00', '\xFF', '\xFF'};
 
-// Deflate state is a few hundred KiB to set up at level 9; each worker keeps one and resets it.
-class ThreadDeflater
+// A compressor holds about a megabyte of match-finder tables; each worker keeps its own.
+class ThreadCompressor
 {
 public:
-    ThreadDeflater()
+    ThreadCompressor() : m_compressor(libdeflate_alloc_compressor(kLevel)) {}
+    ~ThreadCompressor() { libdeflate_free_compressor(m_compressor); }
+    ThreadCompressor(const ThreadCompressor &) = delete;
+    ThreadCompressor &operator=(const ThreadCompressor &) = delete;
+    libdeflate_compressor *get() { return m_compressor; }
+
+private:
+    libdeflate_compressor *m_compressor;
+};
+
+class ThreadInflater
+{
+public:
+    ThreadInflater() : m_scratch(kWalkBuffer, Qt::Uninitialized)
     {
-        m_ok = deflateInit2(&m_stream, kLevel, Z_DEFLATED, -kWindowBits, kMemLevel,
-                            Z_DEFAULT_STRATEGY) == Z_OK;
+        m_ok = inflateInit2(&m_stream, -kWindowBits) == Z_OK;
     }
-    ~ThreadDeflater()
+    ~ThreadInflater()
     {
         if (m_ok)
-            deflateEnd(&m_stream);
+            inflateEnd(&m_stream);
     }
-    z_stream *stream() { return m_ok ? &m_stream : nullptr; }
+    ThreadInflater(const ThreadInflater &) = delete;
+    ThreadInflater &operator=(const ThreadInflater &) = delete;
+    z_stream *stream() { return m_ok && inflateReset(&m_stream) == Z_OK ? &m_stream : nullptr; }
+    Bytef *scratch() { return reinterpret_cast<Bytef *>(m_scratch.data()); }
 
 private:
     z_stream m_stream{};
     bool m_ok = false;
+    QByteArray m_scratch;
 };
 
 } // namespace
 
-DeflatedBlock deflateBlock(const QByteArray &previous, const QByteArray &block, bool last)
+bool endAsSyncFlush(QByteArray &stream, qint64 inputSize)
 {
-    thread_local ThreadDeflater deflater;
+    thread_local ThreadInflater inflater;
+    z_stream *z = inflater.stream();
+    if (!z)
+        return false;
+    const qsizetype size = stream.size();
+    auto *bytes = reinterpret_cast<Bytef *>(stream.data());
+    z->next_in = bytes;
+    z->avail_in = uInt(size);
+
+    // A raw stream's first block header starts at its first bit. Inflating with Z_BLOCK
+    // stops at every later block boundary, where data_type's low bits count the unused bits of
+    // the last byte taken, so the next header begins that many bits before next_in. Bit 64
+    // says the block just ended was the final one: that boundary is where the data ends.
+    qint64 finalHeaderBit = 0;
+    qint64 endBit = -1;
+    qint64 produced = 0;
+    int ret = Z_OK;
+    while (ret != Z_STREAM_END) {
+        z->next_out = inflater.scratch();
+        z->avail_out = uInt(kWalkBuffer);
+        ret = inflate(z, Z_BLOCK);
+        produced += kWalkBuffer - qint64(z->avail_out);
+        if (ret != Z_OK && ret != Z_STREAM_END)
+            return false;
+        if (ret == Z_OK && (z->data_type & 128)) {
+            const qint64 bitsTaken = qint64(z->next_in - bytes) * 8 - (z->data_type & 7);
+            if (z->data_type & 64)
+                endBit = bitsTaken;
+            else
+                finalHeaderBit = bitsTaken;
+        }
+    }
+    if (endBit < 0 || z->avail_in != 0 || produced != inputSize)
+        return false;
+
+    Bytef &headerByte = bytes[finalHeaderBit / 8];
+    const Bytef finalMark = Bytef(1u << (finalHeaderBit % 8));
+    if (!(headerByte & finalMark))
+        return false;
+    headerByte = Bytef(headerByte & ~finalMark);
+
+    // Whatever follows the final end-of-block code in its byte is padding; the empty stored
+    // block takes its place. Its three header bits (not final, type 00) are zeros: they fit
+    // in the free bits of the last byte when at least three are free, else they need one more
+    // byte; either way the block then pads to the byte boundary.
+    const int usedBits = int(endBit % 8);
+    stream.truncate((endBit + 7) / 8);
+    if (usedBits != 0) {
+        char &lastByte = stream[stream.size() - 1];
+        lastByte = char(static_cast<unsigned char>(lastByte) & ((1u << usedBits) - 1));
+    }
+    if (usedBits == 0 || usedBits > 5)
+        stream.append('\0');
+    stream.append(kEmptyStoredLength, sizeof kEmptyStoredLength);
+    return true;
+}
+
+DeflatedBlock deflateBlock(const QByteArray &block, bool last)
+{
+    thread_local ThreadCompressor compressor;
     DeflatedBlock result;
     result.inputSize = block.size();
-    result.adler = quint32(adler32_z(adler32_z(0, nullptr, 0),
-                                     reinterpret_cast<const Bytef *>(block.constData()),
-                                     size_t(block.size())));
+    result.adler = quint32(libdeflate_adler32(1, block.constData(), size_t(block.size())));
 
-    z_stream *z = deflater.stream();
-    if (!z || deflateReset(z) != Z_OK) {
+    libdeflate_compressor *c = compressor.get();
+    if (!c) {
         result.error = QStringLiteral("Memorie insuficienta pentru compresie.");
         return result;
     }
-    if (!previous.isEmpty()) {
-        const qsizetype take = std::min(previous.size(), kDictionary);
-        const auto *dict =
-            reinterpret_cast<const Bytef *>(previous.constData()) + (previous.size() - take);
-        if (deflateSetDictionary(z, dict, uInt(take)) != Z_OK) {
-            result.error = QStringLiteral("Eroare la compresie.");
-            return result;
-        }
+    // Room for the empty stored block a piece that is not the last gains.
+    const size_t bound = libdeflate_deflate_compress_bound(c, size_t(block.size()));
+    result.data.resize(qsizetype(bound) + 1 + qsizetype(sizeof kEmptyStoredLength));
+    const size_t produced = libdeflate_deflate_compress(c, block.constData(), size_t(block.size()),
+                                                        result.data.data(), bound);
+    if (produced == 0) {
+        result.error = QStringLiteral("Eroare la compresie.");
+        return result;
     }
-
-    const int flush = last ? Z_FINISH : Z_SYNC_FLUSH;
-    result.data.resize(qsizetype(deflateBound(z, uLong(block.size()))) + 64);
-    z->next_in = reinterpret_cast<Bytef *>(const_cast<char *>(block.constData()));
-    z->avail_in = uInt(block.size());
-    qsizetype produced = 0;
-    for (;;) {
-        z->next_out = reinterpret_cast<Bytef *>(result.data.data()) + produced;
-        z->avail_out = uInt(result.data.size() - produced);
-        const int ret = deflate(z, flush);
-        produced = result.data.size() - z->avail_out;
-        if (ret == Z_STREAM_ERROR) {
-            result.error = QStringLiteral("Eroare la compresie.");
-            return result;
-        }
-        // Done when a finish reports the stream end, or a sync flush left room unused.
-        if (last ? ret == Z_STREAM_END : z->avail_out != 0)
-            break;
-        if (z->avail_out == 0)
-            result.data.resize(result.data.size() * 2);
-    }
-    result.data.truncate(produced);
+    result.data.truncate(qsizetype(produced));
+    if (!last && !endAsSyncFlush(result.data, result.inputSize))
+        result.error = QStringLiteral("Eroare la compresie.");
     return result;
 }
 
 QByteArray zlibStreamHeader()
 {
     // CMF 0x78: deflate with a 32 KiB window; FLG 0xDA: maximum compression, no dictionary,
-    // and a check value that makes 0x78DA a multiple of 31.
+    // and a check value that makes 0x78DA a multiple of 31. The level field only informs, and
+    // archives have always carried these two bytes.
     return QByteArray("\x78\xDA", 2);
 }
 
@@ -123,12 +186,10 @@ DeflatePool::~DeflatePool()
         thread.join();
 }
 
-std::future<DeflatedBlock> DeflatePool::submit(QByteArray previous, QByteArray block, bool last)
+std::future<DeflatedBlock> DeflatePool::submit(QByteArray block, bool last)
 {
     std::packaged_task<DeflatedBlock()> task(
-        [previous = std::move(previous), block = std::move(block), last] {
-            return deflateBlock(previous, block, last);
-        });
+        [block = std::move(block), last] { return deflateBlock(block, last); });
     auto future = task.get_future();
     {
         std::lock_guard lock(m_mutex);

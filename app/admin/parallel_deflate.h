@@ -11,23 +11,30 @@
 #include <vector>
 
 // One zlib stream (RFC 1950) can be cut into pieces that are deflated on their own and then
-// joined: every piece but the last is raw deflate ended with a sync flush (byte aligned, not
-// final), the last ends with Z_FINISH, the whole carries the zlib header in front and the
-// Adler-32 of all the data behind, combined from the pieces' own checks. Each piece is primed
-// with the 32 KiB that precede it, so matches across a cut are still found and the result is
-// nearly as small as one stream made in one go.
+// joined: every piece but the last is raw deflate that ends the way a sync flush ends (not
+// final, then an empty stored block, so it stops on a byte boundary), the last ends with a
+// final block, and the whole carries the zlib header in front and the Adler-32 of all the data
+// behind, combined from the pieces' own checks. Pieces are compressed by libdeflate, which
+// only makes complete streams; the final mark of each piece but the last is cleared
+// afterwards. Matches never cross a cut, so pieces are kept large enough (a MiB or more) for
+// that to cost next to nothing.
 
 struct DeflatedBlock
 {
     QByteArray data;      // raw deflate bytes of the piece
     quint32 adler = 1;    // Adler-32 of the piece's input alone
     qint64 inputSize = 0; // bytes of input the piece covers
-    QString error;        // not empty when zlib failed (out of memory)
+    QString error;        // not empty when compression failed (out of memory)
 };
 
-// `previous` is the input block just before `block` in the same file (empty for the first):
-// its last 32 KiB prime the compressor.
-DeflatedBlock deflateBlock(const QByteArray &previous, const QByteArray &block, bool last);
+// Deflates one piece of a stream; `last` keeps its final block final.
+DeflatedBlock deflateBlock(const QByteArray &block, bool last);
+
+// Turns a whole raw deflate stream of `inputSize` bytes of data into one that can be followed
+// by more blocks: the final block's mark is cleared and an empty stored block is appended, as
+// zlib's sync flush ends its output. False, with `stream` unspecified, when `stream` is not
+// exactly one raw deflate stream of that much data.
+[[nodiscard]] bool endAsSyncFlush(QByteArray &stream, qint64 inputSize);
 
 // The two bytes a level-9 zlib stream with the default 32 KiB window begins with.
 QByteArray zlibStreamHeader();
@@ -47,7 +54,7 @@ public:
     DeflatePool(const DeflatePool &) = delete;
     DeflatePool &operator=(const DeflatePool &) = delete;
 
-    std::future<DeflatedBlock> submit(QByteArray previous, QByteArray block, bool last);
+    std::future<DeflatedBlock> submit(QByteArray block, bool last);
     int threadCount() const { return int(m_threads.size()); }
 
 private:
