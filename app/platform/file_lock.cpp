@@ -102,6 +102,16 @@ bool LockedFile::lock(LockKind kind, bool wait)
     return LockFileEx(handle, flags, 0, MAXDWORD, MAXDWORD, &overlapped);
 }
 
+FileIdentity LockedFile::identity() const
+{
+    BY_HANDLE_FILE_INFORMATION info = {};
+    auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(m_file.handle()));
+    if (!GetFileInformationByHandle(handle, &info))
+        return {};
+    return {info.dwVolumeSerialNumber,
+            (quint64(info.nFileIndexHigh) << 32) | quint64(info.nFileIndexLow)};
+}
+
 bool LockedFile::stillAtPath() const
 {
     // Windows refuses to replace a file that is open, so the handle is always current.
@@ -111,6 +121,14 @@ bool LockedFile::stillAtPath() const
 bool LockedFile::lock(LockKind kind, bool wait)
 {
     return fcntlLock(m_file.handle(), kind == LockKind::Exclusive ? F_WRLCK : F_RDLCK, wait);
+}
+
+FileIdentity LockedFile::identity() const
+{
+    struct stat opened = {};
+    if (fstat(m_file.handle(), &opened) != 0)
+        return {};
+    return {quint64(opened.st_dev), quint64(opened.st_ino)};
 }
 
 bool LockedFile::stillAtPath() const

@@ -5,6 +5,15 @@
 
 enum class LockKind { Shared, Exclusive };
 
+// Which file an open handle is, whatever name it has now: a file replaced by a rename at the
+// same path is another file. Zero when the system could not say.
+struct FileIdentity
+{
+    quint64 device = 0;
+    quint64 file = 0;
+    friend bool operator==(const FileIdentity &, const FileIdentity &) = default;
+};
+
 // An open file with an OS lock over all of its bytes, held until the object goes away.
 // The lock is a byte-range lock (fcntl open-file-description locks on Linux, LockFileEx on
 // Windows), so it also holds between workstations on a network share.
@@ -27,6 +36,7 @@ public:
     void close();
 
     QFile &file() { return m_file; }
+    FileIdentity identity() const;
     const QString &errorString() const { return m_error; }
     // The file opened but its lock is held elsewhere (only without waiting).
     bool lockRefused() const { return m_lockRefused; }

@@ -2,6 +2,8 @@
 
 #include "platform/file_lock.h"
 #include "platform/machine_paths.h"
+#include "storage/dbf_value.h"
+#include "storage/record_map.h"
 #include "storage/storage_error.h"
 
 #include <QDir>
@@ -78,6 +80,66 @@ private:
     QIODevice &m_device;
 };
 
+RecordMap::FileState fileStateOf(OpenTable &table)
+{
+    RecordMap::FileState state;
+    state.identity = table.file.identity();
+    state.date = table.headerBytes.mid(1, 3);
+    state.headerLength = table.header.headerLength();
+    state.recordLength = table.header.recordLength();
+    state.recordCount = table.header.recordCount();
+    return state;
+}
+
+// The records of one key value read through the map, in runs of consecutive records.
+struct KeyedRecords
+{
+    std::vector<RecordMap::Run> runs;
+    std::vector<QByteArray> bytes; // per run
+};
+
+// Reads the records the map gives for `key` and checks each: a live record that does not hold
+// the key means the map is stale, so it is built again and the records read again. Records
+// deleted since the map last saw them are left in the buffers for the caller to skip.
+KeyedRecords readKeyed(OpenTable &table, RecordMap &map, const DbfField &keyField, qint64 key,
+                       const QString &path)
+{
+    const RecordMap::ReadRecords read = [&](qint64 first, qint64 count, QByteArray &buffer) {
+        readRecords(table, first, count, buffer, path);
+    };
+    const RecordMap::FileState state = fileStateOf(table);
+    map.update(state, keyField, read);
+    const int length = table.header.recordLength();
+    for (int attempt = 0;; ++attempt) {
+        KeyedRecords found;
+        found.runs = map.runsOf(key);
+        bool stale = false;
+        for (const RecordMap::Run &run : found.runs) {
+            if (run.first + run.count > table.header.recordCount()) {
+                stale = true;
+                break;
+            }
+            QByteArray &buffer = found.bytes.emplace_back();
+            readRecords(table, run.first, run.count, buffer, path);
+            for (qint64 i = 0; i < run.count && !stale; ++i) {
+                const char *record = buffer.constData() + i * length;
+                stale = record[0] != DbfHeader::kDeletedFlag &&
+                        DbfValue::integer(record, keyField) != key;
+            }
+            if (stale)
+                break;
+        }
+        if (!stale)
+            return found;
+        // Under the lock the file cannot change, so a map just built from it is never stale.
+        if (attempt > 0)
+            throw StorageError(QStringLiteral("Tabela %1: nu pot gasi inregistrarile cheii %2.")
+                                   .arg(path)
+                                   .arg(key));
+        map.rebuild(state, keyField, read);
+    }
+}
+
 void commit(QSaveFile &out, const QString &path)
 {
     if (!out.commit())
@@ -130,6 +192,34 @@ void DbfTable::scan(const std::function<void(const DbfHeader &)> &begin,
             if (record[0] == DbfHeader::kDeletedFlag)
                 continue;
             if (!visit(record))
+                return;
+        }
+    }
+}
+
+void DbfTable::scanKey(const QByteArray &keyColumn, qint64 key,
+                       const std::function<void(const DbfHeader &)> &begin,
+                       const std::function<bool(const char *record)> &visit) const
+{
+    OpenTable table;
+    openTable(table, m_path, QIODevice::ReadOnly, LockKind::Shared);
+    const int keyIndex = table.header.fieldIndex(keyColumn);
+    if (keyIndex < 0) {
+        table.file.close();
+        scan(begin, visit);
+        return;
+    }
+    if (begin)
+        begin(table.header);
+    SharedRecordMap &shared = RecordMapOf(m_path, keyColumn);
+    std::lock_guard mapLock(shared.mutex);
+    const KeyedRecords found =
+        readKeyed(table, shared.map, table.header.fields()[keyIndex], key, m_path);
+    const int length = table.header.recordLength();
+    for (const QByteArray &buffer : found.bytes) {
+        for (qsizetype offset = 0; offset < buffer.size(); offset += length) {
+            const char *record = buffer.constData() + offset;
+            if (record[0] != DbfHeader::kDeletedFlag && !visit(record))
                 return;
         }
     }
@@ -205,9 +295,62 @@ qint64 DbfTable::modify(const std::function<void(const DbfHeader &)> &begin,
             fail(QStringLiteral("nu pot scrie inregistrarea %1: %2")
                      .arg(first + firstChanged + 1)
                      .arg(out.errorString()));
+        ForEachRecordMapOf(m_path, [&](RecordMap &map) {
+            map.noteWritten(first + firstChanged, buffer.constData() + firstChanged * length,
+                            lastChanged - firstChanged + 1);
+        });
     }
     if (changed > 0) {
         StampHeader(table.headerBytes, total);
+        if (!out.seek(1) || out.write(table.headerBytes.mid(1, 3)) != 3 || !file.flush())
+            fail(out.errorString());
+    }
+    return changed;
+}
+
+qint64 DbfTable::modifyKey(const QByteArray &keyColumn, qint64 key,
+                           const std::function<void(const DbfHeader &)> &begin,
+                           const std::function<bool(char *record)> &edit)
+{
+    OpenTable table;
+    openTable(table, m_path, QIODevice::ReadWrite, LockKind::Exclusive);
+    const int keyIndex = table.header.fieldIndex(keyColumn);
+    if (keyIndex < 0) {
+        table.file.close();
+        return modify(begin, edit);
+    }
+    if (begin)
+        begin(table.header);
+    SharedRecordMap &shared = RecordMapOf(m_path, keyColumn);
+    std::lock_guard mapLock(shared.mutex);
+    KeyedRecords found = readKeyed(table, shared.map, table.header.fields()[keyIndex], key, m_path);
+
+    QFile &file = table.file.file();
+    WriteTarget target(file, m_writeFilter);
+    QIODevice &out = target.device();
+    const int length = table.header.recordLength();
+    qint64 changed = 0;
+    for (size_t r = 0; r < found.runs.size(); ++r) {
+        QByteArray &buffer = found.bytes[r];
+        const qint64 runStart = found.runs[r].first;
+        qint64 changedInRun = 0;
+        for (qsizetype offset = 0; offset < buffer.size(); offset += length) {
+            char *record = buffer.data() + offset;
+            if (record[0] != DbfHeader::kDeletedFlag && edit(record))
+                ++changedInRun;
+        }
+        if (changedInRun == 0)
+            continue;
+        // The whole run goes back in one write; its unchanged records as they were read.
+        if (!out.seek(recordOffset(table.header, runStart)) || out.write(buffer) != buffer.size())
+            fail(QStringLiteral("nu pot scrie inregistrarea %1: %2")
+                     .arg(runStart + 1)
+                     .arg(out.errorString()));
+        shared.map.noteWritten(runStart, buffer.constData(), found.runs[r].count);
+        changed += changedInRun;
+    }
+    if (changed > 0) {
+        StampHeader(table.headerBytes, table.header.recordCount());
         if (!out.seek(1) || out.write(table.headerBytes.mid(1, 3)) != 3 || !file.flush())
             fail(out.errorString());
     }

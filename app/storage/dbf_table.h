@@ -39,6 +39,14 @@ public:
     void scan(const std::function<void(const DbfHeader &)> &begin,
               const std::function<bool(const char *record)> &visit) const;
 
+    // Like scan(), over the live records whose numeric column `keyColumn` holds `key` only,
+    // found through the process's record map of that column (record_map.h), so the cost
+    // follows the records found and not the size of the file. A file without that column is
+    // scanned whole; the caller's own check of the key then decides.
+    void scanKey(const QByteArray &keyColumn, qint64 key,
+                 const std::function<void(const DbfHeader &)> &begin,
+                 const std::function<bool(const char *record)> &visit) const;
+
     // Appends `count` records made by `fill` (into a buffer of blanks, flag included). The
     // file is written in place (other workstations hold it open); the records go in before
     // the count that announces them, so a write that fails leaves the count as it was and no
@@ -52,6 +60,11 @@ public:
     // records before the failure changed and those after it as they were.
     qint64 modify(const std::function<void(const DbfHeader &)> &begin,
                   const std::function<bool(char *record)> &edit);
+
+    // Like modify(), over the live records whose `keyColumn` holds `key` only (see scanKey).
+    qint64 modifyKey(const QByteArray &keyColumn, qint64 key,
+                     const std::function<void(const DbfHeader &)> &begin,
+                     const std::function<bool(char *record)> &edit);
 
     // Rewrites the file without its deleted records. Needs the file to itself: when another
     // program holds it, fails with the message that it is in use. Written aside and renamed

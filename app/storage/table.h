@@ -227,6 +227,38 @@ public:
             });
     }
 
+    // The rows whose key member (an id column such as IDCON or IDCHIT) holds `value`, in file
+    // order or stably sorted by `order`. Found through the table's record map, so the cost
+    // follows the rows found and not the size of the table.
+    QList<Row> selectByKey(qint64 Row::*key, qint64 value, const Filter &filter = {},
+                           const Order &order = {}) const
+    {
+        QList<Row> rows;
+        forEachByKey(key, value, [&](const Row &row) {
+            if (!filter || filter(row))
+                rows.append(row);
+        });
+        if (order)
+            std::stable_sort(rows.begin(), rows.end(), order);
+        return rows;
+    }
+
+    template <class Visit> void forEachByKey(qint64 Row::*key, qint64 value, Visit &&visit) const
+    {
+        std::optional<RowCodec<Row>> codec;
+        Row row;
+        DbfTable(m_path).scanKey(
+            keyColumn(key), value,
+            [&](const DbfHeader &header) { codec.emplace(Row::definition(), header, m_path); },
+            [&](const char *record) {
+                row = Row();
+                codec->decode(record, row);
+                if (row.*key == value)
+                    visit(static_cast<const Row &>(row));
+                return true;
+            });
+    }
+
     qint64 count(const Filter &filter = {}) const
     {
         qint64 total = 0;
@@ -267,10 +299,58 @@ public:
         });
     }
 
+    // update() and remove() over the rows whose key member holds `value` (see selectByKey).
+    qint64 updateByKey(qint64 Row::*key, qint64 value, const Filter &filter,
+                       const std::function<void(Row &)> &change) const
+    {
+        return modifyKeyed(key, value, filter,
+                           [&](const RowCodec<Row> &codec, Row &row, char *record) {
+                               change(row);
+                               codec.encode(row, record);
+                           });
+    }
+
+    qint64 removeByKey(qint64 Row::*key, qint64 value, const Filter &filter = {}) const
+    {
+        return modifyKeyed(key, value, filter, [](const RowCodec<Row> &, Row &, char *record) {
+            record[0] = DbfHeader::kDeletedFlag;
+        });
+    }
+
     void pack() const { DbfTable(m_path).pack(); }
 
 private:
     Table() = default;
+
+    // The column a key member is kept in.
+    static QByteArray keyColumn(qint64 Row::*key)
+    {
+        for (const ColumnBinding<Row> &binding : Row::definition().columns) {
+            const auto *member = std::get_if<qint64 Row::*>(&binding.member);
+            if (member && *member == key)
+                return binding.column.name;
+        }
+        throw StorageError(QStringLiteral("Tabela %1: cheia cautata nu este o coloana a tabelei.")
+                               .arg(Row::definition().fileName));
+    }
+
+    template <class Apply>
+    qint64 modifyKeyed(qint64 Row::*key, qint64 value, const Filter &filter, Apply &&apply) const
+    {
+        std::optional<RowCodec<Row>> codec;
+        Row row;
+        return DbfTable(m_path).modifyKey(
+            keyColumn(key), value,
+            [&](const DbfHeader &header) { codec.emplace(Row::definition(), header, m_path); },
+            [&](char *record) {
+                row = Row();
+                codec->decode(record, row);
+                if (row.*key != value || (filter && !filter(row)))
+                    return false;
+                apply(*codec, row, record);
+                return true;
+            });
+    }
 
     // Hands every live row the filter takes, with its record, to `apply`, which changes the
     // record in place; returns how many were taken.
