@@ -56,17 +56,15 @@ bool ModifyContract(const ProgramState &state, qint64 contractId, const Contract
 {
     const QString &dataDir = state.places.dataDir;
     const bool hasPayments =
-        Table<PaymentLine>(dataDir).count(
-            [contractId](const PaymentLine &line) { return line.IDCON == contractId; }) > 0;
+        !Table<PaymentLine>(dataDir).selectByKey(&PaymentLine::IDCON, contractId).isEmpty();
     if (hasPayments &&
         feedback.mesaj(kModifyHeading, kModifyWithPaymentsText, Feedback::Yes | Feedback::No,
                        MessageKind::Warning) != Answer::Yes)
         return false;
 
     const Contract edited = ContractFromForm(form);
-    const qint64 updated = Table<Contract>(dataDir).update(
-        [contractId](const Contract &row) { return row.IDCON == contractId; },
-        [&](Contract &row) {
+    const qint64 updated =
+        Table<Contract>(dataDir).updateByKey(&Contract::IDCON, contractId, {}, [&](Contract &row) {
             row.NRCON = edited.NRCON;
             row.DATACON = edited.DATACON;
             row.NUME = edited.NUME;
@@ -96,8 +94,7 @@ bool ModifyContract(const ProgramState &state, qint64 contractId, const Contract
     }
 
     if (!hasPayments) {
-        Table<Installment>(dataDir).remove(
-            [contractId](const Installment &row) { return row.IDCON == contractId; });
+        Table<Installment>(dataDir).removeByKey(&Installment::IDCON, contractId);
         GenerateSchedule(dataDir, contractId, ScheduleTermsFromForm(form));
     }
     IndexInstallments(state, contractId, feedback);
@@ -116,19 +113,16 @@ bool DeleteContract(const ProgramState &state, qint64 contractId, Feedback &feed
         return false;
 
     const QString &dataDir = state.places.dataDir;
-    const QList<Contract> found = Table<Contract>(dataDir).select(
-        [contractId](const Contract &row) { return row.IDCON == contractId; });
+    const QList<Contract> found =
+        Table<Contract>(dataDir).selectByKey(&Contract::IDCON, contractId);
     // A contract someone else deleted meanwhile gets no entry; whatever is left of its
     // installments and payments still goes.
     if (!found.isEmpty())
         WriteLogEntry(state, DeletedContractLogText(found.first()));
 
-    Table<Contract>(dataDir).remove(
-        [contractId](const Contract &row) { return row.IDCON == contractId; });
-    Table<Installment>(dataDir).remove(
-        [contractId](const Installment &row) { return row.IDCON == contractId; });
-    Table<PaymentLine>(dataDir).remove(
-        [contractId](const PaymentLine &row) { return row.IDCON == contractId; });
+    Table<Contract>(dataDir).removeByKey(&Contract::IDCON, contractId);
+    Table<Installment>(dataDir).removeByKey(&Installment::IDCON, contractId);
+    Table<PaymentLine>(dataDir).removeByKey(&PaymentLine::IDCON, contractId);
     return true;
 }
 

@@ -36,11 +36,9 @@ QList<InstallmentLine> LoadInstallmentLines(const QString &dataDir, qint64 contr
                                             const PenaltyRateTable &rates, DayNumber asOf,
                                             DayNumber stopPen, std::optional<DayNumber> upTo)
 {
-    const QList<Installment> rows = Table<Installment>(dataDir).select(
-        [&](const Installment &row) {
-            return row.IDCON == contractId && (!upTo || row.DATARATA <= *upTo);
-        },
-        byNumber);
+    const QList<Installment> rows = Table<Installment>(dataDir).selectByKey(
+        &Installment::IDCON, contractId,
+        [&](const Installment &row) { return !upTo || row.DATARATA <= *upTo; }, byNumber);
     QList<InstallmentLine> lines;
     lines.reserve(rows.size());
     for (const Installment &row : rows)
@@ -60,23 +58,24 @@ QList<PaymentSummary> LoadPayments(const QString &dataDir, qint64 contractId)
 {
     using Key = std::tuple<qint64, QString, qint64, qint64>; // IDCHIT, DOCJUS, DATACHIT, NRCHIT
     QMap<Key, PaymentSummary> groups;
-    Table<PaymentLine>(dataDir).forEach([&](const PaymentLine &line) {
-        if (line.IDCON != contractId || line.DOCJUS < QStringLiteral("A"))
-            return;
-        const Key key{line.IDCHIT, line.DOCJUS, line.DATACHIT.value(), line.NRCHIT};
-        auto found = groups.find(key);
-        if (found == groups.end()) {
-            PaymentSummary payment;
-            payment.IDCHIT = line.IDCHIT;
-            payment.IDCON = line.IDCON;
-            payment.DOCJUS = line.DOCJUS;
-            payment.DATACHIT = line.DATACHIT;
-            payment.NRCHIT = line.NRCHIT;
-            found = groups.insert(key, payment);
-        }
-        found->SUMA += line.SUMA;
-        found->PENAL += line.PENAL;
-    });
+    Table<PaymentLine>(dataDir).forEachByKey(
+        &PaymentLine::IDCON, contractId, [&](const PaymentLine &line) {
+            if (line.DOCJUS < QStringLiteral("A"))
+                return;
+            const Key key{line.IDCHIT, line.DOCJUS, line.DATACHIT.value(), line.NRCHIT};
+            auto found = groups.find(key);
+            if (found == groups.end()) {
+                PaymentSummary payment;
+                payment.IDCHIT = line.IDCHIT;
+                payment.IDCON = line.IDCON;
+                payment.DOCJUS = line.DOCJUS;
+                payment.DATACHIT = line.DATACHIT;
+                payment.NRCHIT = line.NRCHIT;
+                found = groups.insert(key, payment);
+            }
+            found->SUMA += line.SUMA;
+            found->PENAL += line.PENAL;
+        });
     return groups.values();
 }
 
@@ -193,11 +192,10 @@ qint64 RecordPayment(const ProgramState &state, const Contract &contract,
         line.PENAL = part.PENAL;
         lines.append(line);
     }
-    // One pass over Rate for every installment the payment reached.
-    Table<Installment>(dataDir).update(
-        [&](const Installment &row) {
-            return row.IDCON == contractId && byInstallment.contains(row.IDRATA);
-        },
+    // The contract's rows only, found through the table's record map.
+    Table<Installment>(dataDir).updateByKey(
+        &Installment::IDCON, contractId,
+        [&](const Installment &row) { return byInstallment.contains(row.IDRATA); },
         [&](Installment &row) {
             const Allocation &part = byInstallment[row.IDRATA];
             // The penalty up to ULTIMA is settled in PENALREST; a payment dated earlier (ahead
@@ -234,8 +232,8 @@ bool DeleteLastPayment(const ProgramState &state, const Contract &contract, qint
         return false;
 
     const qint64 paymentId = last.IDCHIT;
-    const auto ofPayment = [paymentId](const auto &row) { return row.IDCHIT == paymentId; };
-    QList<RateSnapshot> snapshot = Table<RateSnapshot>(dataDir).select(ofPayment);
+    QList<RateSnapshot> snapshot =
+        Table<RateSnapshot>(dataDir).selectByKey(&RateSnapshot::IDCHIT, paymentId);
     // Without its snapshot the schedule cannot be put back; deleting the installments then
     // would lose the contract's schedule for good.
     if (snapshot.isEmpty())
@@ -246,15 +244,14 @@ bool DeleteLastPayment(const ProgramState &state, const Contract &contract, qint
 
     WriteLogEntry(state, DeletedPaymentLogText(last, contract));
 
-    Table<PaymentLine>(dataDir).remove(ofPayment);
-    Table<Installment>(dataDir).remove(
-        [contractId](const Installment &row) { return row.IDCON == contractId; });
+    Table<PaymentLine>(dataDir).removeByKey(&PaymentLine::IDCHIT, paymentId);
+    Table<Installment>(dataDir).removeByKey(&Installment::IDCON, contractId);
     QList<Installment> restored;
     restored.reserve(snapshot.size());
     for (const RateSnapshot &copy : snapshot)
         restored.append(copy);
     Table<Installment>(dataDir).insert(restored);
-    Table<RateSnapshot>(dataDir).remove(ofPayment);
+    Table<RateSnapshot>(dataDir).removeByKey(&RateSnapshot::IDCHIT, paymentId);
 
     IndexInstallments(state, contractId, feedback);
     return true;

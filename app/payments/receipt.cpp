@@ -20,19 +20,23 @@ constexpr int kTemplateLines = 7;
 
 QList<ReceiptLine> LoadReceiptLines(const QString &dataDir, qint64 paymentId)
 {
-    const QList<PaymentLine> paid = Table<PaymentLine>(dataDir).select(
-        [paymentId](const PaymentLine &line) { return line.IDCHIT == paymentId; });
+    const QList<PaymentLine> paid =
+        Table<PaymentLine>(dataDir).selectByKey(&PaymentLine::IDCHIT, paymentId);
+    QList<ReceiptLine> lines;
+    if (paid.isEmpty())
+        return lines;
     QHash<qint64, const PaymentLine *> byInstallment;
     for (const PaymentLine &line : paid)
         byInstallment.insert(line.IDRATA, &line);
 
-    QList<ReceiptLine> lines;
-    Table<Installment>(dataDir).forEach([&](const Installment &row) {
-        const auto found = byInstallment.constFind(row.IDRATA);
-        if (found == byInstallment.constEnd() || (*found)->IDCON != row.IDCON)
-            return;
-        lines.append({(*found)->SUMA, (*found)->PENAL, row.NRRATA, row.DATARATA, row.DATAPEN});
-    });
+    // A payment's lines all belong to one contract; only its installments are read.
+    Table<Installment>(dataDir).forEachByKey(
+        &Installment::IDCON, paid.first().IDCON, [&](const Installment &row) {
+            const auto found = byInstallment.constFind(row.IDRATA);
+            if (found == byInstallment.constEnd() || (*found)->IDCON != row.IDCON)
+                return;
+            lines.append({(*found)->SUMA, (*found)->PENAL, row.NRRATA, row.DATARATA, row.DATAPEN});
+        });
     std::stable_sort(lines.begin(), lines.end(), [](const ReceiptLine &a, const ReceiptLine &b) {
         return a.NRRATA < b.NRRATA;
     });

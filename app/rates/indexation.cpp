@@ -187,9 +187,6 @@ bool FitsWidth(Amount value, int width)
 
 void IndexInstallments(const ProgramState &state, qint64 contractId, Feedback &feedback)
 {
-    const auto inScope = [contractId](const Installment &row) {
-        return contractId == -1 || row.IDCON == contractId;
-    };
     try {
         // The scope ends before the catch, so the window is back as it was when the box shows.
         ProgressScope progress(feedback, kProgressText);
@@ -206,12 +203,15 @@ void IndexInstallments(const ProgramState &state, qint64 contractId, Feedback &f
         };
         QList<Due> installments;
         QHash<qint64, QList<DayNumber>> dueDates;
-        rate.forEach([&](const Installment &row) {
-            if (!inScope(row))
-                return;
+        const auto collect = [&](const Installment &row) {
             installments.append({row.IDCON, row.DATARATA, row.RATAINI});
             dueDates[row.IDCON].append(row.DATARATA);
-        });
+        };
+        // One contract's rows are found through the table's record map, not a pass over Rate.
+        if (contractId == -1)
+            rate.forEach(collect);
+        else
+            rate.forEachByKey(&Installment::IDCON, contractId, collect);
         feedback.setProgressMaximum(
             int(std::min<qsizetype>(installments.size(), std::numeric_limits<int>::max())));
 
@@ -238,18 +238,18 @@ void IndexInstallments(const ProgramState &state, qint64 contractId, Feedback &f
         installments.clear();
 
         Amount newValue;
-        rate.update(
-            [&](const Installment &row) {
-                if (!inScope(row))
-                    return false;
-                const auto found = steps.constFind(row.IDCON);
-                newValue =
-                    found != steps.cend()
-                        ? found->value(row.DATARATA, row.RATAINI)
-                        : ContractSteps(rates, {row.DATARATA}).value(row.DATARATA, row.RATAINI);
-                return newValue != row.RATACALC;
-            },
-            [&](Installment &row) { row.RATACALC = newValue; });
+        const auto changes = [&](const Installment &row) {
+            const auto found = steps.constFind(row.IDCON);
+            newValue = found != steps.cend()
+                           ? found->value(row.DATARATA, row.RATAINI)
+                           : ContractSteps(rates, {row.DATARATA}).value(row.DATARATA, row.RATAINI);
+            return newValue != row.RATACALC;
+        };
+        const auto setValue = [&](Installment &row) { row.RATACALC = newValue; };
+        if (contractId == -1)
+            rate.update(changes, setValue);
+        else
+            rate.updateByKey(&Installment::IDCON, contractId, changes, setValue);
     } catch (const StorageError &error) {
         ShowError(feedback, kErrorHeading, error.message());
     }

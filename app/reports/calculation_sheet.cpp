@@ -23,11 +23,10 @@ QString penaltyRateText(double perDay, double perMonth)
 ContractHistory LoadContractHistory(const QString &dataDir, qint64 idcon)
 {
     ContractHistory history;
-    history.installments = Table<Installment>(dataDir).select(
-        [&](const Installment &r) { return r.IDCON == idcon; },
+    history.installments = Table<Installment>(dataDir).selectByKey(
+        &Installment::IDCON, idcon, {},
         [](const Installment &a, const Installment &b) { return a.NRRATA < b.NRRATA; });
-    history.payments =
-        Table<PaymentLine>(dataDir).select([&](const PaymentLine &p) { return p.IDCON == idcon; });
+    history.payments = Table<PaymentLine>(dataDir).selectByKey(&PaymentLine::IDCON, idcon);
     history.penaltyRates = Table<PenaltyRate>(dataDir).select();
     history.inflationRates = Table<InflationRate>(dataDir).select();
     return history;
