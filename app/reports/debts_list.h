@@ -7,6 +7,7 @@
 
 #include <QList>
 #include <QString>
+#include <memory>
 
 struct ProgramState;
 struct Places;
@@ -39,6 +40,13 @@ struct DebtLine
 QList<DebtLine> DebtLines(const Places &places, DayNumber today, Feedback &feedback);
 
 ReportTable DebtsTable(const QList<DebtLine> &lines);
+
+// The debts list's report rows in the same order and with the same values as
+// DebtsTable(DebtLines(...)), worked out the same way (progress, working table), but held
+// compactly: a line keeps its numbers and its contract's place, the contract's texts are
+// kept once. Raises StorageError.
+std::shared_ptr<const ReportRows> DebtRows(const Places &places, DayNumber today,
+                                           Feedback &feedback);
 
 // Builds today's debts list from Datorii.xls and opens it; tells the user when the report
 // cannot be made. Raises StorageError.

@@ -28,6 +28,13 @@ bool heldByAnotherProgram(const QString &path)
 
 QString WriteReportFile(const QString &path, const QByteArray &bytes, const WriteFilter &filter)
 {
+    return WriteReportFile(
+        path, [&bytes](QIODevice &out, QString *) { return out.write(bytes) == bytes.size(); },
+        filter);
+}
+
+QString WriteReportFile(const QString &path, const ReportWriter &write, const WriteFilter &filter)
+{
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         const QString why = file.errorString();
@@ -37,15 +44,56 @@ QString WriteReportFile(const QString &path, const QByteArray &bytes, const Writ
     const std::unique_ptr<QIODevice> filtered = filter ? filter(file) : nullptr;
     QIODevice &out = filtered ? *filtered : file;
     QString why;
-    if (out.write(bytes) != bytes.size())
-        why = out.errorString();
-    else if (!file.flush())
+    if (!write(out, &why)) {
+        if (why.isEmpty())
+            why = out.errorString();
+    } else if (!file.flush())
         why = file.errorString();
     else
         return {};
     file.close();
     QFile::remove(path);
     return why;
+}
+
+namespace {
+
+int indexOfColumn(const QList<ReportColumn> &columns, const QString &name)
+{
+    for (int i = 0; i < columns.size(); ++i)
+        if (columns[i].name.compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+// A table already in memory, read as rows; the copy shares the table's lists.
+class TableRows : public ReportRows
+{
+public:
+    explicit TableRows(ReportTable table) : m_table(std::move(table)) {}
+    const QList<ReportColumn> &columns() const override { return m_table.columns; }
+    qsizetype size() const override { return m_table.rows.size(); }
+    QList<QVariant> record(qsizetype index) const override { return m_table.rows[index]; }
+    qsizetype longestText(int field) const override
+    {
+        qsizetype longest = 0;
+        for (const QList<QVariant> &record : m_table.rows)
+            if (field < record.size())
+                longest = qMax(longest, record[field].toString().size());
+        return longest;
+    }
+
+private:
+    ReportTable m_table;
+};
+
+constexpr int kMaxCellText = 32767; // what a cell of Excel 97-2003 can hold
+
+} // namespace
+
+int ReportRows::columnIndex(const QString &name) const
+{
+    return indexOfColumn(columns(), name);
 }
 
 int ReportTable::columnIndex(const QString &name) const
@@ -113,6 +161,13 @@ bool TExportXLSModel::FillRows(const ReportTable &table)
 {
     if (!m_book)
         return false;
+    return FillRows(std::make_shared<TableRows>(table));
+}
+
+bool TExportXLSModel::FillRows(std::shared_ptr<const ReportRows> rows)
+{
+    if (!m_book || !rows)
+        return false;
     XlsWorkbook &book = *m_book;
     const QString marker = QStringLiteral("#DBF");
     const int cols = book.usedColumnCount();
@@ -138,7 +193,7 @@ bool TExportXLSModel::FillRows(const ReportTable &table)
         if (text == QStringLiteral("%NRCRT")) {
             slots.append({c, -1});
         } else if (text.startsWith(QLatin1Char('#'))) {
-            const int field = table.columnIndex(text.mid(1));
+            const int field = rows->columnIndex(text.mid(1));
             if (field >= 0)
                 slots.append({c, field});
         }
@@ -147,12 +202,21 @@ bool TExportXLSModel::FillRows(const ReportTable &table)
     // An Excel 97-2003 sheet holds 65,536 rows. Records beyond what the sheet has room for
     // go on copies of it, made before any is filled, so that each has the heading, its own
     // part of the records, numbered on from the sheet before, and totals of its own rows.
-    const int count = int(table.rows.size());
+    const int count = int(rows->size());
     const int perSheet = XlsWorkbook::RowLimit - book.usedRowCount();
     if (perSheet <= 0) {
         m_error = QStringLiteral("Sablonul nu lasa loc pentru niciun rand de date.");
         return false;
     }
+    // A text too long for its cell is refused before anything is filled, with the reason
+    // the workbook gives for it.
+    for (const FieldSlot &slot : slots)
+        if (slot.field >= 0 && rows->columns()[slot.field].text &&
+            rows->longestText(slot.field) > kMaxCellText) {
+            m_error = QStringLiteral("textul are mai mult de %1 de caractere").arg(kMaxCellText);
+            return false;
+        }
+
     const int sheets = count <= perSheet ? 1 : (count + perSheet - 1) / perSheet;
     const int first = book.activeSheet();
     for (int k = 1; k < sheets; ++k) {
@@ -168,7 +232,7 @@ bool TExportXLSModel::FillRows(const ReportTable &table)
                 QStringLiteral("Foaia %1 a raportului nu poate fi completata.").arg(first + k + 1);
             return false;
         }
-        if (!fillSheet(book, templateRow, slots, table, from, qMin(perSheet, count - from))) {
+        if (!fillSheet(book, templateRow, slots, rows, from, qMin(perSheet, count - from))) {
             m_error = book.lastError();
             return false;
         }
@@ -178,36 +242,39 @@ bool TExportXLSModel::FillRows(const ReportTable &table)
 }
 
 bool TExportXLSModel::fillSheet(XlsWorkbook &book, int templateRow, const QList<FieldSlot> &slots,
-                                const ReportTable &table, int from, int count) const
+                                const std::shared_ptr<const ReportRows> &rows, int from,
+                                int count) const
 {
-    // All copies go in at once at the template row's place, which leaves the template row
-    // directly below the last of them, as a copy per record would.
-    if (count > 0 && !book.insertRowCopies(templateRow, templateRow, templateRow, count))
-        return false;
-    for (int i = 0; i < count; ++i) {
-        const int row = templateRow + i;
-        const QList<QVariant> &record = table.rows[from + i];
+    // The copies go in at the template row's place, which leaves the template row directly
+    // below the last of them, as a copy per record would; they are made and filled as the
+    // report is written.
+    std::vector<int> columns;
+    for (const FieldSlot &slot : slots)
+        columns.push_back(slot.col);
+    const bool blankZeros = m_blankZeros;
+    const auto values = [rows, slots, from, blankZeros](
+                            int copy, std::vector<XlsWorkbook::StreamedValue> &out, QString *) {
+        const QList<QVariant> record = rows->record(from + copy);
+        const QList<ReportColumn> &columns = rows->columns();
         for (const FieldSlot &slot : slots) {
-            if (!fillCell(book, row, slot, record, from + i + 1, table))
-                return false;
+            XlsWorkbook::StreamedValue value;
+            if (slot.field < 0) {
+                value.number = from + copy + 1;
+            } else {
+                const QVariant field = slot.field < record.size() ? record[slot.field] : QVariant();
+                if (columns[slot.field].text) {
+                    value.isText = true;
+                    value.text = field.toString();
+                } else {
+                    value.number = field.isValid() ? field.toDouble() : 0.0;
+                    value.isText = blankZeros && value.number == 0;
+                }
+            }
+            out.push_back(std::move(value));
         }
-    }
-    return book.deleteRows(templateRow + count, 1);
-}
-
-bool TExportXLSModel::fillCell(XlsWorkbook &book, int row, const FieldSlot &slot,
-                               const QList<QVariant> &record, int number,
-                               const ReportTable &table) const
-{
-    if (slot.field < 0)
-        return book.setCellNumber(row, slot.col, number);
-    const QVariant value = slot.field < record.size() ? record[slot.field] : QVariant();
-    if (table.columns[slot.field].text)
-        return book.setCellText(row, slot.col, value.toString());
-    const double figure = value.isValid() ? value.toDouble() : 0.0;
-    if (m_blankZeros && figure == 0)
-        return book.setCellText(row, slot.col, QString());
-    return book.setCellNumber(row, slot.col, figure);
+        return true;
+    };
+    return book.streamRowCopies(templateRow, count, columns, values);
 }
 
 QString TExportXLSModel::NextReportName(const QString &folder)
@@ -233,11 +300,11 @@ QString TExportXLSModel::SaveAndOpen()
         close();
         return {};
     }
-    QString why;
-    const QByteArray bytes = m_book->toBytes(&why);
+    const XlsWorkbook &book = *m_book;
+    QString why = WriteReportFile(
+        name, [&book](QIODevice &out, QString *error) { return book.write(out, error); },
+        m_writeFilter);
     close();
-    if (!bytes.isEmpty())
-        why = WriteReportFile(name, bytes, m_writeFilter);
     if (!why.isEmpty()) {
         m_error =
             QStringLiteral("Nu pot scrie raportul %1: %2").arg(QDir::toNativeSeparators(name), why);

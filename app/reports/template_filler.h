@@ -7,6 +7,7 @@
 #include <QString>
 #include <QVariant>
 #include <functional>
+#include <memory>
 #include <optional>
 
 // Writes a produced report: a new file made to be looked at, not data to keep, so it is not
@@ -14,6 +15,11 @@
 // removed. Returns why it could not be written, or an empty text. The bytes go through
 // `filter` when one is given.
 [[nodiscard]] QString WriteReportFile(const QString &path, const QByteArray &bytes,
+                                      const WriteFilter &filter = {});
+// The same with the bytes put out by `write`, which returns false (with a reason, or an
+// empty text for the device's own error) when it could not write them all.
+using ReportWriter = std::function<bool(QIODevice &out, QString *why)>;
+[[nodiscard]] QString WriteReportFile(const QString &path, const ReportWriter &write,
                                       const WriteFilter &filter = {});
 
 // The records a report repeats its template row for: named columns, each kept as text or
@@ -30,6 +36,27 @@ struct ReportTable
     // A number column takes any numeric QVariant; an invalid QVariant is an empty number.
     QList<QList<QVariant>> rows;
 
+    int columnIndex(const QString &name) const; // -1 when there is none (case ignored)
+};
+
+// Records a report reads one at a time, in order, while the report file is written: a
+// large council's list is never held whole as values. The columns are known at once.
+class ReportRows
+{
+public:
+    virtual ~ReportRows() = default;
+    virtual const QList<ReportColumn> &columns() const = 0;
+    virtual qsizetype size() const = 0;
+    // One value per column, as a ReportTable row holds them. Asked for in increasing order
+    // of `index`, from 0 on, each time the report is written.
+    virtual QList<QVariant> record(qsizetype index) const = 0;
+    // The longest text of text column `field`, when it is known without reading every
+    // record; 0 otherwise.
+    virtual qsizetype longestText(int field) const
+    {
+        Q_UNUSED(field);
+        return 0;
+    }
     int columnIndex(const QString &name) const; // -1 when there is none (case ignored)
 };
 
@@ -56,6 +83,9 @@ public:
     // False when the workbook refused a row operation or a cell write (lastError()). Records
     // that do not fit on the template's sheet continue on copies of it ("Datorii (2)", ...).
     [[nodiscard]] bool FillRows(const ReportTable &table);
+    // The same with records read only when the report is saved: `rows` is kept until then.
+    // Their texts must fit a cell (32,767 characters); a longer one fails the saving.
+    [[nodiscard]] bool FillRows(std::shared_ptr<const ReportRows> rows);
     // Saves under NextReportName in the reports folder, closes the workbook and opens the
     // file. Returns the file written; empty when nothing was open, when no free name was
     // left (the workbook is then closed unsaved) or when writing failed (lastError()).
@@ -84,11 +114,8 @@ private:
     };
     // Fills `count` records from `from` on into the active sheet and removes its template row.
     [[nodiscard]] bool fillSheet(XlsWorkbook &book, int templateRow, const QList<FieldSlot> &slots,
-                                 const ReportTable &table, int from, int count) const;
-    // Writes one value of record number `number` (1-based) into its cell of `row`.
-    [[nodiscard]] bool fillCell(XlsWorkbook &book, int row, const FieldSlot &slot,
-                                const QList<QVariant> &record, int number,
-                                const ReportTable &table) const;
+                                 const std::shared_ptr<const ReportRows> &rows, int from,
+                                 int count) const;
 
     std::optional<XlsWorkbook> m_book;
     QString m_reportsFolder;

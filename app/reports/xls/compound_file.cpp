@@ -2,6 +2,7 @@
 
 #include "binary.h"
 
+#include <QBuffer>
 #include <algorithm>
 
 namespace xls {
@@ -307,7 +308,9 @@ bool cfbLess(const QString &a, const QString &b)
 class Writer
 {
 public:
-    QByteArray write(const CompoundEntry &root);
+    // `external`, when given, is a stream of the root whose bytes come from its writer.
+    bool write(const CompoundEntry &root, QIODevice &device,
+               const CompoundFile::ExternalStream *external);
 
 private:
     struct Out
@@ -356,7 +359,8 @@ quint32 Writer::addStorageChildren(const CompoundEntry &storage)
     return balance(ids, 0, int(ids.size()) - 1);
 }
 
-QByteArray Writer::write(const CompoundEntry &root)
+bool Writer::write(const CompoundEntry &root, QIODevice &device,
+                   const CompoundFile::ExternalStream *external)
 {
     constexpr int SectorSize = 512;
     m_entries.clear();
@@ -366,6 +370,14 @@ QByteArray Writer::write(const CompoundEntry &root)
     m_entries.push_back(rootOut);
     m_entries[0].child = addStorageChildren(root);
 
+    const auto isExternal = [&](const Out &entry) {
+        return external && entry.node->parentIsRoot &&
+               entry.node->name.compare(external->name, Qt::CaseInsensitive) == 0;
+    };
+    const auto sizeOf = [&](const Out &entry) {
+        return isExternal(entry) ? qsizetype(external->size) : entry.node->data.size();
+    };
+
     // Mini stream and its FAT.
     QByteArray miniStream;
     std::vector<quint32> miniFat;
@@ -374,14 +386,15 @@ QByteArray Writer::write(const CompoundEntry &root)
         Out &out = m_entries[i];
         if (out.type != 2)
             continue;
-        const QByteArray &data = out.node->data;
-        out.size = quint32(data.size());
-        if (data.isEmpty())
+        const qsizetype size = sizeOf(out);
+        out.size = quint32(size);
+        if (size == 0)
             continue;
-        if (quint32(data.size()) >= MiniCutoff) {
+        if (quint32(size) >= MiniCutoff || isExternal(out)) {
             bigEntries.push_back(i);
             continue;
         }
+        const QByteArray &data = out.node->data;
         const quint32 first = quint32(miniStream.size() / MiniSectorSize);
         const int count = int((data.size() + MiniSectorSize - 1) / MiniSectorSize);
         for (int s = 0; s < count; ++s)
@@ -399,7 +412,7 @@ QByteArray Writer::write(const CompoundEntry &root)
     const quint32 miniStreamSectors = sectorsFor(miniStream.size());
     quint32 content = dirSectors + miniFatSectors + miniStreamSectors;
     for (size_t i : bigEntries)
-        content += sectorsFor(m_entries[i].node->data.size());
+        content += sectorsFor(sizeOf(m_entries[i]));
     quint32 fatCount = 1, difatCount = 0;
     for (;;) {
         difatCount =
@@ -423,7 +436,7 @@ QByteArray Writer::write(const CompoundEntry &root)
     m_entries[0].start = place(miniStreamSectors);
     m_entries[0].size = quint32(miniStream.size());
     for (size_t i : bigEntries)
-        m_entries[i].start = place(sectorsFor(m_entries[i].node->data.size()));
+        m_entries[i].start = place(sectorsFor(sizeOf(m_entries[i])));
     const quint32 fatStart = next;
     for (quint32 s = 0; s < fatCount; ++s)
         fat[next++] = FatSector;
@@ -448,11 +461,18 @@ QByteArray Writer::write(const CompoundEntry &root)
     for (int i = 0; i < HeaderDifatCount; ++i)
         put32(out, 0x4C + 4 * i, quint32(i) < fatCount ? fatStart + i : FreeSector);
 
+    // Everything up to the big streams is gathered in `out` and written before them; what
+    // follows them, after.
+    bool ok = true;
     auto appendPadded = [&](const QByteArray &data) {
         out.append(data);
         const qsizetype rest = data.size() % SectorSize;
         if (rest)
             out.append(QByteArray(SectorSize - rest, '\0'));
+    };
+    auto flush = [&]() {
+        ok = ok && device.write(out) == out.size();
+        out.clear();
     };
     QByteArray dir;
     for (const Out &entry : m_entries) {
@@ -487,8 +507,17 @@ QByteArray Writer::write(const CompoundEntry &root)
         append32(miniFatBytes, FreeSector);
     appendPadded(miniFatBytes);
     appendPadded(miniStream);
-    for (size_t i : bigEntries)
-        appendPadded(m_entries[i].node->data);
+    for (size_t i : bigEntries) {
+        if (!isExternal(m_entries[i])) {
+            appendPadded(m_entries[i].node->data);
+            continue;
+        }
+        flush();
+        ok = ok && external->write(device);
+        const qsizetype rest = qsizetype(external->size % SectorSize);
+        if (rest)
+            out.append(QByteArray(SectorSize - rest, '\0'));
+    }
     for (quint32 v : fat)
         append32(out, v);
     for (quint32 d = 0; d < difatCount; ++d) {
@@ -500,7 +529,8 @@ QByteArray Writer::write(const CompoundEntry &root)
         append32(sector, d + 1 < difatCount ? difatStart + d + 1 : EndOfChain);
         out.append(sector);
     }
-    return out;
+    flush();
+    return ok;
 }
 
 } // namespace
@@ -518,7 +548,20 @@ QByteArray CompoundFile::toBytes() const
 {
     CompoundEntry root = m_root;
     root.name = QStringLiteral("Root Entry");
-    return Writer().write(root);
+    QBuffer out;
+    out.open(QIODevice::WriteOnly);
+    if (!Writer().write(root, out, nullptr))
+        return {};
+    return out.data();
+}
+
+bool CompoundFile::write(QIODevice &out, const ExternalStream &external) const
+{
+    CompoundEntry root = m_root;
+    root.name = QStringLiteral("Root Entry");
+    for (CompoundEntry &child : root.children)
+        child.parentIsRoot = true;
+    return Writer().write(root, out, &external);
 }
 
 const QByteArray *CompoundFile::stream(const QString &name) const

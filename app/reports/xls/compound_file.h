@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QString>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -15,6 +17,7 @@ struct CompoundEntry
     QByteArray clsid; // 16 bytes, kept for storages
     QByteArray data;  // streams only
     std::vector<CompoundEntry> children;
+    bool parentIsRoot = false; // set while writing, to find a stream of the root
 };
 
 // The OLE2 compound file container that holds the Workbook stream. Reading checks every
@@ -26,6 +29,16 @@ public:
                                                                QString *error);
     // Writes a version 3 file (512-byte sectors) holding the same tree.
     QByteArray toBytes() const;
+    // A stream written from elsewhere rather than held: `size` bytes that `write` puts out.
+    struct ExternalStream
+    {
+        QString name;
+        quint64 size = 0;
+        std::function<bool(QIODevice &)> write;
+    };
+    // Writes the same as toBytes into `out`, with the root's stream `external.name` taken
+    // from `external` (it has no bytes of its own here). False when a write failed.
+    [[nodiscard]] bool write(QIODevice &out, const ExternalStream &external) const;
 
     const QByteArray *stream(const QString &name) const;
     void setStream(const QString &name, const QByteArray &data);

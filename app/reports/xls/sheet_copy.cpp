@@ -124,6 +124,10 @@ int XlsWorkbook::insertSheetCopy(int sheet, const QString &name)
         d->error = QStringLiteral("foaia %1 nu poate fi copiata").arg(sheet + 1);
         return -1;
     }
+    if (d->sheets[size_t(sheet)].streamed) {
+        d->error = QStringLiteral("foaia %1 nu poate fi copiata").arg(sheet + 1);
+        return -1;
+    }
     if (!validSheetName(name) || nameTaken(*this, name)) {
         d->error = QStringLiteral("numele de foaie \"%1\" nu poate fi folosit").arg(name);
         return -1;

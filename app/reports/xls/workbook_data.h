@@ -3,8 +3,11 @@
 #include "biff_records.h"
 #include "binary.h"
 #include "compound_file.h"
+#include "formula_tokens.h"
+#include "xls_workbook.h"
 
 #include <QHash>
+#include <QIODevice>
 #include <map>
 #include <optional>
 #include <vector>
@@ -46,6 +49,33 @@ struct FormulaIndex
     void invalidate() { *this = FormulaIndex(); }
 };
 
+// A row change made after streamed rows were laid out, kept to be applied to their formulas
+// as they are written: what `sameSheet` and the 3-D references' sheets were at the time.
+struct LaterRowChange
+{
+    formula::RowChange change;
+    bool sameSheet = false;
+    std::vector<bool> targetXti; // per EXTERNSHEET index: whether it pointed at the sheet
+};
+
+// Copies of a template row that are made, filled and written one at a time when the
+// workbook is saved (XlsWorkbook::streamRowCopies). Rows first .. first + count - 1 of the
+// sheet are theirs; no row of `Sheet::rows` lies among them.
+struct StreamedRows
+{
+    int first = 0;
+    int count = 0;
+    int sourceRow = 0; // where the template row stood when the copies were inserted
+    SheetRow prototype;
+    std::vector<int> columns; // filled, ascending
+    std::vector<quint16> formats;
+    XlsWorkbook::StreamedValues values;
+    std::vector<LaterRowChange> later;
+
+    int end() const { return first + count; }
+    bool holds(int row) const { return row >= first && row < end(); }
+};
+
 struct Sheet
 {
     QString name;
@@ -58,6 +88,7 @@ struct Sheet
     bool changed = false;
     mutable int usedColumns = -1; // cached; -1 when it must be counted again
     FormulaIndex formulas;
+    std::optional<StreamedRows> streamed;
 };
 
 struct SstString
@@ -90,11 +121,17 @@ inline bool isInternalSupBook(const Record &rec)
 // Reading and writing of the Workbook stream.
 [[nodiscard]] bool parseWorkbookStream(const QByteArray &stream, WorkbookData &data,
                                        QString *error);
-QByteArray writeWorkbookStream(const WorkbookData &data);
+// The stream is the globals followed by the sheets. The sheets are written first, into
+// `sheets` (from its start; positions in it are then made absolute), since the string table
+// in the globals is complete only once every streamed row has been written. False with
+// `error` set when a streamed row cannot be written or `sheets` refuses the bytes.
+[[nodiscard]] bool writeWorkbookStream(const WorkbookData &data, QByteArray &globals,
+                                       QIODevice &sheets, QString *error);
 
 // The string table: parsing from SST and CONTINUE bodies, writing with CONTINUE and EXTSST.
 [[nodiscard]] bool parseSst(const std::vector<QByteArray> &segments, std::vector<SstString> &out,
                             QString *error);
-void appendSst(QByteArray &stream, const std::vector<SstString> &strings, quint32 totalUses);
+void appendSst(QByteArray &stream, const std::vector<SstString> &strings,
+               const std::vector<SstString> &added, quint32 totalUses);
 
 } // namespace xls

@@ -4,6 +4,7 @@
 #include "workbook_data.h"
 
 #include <algorithm>
+#include <climits>
 
 namespace xls {
 
@@ -387,24 +388,26 @@ bool parseSst(const std::vector<QByteArray> &segments, std::vector<SstString> &o
     return true;
 }
 
-void appendSst(QByteArray &stream, const std::vector<SstString> &strings, quint32 totalUses)
+void appendSst(QByteArray &stream, const std::vector<SstString> &strings,
+               const std::vector<SstString> &added, quint32 totalUses)
 {
-    const int perBucket = qMax<int>(8, int((strings.size() + 127) / 128));
+    const size_t total = strings.size() + added.size();
+    const int perBucket = qMax<int>(8, int((total + 127) / 128));
     QByteArray extsst;
     append16(extsst, quint16(perBucket));
 
     std::vector<QByteArray> records;
     QByteArray current;
     append32(current, totalUses);
-    append32(current, quint32(strings.size()));
+    append32(current, quint32(total));
     qsizetype recordStart = stream.size(); // where the record being filled will begin
     auto flush = [&]() {
         recordStart += 4 + current.size();
         records.push_back(current);
         current.clear();
     };
-    for (size_t i = 0; i < strings.size(); ++i) {
-        const SstString &s = strings[i];
+    for (size_t i = 0; i < total; ++i) {
+        const SstString &s = i < strings.size() ? strings[i] : added[i - strings.size()];
         bool wide = false;
         for (QChar c : s.text)
             wide = wide || c.unicode() > 0xFF;
@@ -568,17 +571,153 @@ void appendMerges(QByteArray &stream, const std::vector<MergedRange> &merges)
     }
 }
 
+// Bytes of the sheets on their way to the device, with the position they will have there.
+class SheetOutput
+{
+public:
+    explicit SheetOutput(QIODevice &device) : m_device(device) {}
+
+    qint64 pos() const { return m_written + m_buffer.size(); }
+    void record(quint16 type, const QByteArray &body)
+    {
+        appendRecord(m_buffer, type, body);
+        if (m_buffer.size() >= (1 << 18))
+            flush();
+    }
+    bool flush()
+    {
+        if (!m_buffer.isEmpty()) {
+            m_ok = m_ok && m_device.write(m_buffer) == m_buffer.size();
+            m_written += m_buffer.size();
+            m_buffer.clear();
+        }
+        return m_ok;
+    }
+    // Writes over bytes already written, then goes on at the end.
+    bool overwrite(qint64 at, const QByteArray &bytes)
+    {
+        if (!flush())
+            return false;
+        m_ok =
+            m_device.seek(at) && m_device.write(bytes) == bytes.size() && m_device.seek(m_written);
+        return m_ok;
+    }
+
+private:
+    QIODevice &m_device;
+    QByteArray m_buffer;
+    qint64 m_written = 0;
+    bool m_ok = true;
+};
+
+// Strings the written rows add to the workbook's string table, after its own.
+struct SstAdditions
+{
+    const WorkbookData &data;
+    std::vector<SstString> strings;
+    QHash<QString, int> lookup;
+    quint32 uses = 0;
+
+    quint32 indexOf(const QString &text)
+    {
+        const auto own = data.sstLookup.constFind(text);
+        if (own != data.sstLookup.constEnd())
+            return quint32(own.value());
+        const auto added = lookup.constFind(text);
+        if (added != lookup.constEnd())
+            return quint32(added.value());
+        const int index = int(data.sst.size() + strings.size());
+        strings.push_back({text, {}, {}});
+        lookup.insert(text, index);
+        return quint32(index);
+    }
+};
+
+// Copy `copy` of streamed rows as insertRowCopies, the cell writes and the later row
+// changes would have left it.
+bool makeStreamedRow(const StreamedRows &streamed, int copy, SstAdditions &sst, SheetRow &out,
+                     QString *error)
+{
+    constexpr int MaxCellText = 32767;
+    const int target = streamed.first + copy;
+    out.record = streamed.prototype.record;
+    out.cells.clear();
+    for (const auto &[col, original] : streamed.prototype.cells) {
+        Cell cell = original;
+        if (cell.type == rt::Formula) {
+            QByteArray rgce = formulaRgce(cell);
+            int hostRow = 0, hostCol = 0;
+            if (formula::hostCell(rgce, &hostRow, &hostCol) ||
+                !formula::translateRows(rgce, target - streamed.sourceRow)) {
+                formulaToValue(cell);
+            } else {
+                setFormulaRgce(cell, rgce);
+                std::erase_if(cell.extra, [](const Record &r) {
+                    return r.type == rt::Array || r.type == rt::Table || r.type == rt::ShrFmla;
+                });
+            }
+        }
+        out.cells.emplace(col, std::move(cell));
+    }
+    std::vector<XlsWorkbook::StreamedValue> values;
+    values.reserve(streamed.columns.size());
+    if (!streamed.values(copy, values, error))
+        return false;
+    for (size_t i = 0; i < streamed.columns.size() && i < values.size(); ++i) {
+        const int col = streamed.columns[i];
+        const XlsWorkbook::StreamedValue &value = values[i];
+        if (value.isText && value.text.size() > MaxCellText) {
+            *error = QStringLiteral("textul are mai mult de %1 de caractere").arg(MaxCellText);
+            return false;
+        }
+        out.cells[col] =
+            value.isText ? makeSstCell(target, col, streamed.formats[i], sst.indexOf(value.text))
+                         : makeNumberCell(target, col, streamed.formats[i], value.number);
+    }
+    for (auto &[col, cell] : out.cells) {
+        for (const LaterRowChange &later : streamed.later) {
+            if (cell.type != rt::Formula)
+                break;
+            const formula::SheetTest targets = [&later](quint16 ixti) {
+                return ixti < later.targetXti.size() && later.targetXti[ixti];
+            };
+            QByteArray body = cell.body;
+            bool moved = false;
+            if (formula::applyRowChange(body, 22, u16(cell.body, 20), later.change, later.sameSheet,
+                                        targets, &moved) &&
+                moved)
+                cell.body = std::move(body);
+        }
+    }
+    return true;
+}
+
 QByteArray dimensions(const Sheet &sheet)
 {
     int firstRow = -1, lastRow = -1, firstCol = 256, lastCol = -1;
-    for (const auto &[row, sheetRow] : sheet.rows) {
-        if (sheetRow.cells.empty())
-            continue;
-        if (firstRow < 0)
-            firstRow = row;
-        lastRow = row;
-        firstCol = qMin(firstCol, sheetRow.cells.begin()->first);
-        lastCol = qMax(lastCol, sheetRow.cells.rbegin()->first);
+    const auto take = [&](int row, int first, int last) {
+        firstRow = firstRow < 0 ? row : qMin(firstRow, row);
+        lastRow = qMax(lastRow, row);
+        firstCol = qMin(firstCol, first);
+        lastCol = qMax(lastCol, last);
+    };
+    for (const auto &[row, sheetRow] : sheet.rows)
+        if (!sheetRow.cells.empty())
+            take(row, sheetRow.cells.begin()->first, sheetRow.cells.rbegin()->first);
+    if (const auto &streamed = sheet.streamed) {
+        int first = 256, last = -1;
+        for (const auto &[col, cell] : streamed->prototype.cells) {
+            first = qMin(first, col);
+            last = qMax(last, col);
+        }
+        if (!streamed->columns.empty()) {
+            first = qMin(first, streamed->columns.front());
+            last = qMax(last, streamed->columns.back());
+        }
+        if (last >= 0) {
+            take(streamed->first, first, last);
+            take(streamed->end() - 1, first, last);
+        }
     }
     QByteArray body;
     append32(body, firstRow < 0 ? 0 : quint32(firstRow));
@@ -611,137 +750,245 @@ QByteArray rowRecord(int row, const SheetRow &sheetRow)
     return body;
 }
 
-void appendCell(QByteArray &stream, int row, int col, const Cell &cell, bool recalc)
+void appendCell(SheetOutput &out, int row, int col, const Cell &cell, bool recalc, quint32 &sstUses)
 {
     QByteArray body = cell.body;
     put16(body, 0, quint16(row));
     put16(body, 2, quint16(col));
     if (cell.type == rt::Formula && recalc)
         put16(body, 14, u16(body, 14) | 0x0001); // recomputed when the file is opened
-    appendRecord(stream, cell.type, body);
+    sstUses += cell.type == rt::LabelSst ? 1 : 0;
+    out.record(cell.type, body);
     for (const Record &extra : cell.extra)
-        appendRecord(stream, extra.type, extra.data);
+        out.record(extra.type, extra.data);
 }
 
-void appendWorksheet(QByteArray &stream, const Sheet &sheet, bool selected)
+// Where a sheet's INDEX record stands and what it must say, positions within the sheets'
+// bytes: it is written last, once the place of the sheets in the stream is known.
+struct SheetIndex
 {
-    qsizetype indexPos = -1, defColWidthPos = 0;
+    qint64 at = -1;
+    quint32 firstRow = 0, endRow = 0;
+    qint64 defColWidth = 0; // the stream's start when the sheet has none
+    bool defColWidthSeen = false;
+    qsizetype blocks = 0;
+    std::vector<qint64> dbcells;
+};
+
+// The rows of a sheet in order, the streamed ones made as they are reached.
+class RowWalk
+{
+public:
+    RowWalk(const Sheet &sheet, SstAdditions &sst) : m_sheet(sheet), m_sst(sst)
+    {
+        m_stored = sheet.rows.begin();
+        if (sheet.streamed)
+            m_streamed = sheet.streamed->first;
+    }
+    bool atEnd() const { return m_stored == m_sheet.rows.end() && !streamedLeft(); }
+    int nextRow() const
+    {
+        const int stored = m_stored == m_sheet.rows.end() ? INT_MAX : m_stored->first;
+        return streamedLeft() ? qMin(stored, m_streamed) : stored;
+    }
+    // The next row; false with `error` set when a streamed row cannot be made.
+    bool take(int &row, SheetRow &made, const SheetRow *&taken, QString *error)
+    {
+        row = nextRow();
+        if (m_stored != m_sheet.rows.end() && m_stored->first == row) {
+            taken = &m_stored->second;
+            ++m_stored;
+            return true;
+        }
+        const StreamedRows &streamed = *m_sheet.streamed;
+        ++m_streamed;
+        taken = &made;
+        return makeStreamedRow(streamed, row - streamed.first, m_sst, made, error);
+    }
+
+private:
+    bool streamedLeft() const { return m_sheet.streamed && m_streamed < m_sheet.streamed->end(); }
+
+    const Sheet &m_sheet;
+    SstAdditions &m_sst;
+    std::map<int, SheetRow>::const_iterator m_stored;
+    int m_streamed = 0;
+};
+
+// Row numbers of the sheet that hold a row, in order: stored and streamed.
+std::vector<int> rowBlocks(const Sheet &sheet, int *firstRow, int *endRow)
+{
     std::vector<int> blocks; // row blocks of 32 that hold rows
-    for (const auto &[row, sheetRow] : sheet.rows)
+    *firstRow = -1;
+    *endRow = 0;
+    const auto add = [&](int row) {
         if (blocks.empty() || blocks.back() != row / 32)
             blocks.push_back(row / 32);
+        if (*firstRow < 0)
+            *firstRow = row;
+        *endRow = row + 1;
+    };
+    auto it = sheet.rows.begin();
+    const StreamedRows *streamed = sheet.streamed ? &*sheet.streamed : nullptr;
+    for (; it != sheet.rows.end() && (!streamed || it->first < streamed->first); ++it)
+        add(it->first);
+    if (streamed) {
+        for (int row = streamed->first; row < streamed->end(); ++row)
+            add(row);
+        for (; it != sheet.rows.end(); ++it)
+            add(it->first);
+    }
+    return blocks;
+}
+
+bool appendWorksheet(SheetOutput &out, const Sheet &sheet, bool selected, SstAdditions &sst,
+                     SheetIndex &index, QString *error)
+{
+    int firstRow = -1, endRow = 0;
+    const std::vector<int> blocks = rowBlocks(sheet, &firstRow, &endRow);
+    index.firstRow = firstRow < 0 ? 0 : quint32(firstRow);
+    index.endRow = firstRow < 0 ? 0 : quint32(endRow);
+    index.blocks = qsizetype(blocks.size());
     auto writeTailRecord = [&](const Record &rec) {
         if (rec.type == rt::MergedCells) {
-            appendMerges(stream, sheet.merges);
+            QByteArray merges;
+            appendMerges(merges, sheet.merges);
+            for (qsizetype at = 0; at < merges.size();) {
+                const int size = u16(merges, at + 2);
+                out.record(u16(merges, at), merges.mid(at + 4, size));
+                at += 4 + size;
+            }
         } else if (rec.type == rt::Window2 && rec.data.size() >= 2) {
             QByteArray body = rec.data;
             quint16 flags = u16(body, 0) & ~0x0600;
             if (selected)
                 flags |= 0x0600;
             put16(body, 0, flags);
-            appendRecord(stream, rec.type, body);
+            out.record(rec.type, body);
         } else {
-            appendRecord(stream, rec.type, rec.data);
+            out.record(rec.type, rec.data);
         }
     };
     for (const Record &rec : sheet.head) {
         if (rec.type == rt::Index) {
-            indexPos = stream.size();
-            appendRecord(stream, rt::Index, QByteArray(16 + 4 * qsizetype(blocks.size()), '\0'));
+            index.at = out.pos();
+            out.record(rt::Index, QByteArray(16 + 4 * qsizetype(blocks.size()), '\0'));
         } else if (rec.type == rt::Dimensions) {
-            appendRecord(stream, rt::Dimensions, dimensions(sheet));
+            out.record(rt::Dimensions, dimensions(sheet));
         } else {
-            if (rec.type == rt::DefColWidth)
-                defColWidthPos = stream.size();
+            if (rec.type == rt::DefColWidth) {
+                index.defColWidth = out.pos();
+                index.defColWidthSeen = true;
+            }
             writeTailRecord(rec);
         }
     }
-    std::vector<qsizetype> dbcells;
-    auto it = sheet.rows.begin();
-    while (it != sheet.rows.end()) {
-        const int block = it->first / 32;
-        auto end = it;
-        while (end != sheet.rows.end() && end->first / 32 == block)
-            ++end;
-        const qsizetype firstRowPos = stream.size();
-        for (auto r = it; r != end; ++r)
-            appendRecord(stream, rt::Row, rowRecord(r->first, r->second));
+    RowWalk walk(sheet, sst);
+    std::vector<std::pair<int, const SheetRow *>> group;
+    std::vector<SheetRow> made(32);
+    while (!walk.atEnd()) {
+        const int block = walk.nextRow() / 32;
+        group.clear();
+        while (!walk.atEnd() && walk.nextRow() / 32 == block) {
+            int row = 0;
+            const SheetRow *taken = nullptr;
+            if (!walk.take(row, made[group.size()], taken, error))
+                return false;
+            group.emplace_back(row, taken);
+        }
+        const qint64 firstRowPos = out.pos();
+        for (const auto &[row, sheetRow] : group)
+            out.record(rt::Row, rowRecord(row, *sheetRow));
         QByteArray dbcell;
         append32(dbcell, 0);
-        qsizetype previous = firstRowPos + 20; // the end of the first ROW record
-        for (auto r = it; r != end; ++r) {
-            if (r->second.cells.empty())
+        qint64 previous = firstRowPos + 20; // the end of the first ROW record
+        for (const auto &[row, sheetRow] : group) {
+            if (sheetRow->cells.empty())
                 continue;
-            const qsizetype start = stream.size();
+            const qint64 start = out.pos();
             append16(dbcell, quint16(start - previous));
             previous = start;
-            for (const auto &[col, cell] : r->second.cells)
-                appendCell(stream, r->first, col, cell, sheet.changed);
+            for (const auto &[col, cell] : sheetRow->cells)
+                appendCell(out, row, col, cell, sheet.changed, sst.uses);
         }
-        put32(dbcell, 0, quint32(stream.size() - firstRowPos));
-        dbcells.push_back(stream.size());
-        appendRecord(stream, rt::DbCell, dbcell);
-        it = end;
+        put32(dbcell, 0, quint32(out.pos() - firstRowPos));
+        index.dbcells.push_back(out.pos());
+        out.record(rt::DbCell, dbcell);
     }
     for (const Record &rec : sheet.tail)
         writeTailRecord(rec);
-    if (indexPos >= 0) {
-        const qsizetype at = indexPos + 4;
-        const bool any = !sheet.rows.empty();
-        put32(stream, at + 4, any ? quint32(sheet.rows.begin()->first) : 0);
-        put32(stream, at + 8, any ? quint32(sheet.rows.rbegin()->first + 1) : 0);
-        put32(stream, at + 12, quint32(defColWidthPos));
-        for (size_t b = 0; b < dbcells.size(); ++b)
-            put32(stream, at + 16 + 4 * qsizetype(b), quint32(dbcells[b]));
-    }
+    return true;
+}
+
+QByteArray indexBody(const SheetIndex &index, qint64 base, qsizetype blocks)
+{
+    QByteArray body(16 + 4 * blocks, '\0');
+    put32(body, 4, index.firstRow);
+    put32(body, 8, index.endRow);
+    put32(body, 12, quint32(index.defColWidthSeen ? base + index.defColWidth : 0));
+    for (size_t b = 0; b < index.dbcells.size() && qsizetype(b) < blocks; ++b)
+        put32(body, 16 + 4 * qsizetype(b), quint32(base + index.dbcells[b]));
+    return body;
 }
 
 } // namespace
 
-QByteArray writeWorkbookStream(const WorkbookData &data)
+bool writeWorkbookStream(const WorkbookData &data, QByteArray &globals, QIODevice &sheets,
+                         QString *error)
 {
-    QByteArray stream;
+    SstAdditions sst{data, {}, {}, 0};
+    SheetOutput out(sheets);
+    std::vector<qint64> sheetStarts;
+    std::vector<SheetIndex> indexes(data.sheets.size());
+    for (size_t s = 0; s < data.sheets.size(); ++s) {
+        const Sheet &sheet = data.sheets[s];
+        sheetStarts.push_back(out.pos());
+        if (sheet.worksheet) {
+            if (!appendWorksheet(out, sheet, int(s) == data.active, sst, indexes[s], error))
+                return false;
+        } else {
+            for (const Record &rec : sheet.raw)
+                out.record(rec.type, rec.data);
+        }
+    }
+    if (!out.flush())
+        return false;
+
     std::vector<qsizetype> boundPositions;
-    quint32 uses = 0;
-    for (const Sheet &sheet : data.sheets)
-        for (const auto &[row, sheetRow] : sheet.rows)
-            for (const auto &[col, cell] : sheetRow.cells)
-                uses += cell.type == rt::LabelSst ? 1 : 0;
     bool sstWritten = false;
     for (size_t i = 0; i < data.globals.size(); ++i) {
         const Record &rec = data.globals[i];
         const bool lastRecord = i + 1 == data.globals.size();
         if (rec.type == rt::Sst) {
-            appendSst(stream, data.sst, uses);
+            appendSst(globals, data.sst, sst.strings, sst.uses);
             sstWritten = true;
             continue;
         }
-        if (lastRecord && rec.type == rt::Eof && !sstWritten && !data.sst.empty())
-            appendSst(stream, data.sst, uses);
+        if (lastRecord && rec.type == rt::Eof && !sstWritten &&
+            !(data.sst.empty() && sst.strings.empty()))
+            appendSst(globals, data.sst, sst.strings, sst.uses);
         if (rec.type == rt::BoundSheet)
-            boundPositions.push_back(stream.size() + 4);
+            boundPositions.push_back(globals.size() + 4);
         if (rec.type == rt::Window1 && rec.data.size() >= 14) {
             QByteArray body = rec.data;
             put16(body, 10, quint16(data.active));
             if (u16(body, 12) > data.active)
                 put16(body, 12, quint16(data.active));
-            appendRecord(stream, rec.type, body);
+            appendRecord(globals, rec.type, body);
             continue;
         }
-        appendRecord(stream, rec.type, rec.data);
+        appendRecord(globals, rec.type, rec.data);
     }
-    for (size_t s = 0; s < data.sheets.size(); ++s) {
-        const Sheet &sheet = data.sheets[s];
-        if (s < boundPositions.size())
-            put32(stream, boundPositions[s], quint32(stream.size()));
-        if (sheet.worksheet) {
-            appendWorksheet(stream, sheet, int(s) == data.active);
-        } else {
-            for (const Record &rec : sheet.raw)
-                appendRecord(stream, rec.type, rec.data);
-        }
+    const qint64 base = globals.size();
+    for (size_t s = 0; s < data.sheets.size() && s < boundPositions.size(); ++s)
+        put32(globals, boundPositions[s], quint32(base + sheetStarts[s]));
+    for (const SheetIndex &index : indexes) {
+        if (index.at < 0)
+            continue;
+        if (!out.overwrite(index.at + 4, indexBody(index, base, index.blocks)))
+            return false;
     }
-    return stream;
+    return true;
 }
 
 } // namespace xls

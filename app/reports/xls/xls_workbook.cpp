@@ -1,5 +1,7 @@
 #include "xls_workbook.h"
 
+#include <QBuffer>
+#include <QTemporaryFile>
 #include <algorithm>
 
 #include "binary.h"
@@ -57,6 +59,32 @@ int nameFormulaStart(const QByteArray &b)
 
 } // namespace
 
+namespace {
+
+const QString &streamedSheetError()
+{
+    static const QString text =
+        QStringLiteral("randurile completate ale foii nu mai pot fi mutate sau schimbate");
+    return text;
+}
+
+// One past the last column a streamed row holds.
+int streamedColumnCount(const StreamedRows &streamed)
+{
+    int count = streamed.prototype.cells.empty() ? 0 : streamed.prototype.cells.rbegin()->first + 1;
+    if (!streamed.columns.empty())
+        count = qMax(count, streamed.columns.back() + 1);
+    return count;
+}
+
+bool streamedRowHolds(const StreamedRows &streamed, int col)
+{
+    return streamed.prototype.cells.count(col) ||
+           std::binary_search(streamed.columns.begin(), streamed.columns.end(), col);
+}
+
+} // namespace
+
 XlsWorkbook::XlsWorkbook() = default;
 XlsWorkbook::~XlsWorkbook() = default;
 XlsWorkbook::XlsWorkbook(XlsWorkbook &&other) noexcept = default;
@@ -109,21 +137,86 @@ std::optional<XlsWorkbook> XlsWorkbook::fromBytes(const QByteArray &bytes, QStri
     return workbook;
 }
 
-QByteArray XlsWorkbook::toBytes(QString *error) const
+namespace {
+
+// The file around a Workbook stream made of `globals` and the bytes of `sheets`.
+bool writeFile(const WorkbookData &d, const QByteArray &globals, QIODevice &sheets, QIODevice &out,
+               QString *error)
 {
-    if (!d) {
-        if (error)
-            *error = QStringLiteral("niciun registru deschis");
-        return {};
-    }
-    QByteArray stream = writeWorkbookStream(*d);
+    const qint64 sheetBytes = sheets.size();
     // Short streams would go to the mini stream, where some readers do not look for a
     // workbook; padding after the last EOF is ignored by every reader.
-    if (stream.size() < 4096)
-        stream.append(QByteArray(4096 - stream.size(), '\0'));
-    CompoundFile file = d->file;
-    file.setStream(QStringLiteral("Workbook"), stream);
-    return file.toBytes();
+    const qint64 padding = qMax<qint64>(0, 4096 - globals.size() - sheetBytes);
+    CompoundFile file = d.file;
+    file.setStream(QStringLiteral("Workbook"), {});
+    const auto writeStream = [&](QIODevice &to) {
+        if (to.write(globals) != globals.size() || !sheets.seek(0))
+            return false;
+        for (qint64 done = 0; done < sheetBytes;) {
+            const QByteArray chunk = sheets.read(qMin<qint64>(1 << 20, sheetBytes - done));
+            if (chunk.isEmpty() || to.write(chunk) != chunk.size())
+                return false;
+            done += chunk.size();
+        }
+        return padding == 0 || to.write(QByteArray(padding, '\0')) == padding;
+    };
+    const CompoundFile::ExternalStream stream{
+        QStringLiteral("Workbook"), quint64(globals.size() + sheetBytes + padding), writeStream};
+    if (!file.write(out, stream)) {
+        if (error)
+            *error = out.errorString().isEmpty() ? sheets.errorString() : out.errorString();
+        return false;
+    }
+    return true;
+}
+
+bool noWorkbook(QString *error)
+{
+    if (error)
+        *error = QStringLiteral("niciun registru deschis");
+    return false;
+}
+
+} // namespace
+
+QByteArray XlsWorkbook::toBytes(QString *error) const
+{
+    QBuffer out;
+    out.open(QIODevice::WriteOnly);
+    if (!write(out, error))
+        return {};
+    return out.data();
+}
+
+bool XlsWorkbook::write(QIODevice &out, QString *error) const
+{
+    if (!d)
+        return noWorkbook(error);
+    // A workbook of streamed rows can take tens of megabytes: its sheets wait on disk.
+    std::unique_ptr<QIODevice> sheets;
+    bool large = false;
+    for (const Sheet &sheet : d->sheets)
+        large = large || sheet.streamed.has_value();
+    if (large) {
+        auto file = std::make_unique<QTemporaryFile>();
+        if (!file->open()) {
+            if (error)
+                *error = file->errorString();
+            return false;
+        }
+        sheets = std::move(file);
+    } else {
+        sheets = std::make_unique<QBuffer>();
+        sheets->open(QIODevice::ReadWrite);
+    }
+    QByteArray globals;
+    QString why;
+    if (!writeWorkbookStream(*d, globals, *sheets, &why)) {
+        if (error)
+            *error = why.isEmpty() ? sheets->errorString() : why;
+        return false;
+    }
+    return writeFile(*d, globals, *sheets, out, error);
 }
 
 void XlsWorkbook::close()
@@ -167,7 +260,8 @@ int XlsWorkbook::usedRowCount() const
     if (!d)
         return 0;
     const Sheet &sheet = d->sheets[d->active];
-    return sheet.rows.empty() ? 0 : sheet.rows.rbegin()->first + 1;
+    const int stored = sheet.rows.empty() ? 0 : sheet.rows.rbegin()->first + 1;
+    return sheet.streamed ? qMax(stored, sheet.streamed->end()) : stored;
 }
 
 int XlsWorkbook::usedColumnCount() const
@@ -180,6 +274,8 @@ int XlsWorkbook::usedColumnCount() const
         for (const auto &[row, sheetRow] : sheet.rows)
             if (!sheetRow.cells.empty())
                 sheet.usedColumns = qMax(sheet.usedColumns, sheetRow.cells.rbegin()->first + 1);
+        if (sheet.streamed)
+            sheet.usedColumns = qMax(sheet.usedColumns, streamedColumnCount(*sheet.streamed));
     }
     return sheet.usedColumns;
 }
@@ -266,6 +362,10 @@ bool putCell(WorkbookData *d, int row, int col, const std::function<Cell(quint16
         d->error = QStringLiteral("foaia activa nu are celule");
         return false;
     }
+    if (sheet.streamed && sheet.streamed->holds(row)) {
+        d->error = streamedSheetError();
+        return false;
+    }
     const Cell *old = findCell(d, row, col);
     const quint16 xf = old ? cellXf(*old) : formatForNewCell(sheet, row, col);
     sheet.rows[row].cells[col] = make(xf);
@@ -324,12 +424,32 @@ std::vector<Cell *> &formulaCells(Sheet &sheet)
     return sheet.formulas.cells;
 }
 
+// Streamed rows are made only on writing: the changes their formulas would have seen are
+// kept for then, with the sheets their 3-D references meant at the time.
+void recordForStreamedRows(WorkbookData &d, int target, const formula::RowChange &change)
+{
+    std::vector<bool> targetXti;
+    bool any = false;
+    for (const Sheet &sheet : d.sheets)
+        any = any || sheet.streamed.has_value();
+    if (!any)
+        return;
+    for (const Record &rec : d.globals)
+        if (rec.type == rt::ExternSheet && rec.data.size() >= 2)
+            for (int i = 0; i < u16(rec.data, 0); ++i)
+                targetXti.push_back(d.sheetOfXti(quint16(i)) == target);
+    for (size_t s = 0; s < d.sheets.size(); ++s)
+        if (d.sheets[s].streamed)
+            d.sheets[s].streamed->later.push_back({change, int(s) == target, targetXti});
+}
+
 // Moves every formula reference of the workbook for a row change on sheet `target`.
 void adjustFormulas(WorkbookData &d, int target, const formula::RowChange &change)
 {
     const formula::SheetTest targets = [&d, target](quint16 ixti) {
         return d.sheetOfXti(ixti) == target;
     };
+    recordForStreamedRows(d, target, change);
     for (size_t s = 0; s < d.sheets.size(); ++s) {
         Sheet &sheet = d.sheets[s];
         const bool same = int(s) == target;
@@ -435,6 +555,11 @@ void dropOrphanedHosts(Sheet &sheet)
             if (cell.type != rt::Formula ||
                 !formula::hostCell(formulaRgce(cell), &hostRow, &hostCol))
                 continue;
+            if (sheet.streamed && sheet.streamed->holds(hostRow)) {
+                if (!streamedRowHolds(*sheet.streamed, hostCol))
+                    formulaToValue(cell);
+                continue;
+            }
             const auto host = sheet.rows.find(hostRow);
             if (host == sheet.rows.end() || !host->second.cells.count(hostCol))
                 formulaToValue(cell);
@@ -450,6 +575,10 @@ bool XlsWorkbook::insertRowCopies(int firstRow, int lastRow, int destRow, int co
         return false;
     if (!d->sheets[d->active].worksheet) {
         d->error = QStringLiteral("foaia activa nu are celule");
+        return false;
+    }
+    if (d->sheets[d->active].streamed) {
+        d->error = streamedSheetError();
         return false;
     }
     const int height = lastRow - firstRow + 1;
@@ -553,6 +682,10 @@ bool XlsWorkbook::deleteRows(int firstRow, int count)
         d->error = QStringLiteral("foaia activa nu are celule");
         return false;
     }
+    if (d->sheets[d->active].streamed) {
+        d->error = streamedSheetError();
+        return false;
+    }
     if (firstRow < 0 || count < 0 || qint64(firstRow) + count > RowLimit) {
         d->error = QStringLiteral("randuri in afara foii");
         return false;
@@ -563,6 +696,113 @@ bool XlsWorkbook::deleteRows(int firstRow, int count)
     const formula::RowChange change{formula::RowChange::Delete, firstRow, count};
     adjustFormulas(*d, d->active, change);
     moveRows(sheet, change);
+    dropOrphanedHosts(sheet);
+    return true;
+}
+
+bool XlsWorkbook::streamRowCopies(int templateRow, int count, const std::vector<int> &columns,
+                                  StreamedValues values)
+{
+    if (!d)
+        return false;
+    if (count == 0)
+        return deleteRows(templateRow, 1);
+    // The same checks and the same formula moves as insertRowCopies of one row.
+    if (d->sheets[d->active].streamed) {
+        d->error = streamedSheetError();
+        return false;
+    }
+    if (!d->sheets[d->active].worksheet) {
+        d->error = QStringLiteral("foaia activa nu are celule");
+        return false;
+    }
+    if (templateRow < 0 || templateRow >= RowLimit || count < 0 ||
+        qint64(templateRow) + count > RowLimit) {
+        d->error = QStringLiteral("randuri in afara foii");
+        return false;
+    }
+    for (int col : columns) {
+        if (!validCell(templateRow, col)) {
+            d->error = QStringLiteral("celula %1,%2 este in afara foii").arg(templateRow).arg(col);
+            return false;
+        }
+    }
+    Sheet &sheet = d->sheets[d->active];
+    const formula::RowChange change{formula::RowChange::Insert, templateRow, count};
+    for (auto it = sheet.rows.rbegin(); it != sheet.rows.rend() && it->first >= templateRow; ++it) {
+        if (it->first + change.count < RowLimit)
+            break;
+        if (!it->second.cells.empty()) {
+            d->error = QStringLiteral("randul %1 ar iesi din foaie (o foaie are cel mult %2 de "
+                                      "randuri)")
+                           .arg(it->first + 1)
+                           .arg(RowLimit);
+            return false;
+        }
+    }
+
+    StreamedRows streamed;
+    const auto source = sheet.rows.find(templateRow);
+    const bool hadRow = source != sheet.rows.end();
+    // Copies of no row with nothing to write into them are no rows at all.
+    if (!hadRow && columns.empty())
+        return insertRowCopies(templateRow, templateRow, templateRow, count) &&
+               deleteRows(templateRow + count, 1);
+    if (hadRow)
+        streamed.prototype = source->second;
+    std::vector<MergedRange> sourceMerges;
+    for (const MergedRange &m : sheet.merges)
+        if (m.firstRow == templateRow && m.lastRow == templateRow)
+            sourceMerges.push_back(m);
+
+    adjustFormulas(*d, d->active, change);
+    moveRows(sheet, change);
+    const formula::SheetTest targets = [this](quint16 ixti) {
+        return d->sheetOfXti(ixti) == d->active;
+    };
+    for (auto &[col, cell] : streamed.prototype.cells) {
+        if (cell.type != rt::Formula)
+            continue;
+        QByteArray rgce = formulaRgce(cell);
+        if (formula::applyRowChange(rgce, change, true, targets))
+            setFormulaRgce(cell, rgce);
+    }
+    for (int copy = 0; copy < count; ++copy) {
+        for (MergedRange m : sourceMerges) {
+            m.firstRow += copy;
+            m.lastRow += copy;
+            sheet.merges.push_back(m);
+        }
+    }
+    // A filled cell keeps the format of the cell it replaces; a new one takes its row's,
+    // else its column's, as a cell written into the copy would.
+    for (int col : columns) {
+        const auto old = streamed.prototype.cells.find(col);
+        quint16 format = 0;
+        if (old != streamed.prototype.cells.end()) {
+            format = cellXf(old->second);
+        } else if (hadRow && streamed.prototype.record &&
+                   (u16(*streamed.prototype.record, 12) & 0x0080)) {
+            format = u16(*streamed.prototype.record, 14) & 0x0FFF;
+        } else {
+            format = formatForNewCell(sheet, -1, col);
+        }
+        streamed.formats.push_back(format);
+    }
+    streamed.first = templateRow;
+    streamed.count = count;
+    streamed.sourceRow = templateRow + count;
+    streamed.columns = columns;
+    streamed.values = std::move(values);
+    sheet.changed = true;
+    if (sheet.usedColumns >= 0)
+        sheet.usedColumns = qMax(sheet.usedColumns, streamedColumnCount(streamed));
+    sheet.streamed = std::move(streamed);
+
+    // The template row, now below the copies, goes as deleteRows would take it.
+    const formula::RowChange removal{formula::RowChange::Delete, templateRow + count, 1};
+    adjustFormulas(*d, d->active, removal);
+    moveRows(sheet, removal);
     dropOrphanedHosts(sheet);
     return true;
 }

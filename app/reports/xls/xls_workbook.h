@@ -2,9 +2,12 @@
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
+
+class QIODevice;
 
 namespace xls {
 struct WorkbookData;
@@ -22,6 +25,10 @@ public:
     [[nodiscard]] static std::optional<XlsWorkbook> fromBytes(const QByteArray &bytes,
                                                               QString *error);
     [[nodiscard]] QByteArray toBytes(QString *error) const;
+    // Writes the file into `out` as toBytes would give it, holding no second copy of the
+    // workbook: the sheets go through a temporary file. False with `error` set when `out`
+    // or the temporary file refuses the bytes, or a streamed row cannot be written.
+    [[nodiscard]] bool write(QIODevice &out, QString *error) const;
 
     XlsWorkbook(const XlsWorkbook &other);
     XlsWorkbook(XlsWorkbook &&other) noexcept;
@@ -55,6 +62,26 @@ public:
     // reference as a spreadsheet application does.
     [[nodiscard]] bool insertRowCopies(int firstRow, int lastRow, int destRow, int copies);
     [[nodiscard]] bool deleteRows(int firstRow, int count);
+
+    // One value of a streamed row: a text (through the string table) or a number.
+    struct StreamedValue
+    {
+        bool isText = false;
+        QString text;
+        double number = 0;
+    };
+    // The values of copy `copy` (0-based), one per streamed column in their order; false
+    // with `error` set stops the writing of the file.
+    using StreamedValues =
+        std::function<bool(int copy, std::vector<StreamedValue> &values, QString *error)>;
+    // What insertRowCopies(templateRow, templateRow, templateRow, count), a setCellText or
+    // setCellNumber on `columns` (ascending) of every copy and deleteRows(templateRow +
+    // count, 1) do, with the same file as the result, except that each copy is made, asked
+    // for its values and written only while the workbook is written: a sheet of tens of
+    // thousands of filled rows is never held whole. Those rows read as empty here, and the
+    // sheet takes no other row insertion, deletion or copy afterwards.
+    [[nodiscard]] bool streamRowCopies(int templateRow, int count, const std::vector<int> &columns,
+                                       StreamedValues values);
 
     // Puts a copy of worksheet `sheet` right after it under `name` (unique, 1 to 31
     // characters, none of []:*?/\) and returns its index, or -1. Later sheets move one
