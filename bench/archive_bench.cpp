@@ -1,6 +1,9 @@
-// Times saving and restoring a data directory of about 60 MB through the backup archive,
-// side by side with gzip -9 and gzip -d over the same files, in one run on this machine.
-// Usage: archive_bench [runs] [megabytes]
+// Times saving and restoring a data directory through the backup archive, side by side with
+// gzip -9 and gzip -d over the same files, in one run on this machine.
+// Usage: archive_bench [runs] [megabytes] [--data=<dataDir>]
+// The data are the large council: --data=<dir>, else TARVELO_BENCH_DATA, else large-council
+// beside the program, generated there by generate_council when it holds no Rate table. Given
+// a size in megabytes, a synthetic directory of that size is made instead.
 
 #include "archive.h"
 
@@ -142,20 +145,69 @@ QByteArray loadAverage()
     return file.open(QIODevice::ReadOnly) ? file.readAll().split(' ').value(0) : "?";
 }
 
+// Where the large council is looked for, as the other benchmarks look for it.
+QString councilDirectory(QStringList &args)
+{
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        if (args[i].startsWith("--data=")) {
+            const QString dir = args[i].mid(7);
+            args.removeAt(i);
+            return dir;
+        }
+    }
+    const QString fromEnvironment = qEnvironmentVariable("TARVELO_BENCH_DATA");
+    if (!fromEnvironment.isEmpty())
+        return fromEnvironment;
+    return QCoreApplication::applicationDirPath() + "/large-council";
+}
+
+bool hasRateTable(const QString &dir)
+{
+    for (const QString &path : IncarcaFisiere(dir)) {
+        if (QFileInfo(path).fileName().compare("Rate.dbf", Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+// The council of 20,000 contracts, made by the generator built beside this program.
+void ensureCouncil(const QString &dir)
+{
+    if (hasRateTable(dir))
+        return;
+    QDir().mkpath(dir);
+    QProcess generator;
+    generator.setProcessChannelMode(QProcess::ForwardedChannels);
+    generator.start(QCoreApplication::applicationDirPath() + "/generate_council", {dir, "20000"});
+    if (!generator.waitForFinished(-1) || generator.exitStatus() != QProcess::NormalExit ||
+        generator.exitCode() != 0 || !hasRateTable(dir))
+        qFatal("could not generate the large council in %s", qPrintable(dir));
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
-    const qint64 megabytes = argc > 2 ? std::max(1, atoi(argv[2])) : 60;
+    QStringList args = app.arguments().mid(1);
+    const QString council = councilDirectory(args);
+    const int runs = args.size() > 0 ? std::max(1, args[0].toInt()) : 5;
+    const qint64 megabytes = args.size() > 1 ? std::max(1, args[1].toInt()) : 0;
 
     QTemporaryDir work;
-    const QString data = work.filePath("Data");
-    QDir().mkpath(data);
-    const QStringList files = makeDataDirectory(data, megabytes << 20);
+    QString data = work.filePath("Data");
+    QStringList files;
+    if (megabytes > 0) {
+        QDir().mkpath(data);
+        files = makeDataDirectory(data, megabytes << 20);
+    } else {
+        ensureCouncil(council);
+        data = council;
+        files = IncarcaFisiere(data);
+    }
     const qint64 dataBytes = sizeOfFiles(data);
-    std::printf("data: %lld files, %.1f MB; %d runs; %d processor threads\n",
+    std::printf("data: %s, %lld files, %.1f MB; %d runs; %d processor threads\n",
+                megabytes > 0 ? "synthetic" : qPrintable(QDir::toNativeSeparators(data)),
                 static_cast<long long>(files.size()), dataBytes / 1e6, runs,
                 QThread::idealThreadCount());
 

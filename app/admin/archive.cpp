@@ -9,6 +9,7 @@
 #include <QSaveFile>
 #include <QtEndian>
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <cstring>
@@ -364,7 +365,12 @@ void FolderWriter::rollback()
 class InflateStream
 {
 public:
-    InflateStream() { m_ok = inflateInit(&m_stream) == Z_OK; }
+    // zlib's own Adler-32 takes about a sixth of a restore; the reader checks the stream's
+    // value itself with libdeflate's, several times as fast.
+    InflateStream()
+    {
+        m_ok = inflateInit(&m_stream) == Z_OK && inflateValidate(&m_stream, 0) == Z_OK;
+    }
     ~InflateStream()
     {
         if (m_ok)
@@ -483,12 +489,18 @@ QString ArchiveReader::inflateMember(const QString &name, qint64 size)
         if (QString error = m_writer->begin(name); !error.isEmpty())
             return error;
     }
+    const auto damagedBecause = [&](const QString &why) {
+        return QStringLiteral("Fisierul %1 din arhiva este deteriorat (%2).").arg(name, why);
+    };
     const auto damaged = [&] {
-        return QStringLiteral("Fisierul %1 din arhiva este deteriorat (%2).")
-            .arg(name, z->msg ? QString::fromLatin1(z->msg) : QStringLiteral("date gresite"));
+        return damagedBecause(z->msg ? QString::fromLatin1(z->msg)
+                                     : QStringLiteral("date gresite"));
     };
 
     qint64 produced = 0;
+    quint32 adler = 1;
+    // The stream's Adler-32 is its last four bytes, which may come in more than one read.
+    quint32 lastFourBytes = 0;
     for (;;) {
         if (!m_in.fill())
             return truncated();
@@ -498,12 +510,19 @@ QString ArchiveReader::inflateMember(const QString &name, qint64 size)
         z->next_out = reinterpret_cast<Bytef *>(m_out.data());
         z->avail_out = uInt(m_out.size());
         const int ret = inflate(z, Z_NO_FLUSH);
-        m_in.consume(offered - qsizetype(z->avail_in));
+        const qsizetype taken = offered - qsizetype(z->avail_in);
+        for (qsizetype i = std::max<qsizetype>(0, taken - 4); i < taken; ++i)
+            lastFourBytes = (lastFourBytes << 8) | static_cast<unsigned char>(m_in.data()[i]);
+        m_in.consume(taken);
         const qsizetype got = m_out.size() - qsizetype(z->avail_out);
         if (ret == Z_DATA_ERROR || ret == Z_NEED_DICT || ret == Z_STREAM_ERROR)
             return damaged();
         if (ret == Z_MEM_ERROR)
             return QStringLiteral("Memorie insuficienta pentru dezarhivare.");
+        adler = quint32(libdeflate_adler32(adler, m_out.constData(), size_t(got)));
+        // zlib's own words for a wrong check value, as when zlib checked it.
+        if (ret == Z_STREAM_END && adler != lastFourBytes)
+            return damagedBecause(QStringLiteral("incorrect data check"));
         produced += got;
         if (produced > size)
             return QStringLiteral("Fisierul %1 din arhiva are mai mult de %2 octeti.")
