@@ -6,6 +6,7 @@
 
 #include <QList>
 #include <QString>
+#include <memory>
 
 struct ProgramState;
 class Feedback;
@@ -34,6 +35,11 @@ QList<RegisterLine> RegisterLines(const QString &dataDir, DayNumber first, DayNu
                                   const QString &documentType);
 
 ReportTable RegisterTable(const QList<RegisterLine> &lines);
+
+// RegisterTable(RegisterLines(...)) held compactly and read as the report is written: a row
+// keeps its numbers, its document type's and its contract's place. Raises StorageError.
+std::shared_ptr<const ReportRows> RegisterRows(const QString &dataDir, DayNumber first,
+                                               DayNumber last, const QString &documentType);
 
 // "in perioada dd.MM.yyyy - dd.MM.yyyy"
 QString RegisterPeriodText(DayNumber first, DayNumber last);
