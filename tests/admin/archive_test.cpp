@@ -128,7 +128,7 @@ void ArchiveTest::roundTrip_data()
     QTest::addColumn<qint64>("blockSize");
     QTest::newRow("default") << 0 << qint64(0);
     QTest::newRow("one thread") << 1 << qint64(0);
-    QTest::newRow("small odd blocks, dictionary under 32 KiB") << 2 << qint64(10007);
+    QTest::newRow("small odd blocks") << 2 << qint64(10007);
     QTest::newRow("64 KiB blocks, three threads") << 3 << qint64(65536);
 }
 
