@@ -37,8 +37,8 @@ bool RecordMap::sameFile(const FileState &state) const
     // A dBase date holds the year as an offset from 1900 in its first byte, then month and
     // day, so the bytes compare in date order.
     return state.identity == m_state.identity && state.headerLength == m_state.headerLength &&
-           state.recordLength == m_state.recordLength &&
-           state.recordCount >= m_state.recordCount && state.date >= m_state.date;
+           state.recordLength == m_state.recordLength && state.recordCount >= m_state.recordCount &&
+           state.date >= m_state.date;
 }
 
 void RecordMap::update(const FileState &state, const DbfField &key, const ReadRecords &read)
@@ -150,4 +150,9 @@ void ForEachRecordMapOf(const QString &path, const std::function<void(RecordMap 
         std::lock_guard entryLock(entry->mutex);
         note(entry->map);
     }
+}
+
+void ForgetRecordMaps(const QString &path)
+{
+    ForEachRecordMapOf(path, [](RecordMap &map) { map = RecordMap(); });
 }

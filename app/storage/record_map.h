@@ -72,9 +72,9 @@ private:
     void readFrom(qint64 first, const DbfField &key, const ReadRecords &read);
     bool sameFile(const FileState &state) const;
 
-    FileState m_state;              // as last brought up to date
-    QByteArray m_lastRecord;        // the last known record without its flag
-    std::vector<quint32> m_next;    // per record: the next record with the same value
+    FileState m_state;                       // as last brought up to date
+    QByteArray m_lastRecord;                 // the last known record without its flag
+    std::vector<quint32> m_next;             // per record: the next record with the same value
     std::unordered_map<qint64, Ends> m_ends; // per value: its first and last record
     bool m_built = false;
     int m_builds = 0;
@@ -89,6 +89,9 @@ struct SharedRecordMap
 
 // The map of `column` in the file at `path` (made empty on first use, kept for the process).
 SharedRecordMap &RecordMapOf(const QString &path, const QByteArray &column);
+
+// Empties every map kept for the file at `path`: the next use builds it from the file.
+void ForgetRecordMaps(const QString &path);
 
 // Calls `note` with every map kept for the file at `path`, its mutex held.
 void ForEachRecordMapOf(const QString &path, const std::function<void(RecordMap &)> &note);

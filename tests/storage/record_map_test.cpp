@@ -176,7 +176,8 @@ private Q_SLOTS:
         QCOMPARE(buildsOf(rate) > before, rebuilt);
 
         // Changes through the map land on the right rows after the other process's change.
-        rate.updateByKey(&Installment::IDCON, 2, {}, [](Installment &r) { r.RATACALC = Amount(42); });
+        rate.updateByKey(&Installment::IDCON, 2, {},
+                         [](Installment &r) { r.RATACALC = Amount(42); });
         rate.removeByKey(&Installment::IDCON, 5);
         for (const Installment &row : rate.select()) {
             QVERIFY(row.IDCON != 5);
