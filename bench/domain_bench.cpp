@@ -11,8 +11,12 @@
 #include "council_generator.h"
 
 #include "contracts/contract_list_model.h"
+#include "contracts/contract_list_window.h"
+#include "contracts/contracts_module.h"
 #include "core/feedback.h"
+#include "payments/details_window.h"
 #include "payments/payments.h"
+#include "payments/payments_module.h"
 #include "payments/penalty.h"
 #include "rates/indexation.h"
 #include "reports/debts_list.h"
@@ -25,7 +29,7 @@
 #include "storage/storage_error.h"
 #include "storage/tables.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -248,6 +252,87 @@ void Details_RecordPayment(benchmark::State &state)
     state.counters["questions"] = double(feedback.questions().size());
 }
 
+// Undoing the last payment: its lines and the contract's rows go, the rows as they were before
+// it come back from UndoRate, and the contract is indexed again. The payment undone is recorded
+// before each run (not timed).
+void Details_UndoPayment(benchmark::State &state)
+{
+    const WorkCopy &copy = work();
+    const Contract &contract = middleContract();
+    const PenaltyRateTable rates = LoadPenaltyRates(copy.data);
+    const DayNumber today = copy.clock.todayNumber();
+    const PaymentDialog dialog = [](DayNumber, Amount, qint64 proposed) {
+        return std::optional<PaymentInput>(
+            PaymentInput{kDocumentTypes.first(), proposed, Amount(150)});
+    };
+    for (auto _ : state) {
+        state.PauseTiming();
+        QuietFeedback feedback;
+        const qint64 id = RecordPayment(copy.state, contract, rates, today, dialog, feedback);
+        state.ResumeTiming();
+        if (id == 0 || !DeleteLastPayment(copy.state, contract, id, nullptr, feedback) ||
+            feedback.boxes() != 1) {
+            state.SkipWithError("payment not undone");
+            return;
+        }
+    }
+}
+
+// The first opening of one contract in a process: the record maps of Rate and Chitante are
+// built then (a fresh copy of the tables before each run, not timed, so each run builds them).
+void Details_OpenFirstTime(benchmark::State &state)
+{
+    const WorkCopy &copy = work();
+    const Contract &contract = middleContract();
+    const DayNumber today = copy.clock.todayNumber();
+    int run = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QString fresh = copy.dir.filePath(QStringLiteral("first%1").arg(run++));
+        QDir().mkpath(fresh);
+        CopyTables(copy.data, fresh);
+        state.ResumeTiming();
+        const PenaltyRateTable rates = LoadPenaltyRates(fresh);
+        const QList<InstallmentLine> lines =
+            LoadInstallmentLines(fresh, contract.IDCON, rates, today, contract.StopPen, today);
+        const QList<PaymentSummary> paid = LoadPayments(fresh, contract.IDCON);
+        benchmark::DoNotOptimize(lines.size() + paid.size());
+        state.PauseTiming();
+        QDir(fresh).removeRecursively();
+        state.ResumeTiming();
+    }
+}
+
+// --- 3b. The windows themselves, offscreen: filled, laid out and painted once ---
+
+void Window_ContractList_Open(benchmark::State &state)
+{
+    WorkCopy &copy = work();
+    QuietFeedback feedback;
+    ContractsModule module(copy.state, feedback);
+    TEvidente &window = module.listWindow();
+    for (auto _ : state) {
+        if (!window.Open()) {
+            state.SkipWithError("contract list not read");
+            return;
+        }
+        benchmark::DoNotOptimize(window.grab());
+    }
+}
+
+void Window_Details_Open(benchmark::State &state)
+{
+    WorkCopy &copy = work();
+    const Contract &contract = middleContract();
+    QuietFeedback feedback;
+    PaymentsModule module(copy.state, feedback);
+    TDetaliiF &window = module.detailsWindow();
+    for (auto _ : state) {
+        window.loadContract(contract);
+        benchmark::DoNotOptimize(window.grab());
+    }
+}
+
 // --- 4. The debts list, and a large fill of the payments register template ---
 
 void Debts_LinesOnly(benchmark::State &state)
@@ -272,23 +357,16 @@ void Debts_MakeList(benchmark::State &state)
     const WorkCopy &copy = work();
     int boxes = 0;
     qint64 bytes = 0;
-    int sheets = 0;
     for (auto _ : state) {
         QuietFeedback feedback;
         TExportXLSModel filler(QString(), [](const QString &) {});
         MakeDebtsList(copy.state, filler, feedback);
         boxes = feedback.boxes();
         bytes = boxes ? 0 : QFileInfo(filler.lastReport()).size();
-        state.PauseTiming();
-        QFile report(filler.lastReport());
-        if (!boxes && report.open(QIODevice::ReadOnly))
-            if (auto book = XlsWorkbook::fromBytes(report.readAll(), nullptr))
-                sheets = book->sheetCount();
-        state.ResumeTiming();
     }
+    // The report is not read back here: a workbook held whole would be the process's peak.
     state.counters["boxes"] = boxes;
     state.counters["file_bytes"] = double(bytes);
-    state.counters["sheets"] = sheets;
 }
 
 // A fill larger than one sheet holds.
@@ -360,6 +438,10 @@ BENCHMARK(Index_AllInstallments)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(ContractList_Load)->Unit(benchmark::kMillisecond);
 BENCHMARK(Details_Open)->Unit(benchmark::kMillisecond);
 BENCHMARK(Details_RecordPayment)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(Details_UndoPayment)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(Details_OpenFirstTime)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(Window_ContractList_Open)->Unit(benchmark::kMillisecond);
+BENCHMARK(Window_Details_Open)->Unit(benchmark::kMillisecond);
 BENCHMARK(Debts_LinesOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(Debts_MakeList)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(Incas_Fill100k)->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -367,7 +449,10 @@ BENCHMARK(Incas_Fill100kAndSave)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    // The window benchmarks draw offscreen unless told otherwise.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     std::vector<char *> rest(argv, argv + argc);
     g_dataDir = BenchDataDir(rest);
     int restCount = int(rest.size());
