@@ -9,9 +9,10 @@ namespace {
 
 // Measured on the generated council of 20,000 contracts (78 MB, 1 MiB pieces, one core):
 // level 6 takes 0.78 s to 12.51 MB, level 7 1.21 s to 12.19 MB, level 8 3.21 s to 11.88 MB;
-// gzip -9 file by file takes 17.6 s to 12.94 MB. Level 7 is the last step before the time
-// nearly triples: on two cores a save stays far below a tenth of gzip -9's time while the
-// archive is 6 % smaller than gzip's. Level 5 (12.99 MB) would already be larger than gzip's.
+// gzip -9 file by file takes 17.6 s to 12.94 MB, and level 5 (12.99 MB) is already larger.
+// Level 7 is the last step before the time nearly triples: a whole save on two cores takes
+// about 0.07 of gzip -9's time on a busy machine and stays under 0.1 even on one core, for an
+// archive 6 % smaller than gzip's; level 8 would need both cores idle to stay under 0.1.
 constexpr int kLevel = 7;
 constexpr int kWindowBits = 15;
 // Where a piece's walk puts the data it inflates; only block boundaries are wanted from it.
