@@ -26,6 +26,7 @@
 #include "storage/clock.h"
 #include "storage/day_number.h"
 #include "storage/program_state.h"
+#include "storage/startup_steps.h"
 #include "storage/storage_error.h"
 #include "storage/tables.h"
 
@@ -205,6 +206,9 @@ void ContractList_Load(benchmark::State &state)
 
 // --- 3. One contract: the details window, one payment ---
 
+// Small enough that repeated runs never pay the contract off (a payment must exceed 1 leu).
+const Amount kSmallPayment(2);
+
 // What the details window reads when it opens: the penalty rates, the installments as of today
 // with their figures and totals, and the payments.
 void Details_Open(benchmark::State &state)
@@ -235,7 +239,7 @@ void Details_RecordPayment(benchmark::State &state)
     const DayNumber today = copy.clock.todayNumber();
     const PaymentDialog dialog = [](DayNumber, Amount, qint64 proposed) {
         return std::optional<PaymentInput>(
-            PaymentInput{kDocumentTypes.first(), proposed, Amount(150)});
+            PaymentInput{kDocumentTypes.first(), proposed, kSmallPayment});
     };
     QString failure;
     ScriptedFeedback feedback;
@@ -254,7 +258,9 @@ void Details_RecordPayment(benchmark::State &state)
 
 // Undoing the last payment: its lines and the contract's rows go, the rows as they were before
 // it come back from UndoRate, and the contract is indexed again. The payment undone is recorded
-// before each run (not timed).
+// before each run (not timed), and one payment is recorded and undone before the first run, so
+// the record maps of the tables it reads are built (their first building is
+// Details_OpenFirstTime's subject).
 void Details_UndoPayment(benchmark::State &state)
 {
     const WorkCopy &copy = work();
@@ -263,8 +269,16 @@ void Details_UndoPayment(benchmark::State &state)
     const DayNumber today = copy.clock.todayNumber();
     const PaymentDialog dialog = [](DayNumber, Amount, qint64 proposed) {
         return std::optional<PaymentInput>(
-            PaymentInput{kDocumentTypes.first(), proposed, Amount(150)});
+            PaymentInput{kDocumentTypes.first(), proposed, kSmallPayment});
     };
+    {
+        QuietFeedback feedback;
+        const qint64 id = RecordPayment(copy.state, contract, rates, today, dialog, feedback);
+        if (id == 0 || !DeleteLastPayment(copy.state, contract, id, nullptr, feedback)) {
+            state.SkipWithError("payment not undone");
+            return;
+        }
+    }
     for (auto _ : state) {
         state.PauseTiming();
         QuietFeedback feedback;
@@ -300,6 +314,25 @@ void Details_OpenFirstTime(benchmark::State &state)
         state.PauseTiming();
         QDir(fresh).removeRecursively();
         state.ResumeTiming();
+    }
+}
+
+// --- 3a. What a start does before the command bar ---
+
+// The data steps of a local start (tables checked and created, the change log trimmed, files
+// deployed, migrations, the weekly pack when due). A first call, not timed, does what only a
+// first start does: the weekly pack of the copy and the refresh of its rate histories.
+void Startup_PrepareLocalData(benchmark::State &state)
+{
+    WorkCopy &copy = work();
+    StartupObserver observer;
+    PrepareLocalData(copy.state, observer);
+    for (auto _ : state) {
+        const QStringList problems = PrepareLocalData(copy.state, observer);
+        if (!problems.isEmpty()) {
+            state.SkipWithError(qPrintable(problems.join(QLatin1Char(' '))));
+            return;
+        }
     }
 }
 
@@ -440,6 +473,7 @@ BENCHMARK(Details_Open)->Unit(benchmark::kMillisecond);
 BENCHMARK(Details_RecordPayment)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(Details_UndoPayment)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(Details_OpenFirstTime)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(Startup_PrepareLocalData)->Unit(benchmark::kMillisecond);
 BENCHMARK(Window_ContractList_Open)->Unit(benchmark::kMillisecond);
 BENCHMARK(Window_Details_Open)->Unit(benchmark::kMillisecond);
 BENCHMARK(Debts_LinesOnly)->Unit(benchmark::kMillisecond);
