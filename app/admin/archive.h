@@ -11,7 +11,8 @@ class QIODevice;
 
 // The backup archive (.tvl): little-endian int32 N, then N members, each an int32 name length
 // L, the base name in Windows-1250, an int32 size S and the file's S bytes as one zlib stream
-// (level 9, default window). No compressed length is stored: a member ends where its stream
+// (default window; its header says level 9, as older releases wrote it, and readers ignore
+// that). No compressed length is stored: a member ends where its stream
 // ends. Functions that can fail return an empty text on success and the error text otherwise.
 
 struct ArchiveProgress

@@ -36,7 +36,8 @@ DeflatedBlock deflateBlock(const QByteArray &block, bool last);
 // exactly one raw deflate stream of that much data.
 [[nodiscard]] bool endAsSyncFlush(QByteArray &stream, qint64 inputSize);
 
-// The two bytes a level-9 zlib stream with the default 32 KiB window begins with.
+// The two bytes our zlib streams begin with: the default 32 KiB window, and the level-9 mark
+// older releases wrote (the mark only informs; the level used is set in the .cpp).
 QByteArray zlibStreamHeader();
 // Adler-32 of a whole stream from the running value and one more piece.
 quint32 combineAdler(quint32 before, const DeflatedBlock &piece);
