@@ -206,8 +206,11 @@ void ContractList_Load(benchmark::State &state)
 
 // --- 3. One contract: the details window, one payment ---
 
-// Small enough that repeated runs never pay the contract off (a payment must exceed 1 leu).
-const Amount kSmallPayment(2);
+// The payment dialog answering at once with a payment small enough that repeated runs never
+// pay the contract off (a payment must exceed 1 leu).
+const PaymentDialog kSmallPayment = [](DayNumber, Amount, qint64 proposed) {
+    return std::optional<PaymentInput>(PaymentInput{kDocumentTypes.first(), proposed, Amount(2)});
+};
 
 // What the details window reads when it opens: the penalty rates, the installments as of today
 // with their figures and totals, and the payments.
@@ -237,15 +240,12 @@ void Details_RecordPayment(benchmark::State &state)
     const Contract &contract = middleContract();
     const PenaltyRateTable rates = LoadPenaltyRates(copy.data);
     const DayNumber today = copy.clock.todayNumber();
-    const PaymentDialog dialog = [](DayNumber, Amount, qint64 proposed) {
-        return std::optional<PaymentInput>(
-            PaymentInput{kDocumentTypes.first(), proposed, kSmallPayment});
-    };
     QString failure;
     ScriptedFeedback feedback;
     feedback.setFailureHandler([&failure](const QString &message) { failure = message; });
     for (auto _ : state) {
-        const qint64 id = RecordPayment(copy.state, contract, rates, today, dialog, feedback);
+        const qint64 id =
+            RecordPayment(copy.state, contract, rates, today, kSmallPayment, feedback);
         if (id == 0 || !failure.isEmpty()) {
             state.SkipWithError(
                 qPrintable(QStringLiteral("payment not recorded: ") + failure +
@@ -267,13 +267,10 @@ void Details_UndoPayment(benchmark::State &state)
     const Contract &contract = middleContract();
     const PenaltyRateTable rates = LoadPenaltyRates(copy.data);
     const DayNumber today = copy.clock.todayNumber();
-    const PaymentDialog dialog = [](DayNumber, Amount, qint64 proposed) {
-        return std::optional<PaymentInput>(
-            PaymentInput{kDocumentTypes.first(), proposed, kSmallPayment});
-    };
     {
         QuietFeedback feedback;
-        const qint64 id = RecordPayment(copy.state, contract, rates, today, dialog, feedback);
+        const qint64 id =
+            RecordPayment(copy.state, contract, rates, today, kSmallPayment, feedback);
         if (id == 0 || !DeleteLastPayment(copy.state, contract, id, nullptr, feedback)) {
             state.SkipWithError("payment not undone");
             return;
@@ -282,7 +279,8 @@ void Details_UndoPayment(benchmark::State &state)
     for (auto _ : state) {
         state.PauseTiming();
         QuietFeedback feedback;
-        const qint64 id = RecordPayment(copy.state, contract, rates, today, dialog, feedback);
+        const qint64 id =
+            RecordPayment(copy.state, contract, rates, today, kSmallPayment, feedback);
         state.ResumeTiming();
         if (id == 0 || !DeleteLastPayment(copy.state, contract, id, nullptr, feedback) ||
             feedback.boxes() != 1) {
