@@ -20,6 +20,7 @@
 #include "payments/penalty.h"
 #include "rates/indexation.h"
 #include "reports/debts_list.h"
+#include "reports/grid_export.h"
 #include "reports/payments_register.h"
 #include "reports/template_filler.h"
 #include "scripted_feedback.h"
@@ -463,6 +464,43 @@ void Incas_Fill100kAndSave(benchmark::State &state)
     state.counters["file_bytes"] = double(bytes);
 }
 
+// --- 5. "Export in Excel" of the contract list ---
+
+// The contract list's grid, filled as the window fills it, exported through the function the
+// window's command calls, with the heading and line the program gives it. "failed" is 1 when
+// the export gave an error instead of a file.
+void Grid_Export(benchmark::State &state)
+{
+    WorkCopy &copy = work();
+    QuietFeedback feedback;
+    ContractsModule module(copy.state, feedback);
+    TEvidente &window = module.listWindow();
+    if (!window.Open()) {
+        state.SkipWithError("contract list not read");
+        return;
+    }
+    const QAbstractItemModel &grid = *window.model();
+    const GridExportOptions options{{},
+                                    QStringLiteral("Lista Contractelor"),
+                                    QStringLiteral("Contracte afisate: %1").arg(grid.rowCount())};
+    qint64 bytes = 0;
+    bool failed = false;
+    for (auto _ : state) {
+        QString error;
+        const QString file =
+            ExportGrid(copy.state.places, grid, options, copy.clock.now(), {}, &error);
+        failed = file.isEmpty();
+        if (failed) {
+            state.SkipWithError(qPrintable(error));
+            return;
+        }
+        bytes = QFileInfo(file).size();
+        QFile::remove(file);
+    }
+    state.counters["rows"] = double(grid.rowCount());
+    state.counters["file_bytes"] = double(bytes);
+}
+
 } // namespace
 
 BENCHMARK(Index_AllInstallments)->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -478,6 +516,7 @@ BENCHMARK(Debts_LinesOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(Debts_MakeList)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(Incas_Fill100k)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(Incas_Fill100kAndSave)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(Grid_Export)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char **argv)
 {
