@@ -41,51 +41,18 @@ XlsWorkbook openReport(const QString &path)
     return *book;
 }
 
-void addPayment(const ReportFixture &f, qint64 idchit, qint64 idcon, const QString &doc,
-                DayNumber day, qint64 number, qint64 sum, qint64 penalty)
-{
-    PaymentLine p;
-    p.IDCHIT = idchit;
-    p.IDCON = idcon;
-    p.IDRATA = idchit * 10;
-    p.DOCJUS = doc;
-    p.DATACHIT = day;
-    p.NRCHIT = number;
-    p.SUMA = Amount(sum);
-    p.PENAL = Amount(penalty);
-    Table<PaymentLine>(f.state.places.dataDir).insert(p);
-}
-
-void addInstallment(const ReportFixture &f, qint64 idcon, DayNumber imposed, DayNumber penaltyFrom,
-                    DayNumber last, qint64 amount, qint64 paid, qint64 penaltyLeft)
-{
-    static qint64 id = 0;
-    Installment r;
-    r.IDCON = idcon;
-    r.IDRATA = ++id;
-    r.NRRATA = 1;
-    r.DATARATA = imposed;
-    r.DATAPEN = penaltyFrom;
-    r.ULTIMA = last;
-    r.RATAINI = Amount(amount);
-    r.RATACALC = Amount(amount);
-    r.ACHITAT = Amount(paid);
-    r.PENALREST = Amount(penaltyLeft);
-    Table<Installment>(f.state.places.dataDir).insert(r);
-}
-
 // Payments of March 2024 and around it, stored out of order.
 void addPayments(const ReportFixture &f)
 {
     const QString receipt = QStringLiteral("Chitanta");
-    addPayment(f, 6, 2, receipt, F::day(15, 3, 2024), 3, 90, 0);
-    addPayment(f, 1, 1, receipt, F::day(1, 3, 2024), 5, 500, 10);
-    addPayment(f, 1, 1, receipt, F::day(1, 3, 2024), 5, 300, 0);
-    addPayment(f, 1, 1, receipt, F::day(1, 3, 2024), 5, 200, 0);
-    addPayment(f, 2, 2, QStringLiteral("Ordin de plata"), F::day(15, 3, 2024), 2, 700, 4);
-    addPayment(f, 3, 2, receipt, F::day(29, 2, 2024), 9, 100, 0);
-    addPayment(f, 4, 99, receipt, F::day(10, 3, 2024), 7, 100, 0); // its contract is gone
-    addPayment(f, 5, 1, QStringLiteral("Nota contabila"), F::day(31, 3, 2024), 1, 50, 0);
+    f.addPayment(6, 2, receipt, F::day(15, 3, 2024), 3, 90, 0);
+    f.addPayment(1, 1, receipt, F::day(1, 3, 2024), 5, 500, 10);
+    f.addPayment(1, 1, receipt, F::day(1, 3, 2024), 5, 300, 0);
+    f.addPayment(1, 1, receipt, F::day(1, 3, 2024), 5, 200, 0);
+    f.addPayment(2, 2, QStringLiteral("Ordin de plata"), F::day(15, 3, 2024), 2, 700, 4);
+    f.addPayment(3, 2, receipt, F::day(29, 2, 2024), 9, 100, 0);
+    f.addPayment(4, 99, receipt, F::day(10, 3, 2024), 7, 100, 0); // its contract is gone
+    f.addPayment(5, 1, QStringLiteral("Nota contabila"), F::day(31, 3, 2024), 1, 50, 0);
 }
 
 } // namespace
@@ -253,9 +220,9 @@ void RegisterAndDebtsTest::installmentOnDay()
     ReportFixture f;
     f.addPenaltyRate(F::day(1, 1, 2010), 0.1);
     f.addContract(1, QStringLiteral("Popescu Ion"), "1", "R1");
-    addInstallment(f, 1, F::day(1, 3, 2024), F::day(16, 5, 2024), F::day(5, 5, 2024), 1000, 400, 7);
+    f.addInstallment(1, F::day(1, 3, 2024), F::day(16, 5, 2024), F::day(5, 5, 2024), 1000, 400, 7);
     // Fully paid with no penalty left: never listed.
-    addInstallment(f, 1, F::day(1, 3, 2023), F::day(1, 4, 2023), F::day(1, 4, 2023), 1000, 1000, 0);
+    f.addInstallment(1, F::day(1, 3, 2023), F::day(1, 4, 2023), F::day(1, 4, 2023), 1000, 1000, 0);
     ScriptedFeedback feedback;
     const QList<DebtLine> lines = DebtLines(f.state.places, today, feedback);
     QCOMPARE(lines.size(), listed ? 1 : 0);
@@ -307,8 +274,8 @@ void RegisterAndDebtsTest::onlyWhatIsOwed()
     ReportFixture f;
     f.addPenaltyRate(F::day(1, 1, 2010), 0.1);
     f.addContract(1, QStringLiteral("Popescu Ion"), "1", "R1");
-    addInstallment(f, 1, F::day(1, 3, 2024), penalisedFrom, F::day(5, 5, 2024), 1000, paid.value(),
-                   penaltyLeft.value());
+    f.addInstallment(1, F::day(1, 3, 2024), penalisedFrom, F::day(5, 5, 2024), 1000, paid.value(),
+                     penaltyLeft.value());
     ScriptedFeedback feedback;
     const QList<DebtLine> lines = DebtLines(f.state.places, F::day(15, 5, 2024), feedback);
     QCOMPARE(lines.size(), listed ? 1 : 0);
@@ -327,12 +294,12 @@ void RegisterAndDebtsTest::debtsOrderedWithPenalties()
     f.addContract(1, QStringLiteral("Beta"), "2", "R1");
     f.addContract(2, QStringLiteral("Alfa"), "1", "R2");
     f.addContract(3, QStringLiteral("Gama"), "3", "R3", F::day(10, 5, 2024));
-    addInstallment(f, 1, F::day(1, 3, 2024), F::day(15, 5, 2024), F::day(14, 5, 2024), 1000, 0, 0);
-    addInstallment(f, 2, F::day(1, 3, 2024), F::day(16, 5, 2024), F::day(1, 3, 2024), 1000, 0, 7);
-    addInstallment(f, 2, F::day(1, 3, 2023), F::day(1, 4, 2023), F::day(5, 5, 2024), 1000, 400, 5);
-    addInstallment(f, 3, F::day(1, 3, 2024), F::day(1, 4, 2024), F::day(30, 4, 2024), 1000, 0, 0);
-    addInstallment(f, 1, F::day(1, 3, 2025), F::day(1, 4, 2025), F::day(1, 4, 2025), 1000, 0, 0);
-    addInstallment(f, 42, F::day(1, 3, 2024), F::day(1, 4, 2024), F::day(1, 4, 2024), 1000, 0, 0);
+    f.addInstallment(1, F::day(1, 3, 2024), F::day(15, 5, 2024), F::day(14, 5, 2024), 1000, 0, 0);
+    f.addInstallment(2, F::day(1, 3, 2024), F::day(16, 5, 2024), F::day(1, 3, 2024), 1000, 0, 7);
+    f.addInstallment(2, F::day(1, 3, 2023), F::day(1, 4, 2023), F::day(5, 5, 2024), 1000, 400, 5);
+    f.addInstallment(3, F::day(1, 3, 2024), F::day(1, 4, 2024), F::day(30, 4, 2024), 1000, 0, 0);
+    f.addInstallment(1, F::day(1, 3, 2025), F::day(1, 4, 2025), F::day(1, 4, 2025), 1000, 0, 0);
+    f.addInstallment(42, F::day(1, 3, 2024), F::day(1, 4, 2024), F::day(1, 4, 2024), 1000, 0, 0);
     ScriptedFeedback feedback;
     const QList<DebtLine> lines = DebtLines(f.state.places, f.clock.todayNumber(), feedback);
     QCOMPARE(lines.size(), 4);

@@ -75,39 +75,6 @@ void compareWithDigest(const QByteArray &bytes, const QString &name)
     QCOMPARE(fileBytes(path).trimmed(), digest);
 }
 
-void addInstallment(const ReportFixture &f, qint64 idcon, DayNumber imposed, DayNumber penaltyFrom,
-                    DayNumber last, qint64 amount, qint64 paid, qint64 penaltyLeft)
-{
-    static qint64 id = 0;
-    Installment r;
-    r.IDCON = idcon;
-    r.IDRATA = ++id;
-    r.NRRATA = 1;
-    r.DATARATA = imposed;
-    r.DATAPEN = penaltyFrom;
-    r.ULTIMA = last;
-    r.RATAINI = Amount(amount);
-    r.RATACALC = Amount(amount);
-    r.ACHITAT = Amount(paid);
-    r.PENALREST = Amount(penaltyLeft);
-    Table<Installment>(f.state.places.dataDir).insert(r);
-}
-
-void addPayment(const ReportFixture &f, qint64 idchit, qint64 idcon, const QString &doc,
-                DayNumber day, qint64 number, qint64 sum, qint64 penalty)
-{
-    PaymentLine p;
-    p.IDCHIT = idchit;
-    p.IDCON = idcon;
-    p.IDRATA = idchit * 10;
-    p.DOCJUS = doc;
-    p.DATACHIT = day;
-    p.NRCHIT = number;
-    p.SUMA = Amount(sum);
-    p.PENAL = Amount(penalty);
-    Table<PaymentLine>(f.state.places.dataDir).insert(p);
-}
-
 // A small council with what orders and fills the lists in less plain ways: names with
 // Romanian letters, two contracts of one holder (same name and code) whose lines interleave
 // by date, a line due on the same day in both, a stopped penalty, a current installment,
@@ -122,26 +89,26 @@ void addCouncil(ReportFixture &f)
     f.addContract(3, QStringLiteral("Ţăran Ştefan"), "1700101123456", "R-18");
     f.addContract(4, QStringLiteral("Bîrlea Ion"), "", "9", F::day(10, 5, 2024));
     f.addContract(5, QStringLiteral("Zăvoi SRL"), "RO123456", "R-5");
-    addInstallment(f, 1, F::day(1, 3, 2023), F::day(1, 4, 2023), F::day(1, 4, 2023), 1200, 200, 0);
-    addInstallment(f, 3, F::day(1, 3, 2023), F::day(1, 4, 2023), F::day(1, 4, 2023), 700, 0, 3);
-    addInstallment(f, 3, F::day(1, 3, 2022), F::day(1, 4, 2022), F::day(20, 4, 2022), 700, 0, 0);
-    addInstallment(f, 1, F::day(1, 3, 2024), F::day(1, 6, 2024), F::day(1, 6, 2024), 1200, 0, 0);
-    addInstallment(f, 2, F::day(1, 3, 2024), F::day(1, 4, 2024), F::day(2, 4, 2024), 450, 500, 9);
-    addInstallment(f, 2, F::day(1, 3, 2023), F::day(1, 4, 2023), F::day(1, 4, 2023), 450, 0, 0);
-    addInstallment(f, 4, F::day(1, 3, 2024), F::day(1, 4, 2024), F::day(1, 4, 2024), 300, 0, 0);
-    addInstallment(f, 5, F::day(1, 3, 2025), F::day(1, 4, 2025), F::day(1, 4, 2025), 900, 0, 0);
-    addInstallment(f, 5, F::day(1, 5, 2024), F::day(15, 5, 2024), F::day(14, 5, 2024), 900, 0, 0);
-    addInstallment(f, 42, F::day(1, 3, 2024), F::day(1, 4, 2024), F::day(1, 4, 2024), 100, 0, 0);
+    f.addInstallment(1, F::day(1, 3, 2023), F::day(1, 4, 2023), F::day(1, 4, 2023), 1200, 200, 0);
+    f.addInstallment(3, F::day(1, 3, 2023), F::day(1, 4, 2023), F::day(1, 4, 2023), 700, 0, 3);
+    f.addInstallment(3, F::day(1, 3, 2022), F::day(1, 4, 2022), F::day(20, 4, 2022), 700, 0, 0);
+    f.addInstallment(1, F::day(1, 3, 2024), F::day(1, 6, 2024), F::day(1, 6, 2024), 1200, 0, 0);
+    f.addInstallment(2, F::day(1, 3, 2024), F::day(1, 4, 2024), F::day(2, 4, 2024), 450, 500, 9);
+    f.addInstallment(2, F::day(1, 3, 2023), F::day(1, 4, 2023), F::day(1, 4, 2023), 450, 0, 0);
+    f.addInstallment(4, F::day(1, 3, 2024), F::day(1, 4, 2024), F::day(1, 4, 2024), 300, 0, 0);
+    f.addInstallment(5, F::day(1, 3, 2025), F::day(1, 4, 2025), F::day(1, 4, 2025), 900, 0, 0);
+    f.addInstallment(5, F::day(1, 5, 2024), F::day(15, 5, 2024), F::day(14, 5, 2024), 900, 0, 0);
+    f.addInstallment(42, F::day(1, 3, 2024), F::day(1, 4, 2024), F::day(1, 4, 2024), 100, 0, 0);
 
     const QString receipt = QStringLiteral("Chitanta");
-    addPayment(f, 6, 2, receipt, F::day(15, 3, 2024), 3, 90, 0);
-    addPayment(f, 1, 1, receipt, F::day(1, 3, 2024), 5, 500, 10);
-    addPayment(f, 1, 1, receipt, F::day(1, 3, 2024), 5, 300, 0);
-    addPayment(f, 2, 3, QStringLiteral("Ordin de plata"), F::day(15, 3, 2024), 2, 700, 4);
-    addPayment(f, 3, 2, receipt, F::day(29, 2, 2024), 9, 100, 0);
-    addPayment(f, 4, 99, receipt, F::day(10, 3, 2024), 7, 100, 0);
-    addPayment(f, 5, 4, QStringLiteral("Nota contabila"), F::day(31, 3, 2024), 1, 50, 0);
-    addPayment(f, 7, 5, receipt, F::day(1, 4, 2024), 8, 0, 0);
+    f.addPayment(6, 2, receipt, F::day(15, 3, 2024), 3, 90, 0);
+    f.addPayment(1, 1, receipt, F::day(1, 3, 2024), 5, 500, 10);
+    f.addPayment(1, 1, receipt, F::day(1, 3, 2024), 5, 300, 0);
+    f.addPayment(2, 3, QStringLiteral("Ordin de plata"), F::day(15, 3, 2024), 2, 700, 4);
+    f.addPayment(3, 2, receipt, F::day(29, 2, 2024), 9, 100, 0);
+    f.addPayment(4, 99, receipt, F::day(10, 3, 2024), 7, 100, 0);
+    f.addPayment(5, 4, QStringLiteral("Nota contabila"), F::day(31, 3, 2024), 1, 50, 0);
+    f.addPayment(7, 5, receipt, F::day(1, 4, 2024), 8, 0, 0);
 }
 
 // A register of `count` made-up payment rows, as the register's query gives them.

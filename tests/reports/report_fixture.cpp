@@ -49,3 +49,37 @@ void ReportFixture::addPenaltyRate(DayNumber from, double perDay, double perMont
     r.PELUNA = perMonth;
     Table<PenaltyRate>(state.places.dataDir).insert(r);
 }
+
+void ReportFixture::addInstallment(qint64 idcon, DayNumber imposed, DayNumber penaltyFrom,
+                                   DayNumber last, qint64 amount, qint64 paid,
+                                   qint64 penaltyLeft) const
+{
+    static qint64 id = 0;
+    Installment r;
+    r.IDCON = idcon;
+    r.IDRATA = ++id;
+    r.NRRATA = 1;
+    r.DATARATA = imposed;
+    r.DATAPEN = penaltyFrom;
+    r.ULTIMA = last;
+    r.RATAINI = Amount(amount);
+    r.RATACALC = Amount(amount);
+    r.ACHITAT = Amount(paid);
+    r.PENALREST = Amount(penaltyLeft);
+    Table<Installment>(state.places.dataDir).insert(r);
+}
+
+void ReportFixture::addPayment(qint64 idchit, qint64 idcon, const QString &doc, DayNumber day,
+                               qint64 number, qint64 sum, qint64 penalty) const
+{
+    PaymentLine p;
+    p.IDCHIT = idchit;
+    p.IDCON = idcon;
+    p.IDRATA = idchit * 10;
+    p.DOCJUS = doc;
+    p.DATACHIT = day;
+    p.NRCHIT = number;
+    p.SUMA = Amount(sum);
+    p.PENAL = Amount(penalty);
+    Table<PaymentLine>(state.places.dataDir).insert(p);
+}

@@ -19,6 +19,12 @@ struct ReportFixture
     void addContract(qint64 id, const QString &name, const QString &cnp, const QString &rol,
                      DayNumber stopPen = kNoStopDate);
     void addPenaltyRate(DayNumber from, double perDay, double perMonth = 0);
+    // One installment numbered 1, RATAINI = RATACALC = `amount`; IDRATA counts on per process.
+    void addInstallment(qint64 idcon, DayNumber imposed, DayNumber penaltyFrom, DayNumber last,
+                        qint64 amount, qint64 paid, qint64 penaltyLeft) const;
+    // One payment line, its IDRATA ten times its IDCHIT.
+    void addPayment(qint64 idchit, qint64 idcon, const QString &doc, DayNumber day, qint64 number,
+                    qint64 sum, qint64 penalty) const;
 
     QTemporaryDir dir;
     FixedClock clock{QDateTime(QDate(2024, 5, 15), QTime(10, 0))};
