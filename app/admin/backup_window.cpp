@@ -89,7 +89,8 @@ void TForm21::SaveDate()
     if (QFileInfo::exists(path)) {
         if (m_feedback.mesaj(QStringLiteral("Atentionare"),
                              QStringLiteral("Vreti sa inlocuiti salvarea %1?").arg(native),
-                             Feedback::Yes | Feedback::No, MessageKind::Warning) != Answer::Yes)
+                             Feedback::Yes | Feedback::No | Feedback::DefaultNo,
+                             MessageKind::Warning) != Answer::Yes)
             return;
         // The old archive is replaced only once the new one is complete, so it is not
         // deleted here; it must merely be replaceable.
@@ -121,7 +122,8 @@ void TForm21::LoadDate()
             QStringLiteral("Prin preluarea datelor dintr-o salvare anterioara,\n"
                            "se sterg datele curente si sunt inlocuite cu cele din salvare!\n"
                            "Continuam operatiunea?"),
-            Feedback::Yes | Feedback::No, MessageKind::Warning) != Answer::Yes)
+            Feedback::Yes | Feedback::No | Feedback::DefaultNo,
+            MessageKind::Warning) != Answer::Yes)
         return;
     const QString path =
         m_dialogs->openFileName(this, QStringLiteral("Indicati salvarea precedenta Tarvelo"),

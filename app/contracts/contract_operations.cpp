@@ -108,7 +108,8 @@ void ReportContractModified(Feedback &feedback)
 
 bool DeleteContract(const ProgramState &state, qint64 contractId, Feedback &feedback)
 {
-    if (feedback.mesaj(kDeleteHeading, kDeleteQuestionText, Feedback::Yes | Feedback::No,
+    if (feedback.mesaj(kDeleteHeading, kDeleteQuestionText,
+                       Feedback::Yes | Feedback::No | Feedback::DefaultNo,
                        MessageKind::Confirmation) != Answer::Yes)
         return false;
 

@@ -4,7 +4,7 @@
 
 bool Feedback::isPossibleAnswer(Buttons buttons, Answer answer)
 {
-    if (answer == Answer::Cancel)
+    if (answer == Answer::Cancel && !safeAnswerIsNo(buttons))
         return true;
     for (Button button : {Yes, No, Ok, Cancel}) {
         if (buttons.testFlag(button) && answerOfButton(button) == answer)

@@ -21,7 +21,9 @@ class Feedback
 {
 public:
     // The buttons a message box offers; the values are the box's request bits.
-    enum Button : int { Yes = 1, No = 2, Ok = 4, Cancel = 8 };
+    // DefaultNo shows no button: it marks a question whose "Da" destroys data, so the box opens
+    // on "Nu" and Escape or the close box answer No. Without No among the buttons it is ignored.
+    enum Button : int { Yes = 1, No = 2, Ok = 4, Cancel = 8, DefaultNo = 16 };
     Q_DECLARE_FLAGS(Buttons, Button)
 
     virtual ~Feedback() = default;
@@ -62,10 +64,16 @@ public:
         }
         return MessageKind::Error;
     }
-    // The buttons that `buttons` names; stray bits are ignored.
+    // The buttons that `buttons` names; stray bits and the DefaultNo mark are ignored.
     static constexpr Buttons requestedButtons(Buttons buttons)
     {
         return buttons & Buttons(Yes | No | Ok | Cancel);
+    }
+    // True when the box must treat No as the answer nobody has to think about: focused at
+    // the start, and given by Escape and the close box.
+    static constexpr bool safeAnswerIsNo(Buttons buttons)
+    {
+        return buttons.testFlag(DefaultNo) && buttons.testFlag(No);
     }
     // Answer given by `button`; none for a value that is not exactly one button.
     static constexpr std::optional<Answer> answerOfButton(Button button)
@@ -79,6 +87,8 @@ public:
             return Answer::Ok;
         case Cancel:
             return Answer::Cancel;
+        case DefaultNo:
+            break;
         }
         return std::nullopt;
     }
@@ -97,8 +107,8 @@ public:
             return Answer::Cancel;
         }
     }
-    // True when `answer` is something the user could give to a box with `buttons`
-    // (Cancel always is: Escape and the close box give it).
+    // True when `answer` is something the user could give to a box with `buttons` (Cancel
+    // is, through Escape and the close box, unless those answer No on a marked question).
     static bool isPossibleAnswer(Buttons buttons, Answer answer);
 };
 

@@ -228,7 +228,8 @@ bool DeleteLastPayment(const ProgramState &state, const Contract &contract, qint
     if (feedback.mesaj(kDeletePaymentHeading,
                        QStringLiteral("Stergem ") + last.DOCJUS + QStringLiteral(" nr.") +
                            QString::number(last.NRCHIT) + QStringLiteral(" ?"),
-                       Feedback::Yes | Feedback::No, MessageKind::Confirmation) != Answer::Yes)
+                       Feedback::Yes | Feedback::No | Feedback::DefaultNo,
+                       MessageKind::Confirmation) != Answer::Yes)
         return false;
 
     const qint64 paymentId = last.IDCHIT;

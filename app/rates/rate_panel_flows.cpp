@@ -26,10 +26,11 @@ double percentValue(const QString &normalized)
     return normalized.toDouble();
 }
 
-bool confirmed(Feedback &feedback, const QString &heading, const QString &text)
+// A deleted rate is gone for every contract indexed after it: "Nu" is the safe answer.
+bool deletionConfirmed(Feedback &feedback, const QString &heading, const QString &text)
 {
-    return feedback.mesaj(heading, text, Feedback::Yes | Feedback::No, MessageKind::Confirmation) ==
-           Answer::Yes;
+    return feedback.mesaj(heading, text, Feedback::Yes | Feedback::No | Feedback::DefaultNo,
+                          MessageKind::Confirmation) == Answer::Yes;
 }
 
 PenaltyEntry entryOf(const PenaltyRate &row)
@@ -131,7 +132,7 @@ RateEditResult DeletePenaltyRate(const ProgramState &state,
         feedback.showProblem(grid, kNothingToDeleteText);
         return {RateEditOutcome::NothingSelected};
     }
-    if (!confirmed(feedback, kDeletePenaltyHeading, kDeletePenaltyText))
+    if (!deletionConfirmed(feedback, kDeletePenaltyHeading, kDeletePenaltyText))
         return {RateEditOutcome::Declined, selected->IDP};
     const qint64 id = selected->IDP;
     Table<PenaltyRate>(state.places.dataDir).remove([id](const PenaltyRate &row) {
@@ -181,7 +182,7 @@ RateEditResult DeleteInflationRate(const ProgramState &state,
         feedback.showProblem(grid, kNothingToDeleteText);
         return {RateEditOutcome::NothingSelected};
     }
-    if (!confirmed(feedback, kDeleteInflationHeading, kDeleteInflationText))
+    if (!deletionConfirmed(feedback, kDeleteInflationHeading, kDeleteInflationText))
         return {RateEditOutcome::Declined, selected->IDINF};
     const qint64 id = selected->IDINF;
     Table<InflationRate>(state.places.dataDir).remove([id](const InflationRate &row) {

@@ -51,6 +51,8 @@ constexpr std::array<ButtonSpec, 4> kButtons{{
     {"BE3", "&Renunt", Feedback::Cancel, Answer::Cancel},
     {"BE4", "&OK", Feedback::Ok, Answer::Ok},
 }};
+constexpr std::size_t kNoIndex = 1;
+static_assert(kButtons[kNoIndex].button == Feedback::No);
 
 } // namespace
 
@@ -202,8 +204,12 @@ Answer TErori::Mesaj(const QString &heading, const QString &text, Feedback::Butt
     }
     if (!first)
         return Answer::Cancel;
-    first->setDefault(true);
-    first->setFocus();
+    // On a question whose "Da" destroys data, a clerk's reflex Enter or Escape must keep it.
+    const bool safeNo = Feedback::safeAnswerIsNo(buttons);
+    m_escapeAnswer = safeNo ? Answer::No : Answer::Cancel;
+    QPushButton *preferred = safeNo ? m_buttons[kNoIndex] : first;
+    preferred->setDefault(true);
+    preferred->setFocus();
 
     QWidget *active = QApplication::activeWindow();
     QScreen *screen = active ? active->screen() : QGuiApplication::primaryScreen();
@@ -218,5 +224,6 @@ Answer TErori::Mesaj(const QString &heading, const QString &text, Feedback::Butt
 
 void TErori::reject()
 {
-    done(int(Answer::Cancel));
+    // Escape and the close box both come here.
+    done(int(m_escapeAnswer));
 }

@@ -47,7 +47,9 @@ public:
 
     // Styles the box for `kind`, shows the requested buttons and runs it modally.
     // Returns the answer of the button pressed, Cancel for Escape or the close box,
-    // and Cancel at once, showing nothing, when no button is requested.
+    // and Cancel at once, showing nothing, when no button is requested. The first button is
+    // the default and focused one, except that `Feedback::safeAnswerIsNo(buttons)` puts "&Nu"
+    // there and makes Escape and the close box answer No.
     Answer Mesaj(const QString &heading, const QString &text, Feedback::Buttons buttons,
                  MessageKind kind);
 
@@ -77,4 +79,5 @@ private:
     QLabel *m_text = nullptr;
     std::array<QPushButton *, 4> m_buttons{}; // BE1..BE4
     std::function<void()> m_beeper;
+    Answer m_escapeAnswer = Answer::Cancel;
 };

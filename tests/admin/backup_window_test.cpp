@@ -273,6 +273,7 @@ void BackupWindowTest::saveOverExistingArchive()
 
     QCOMPARE(f.feedback.questions()[0].heading, QStringLiteral("Atentionare"));
     QCOMPARE(f.feedback.questions()[0].kind, MessageKind::Warning);
+    QVERIFY(f.feedback.questions()[0].defaultNo());
     if (answer == Answer::Yes) {
         QCOMPARE(extracted(archive), kData);
         QCOMPARE(f.feedback.questions().last().text,
@@ -291,6 +292,7 @@ void BackupWindowTest::loadDeclinedOrMissing()
     f.window.loadButton()->click();
     QVERIFY(f.dialogs.asked.isEmpty());
     QCOMPARE(f.feedback.questions()[0].heading, QStringLiteral("Incarcare date"));
+    QVERIFY(f.feedback.questions()[0].defaultNo());
     QCOMPARE(f.feedback.questions()[0].text,
              QStringLiteral("Prin preluarea datelor dintr-o salvare anterioara,\n"
                             "se sterg datele curente si sunt inlocuite cu cele din salvare!\n"

@@ -938,7 +938,7 @@ void ContractRulesTest::deleteContract()
     QCOMPARE(question.text,
              QStringLiteral("Doriti sa stergeti contractul selectat\ncu chitante cu tot?!"));
     QCOMPARE(question.kind, MessageKind::Confirmation);
-    QCOMPARE(question.buttons, Feedback::Buttons(Feedback::Yes | Feedback::No));
+    QCOMPARE(question.buttons, Feedback::Yes | Feedback::No | Feedback::DefaultNo);
 
     QVERIFY(rowsOf<Contract>(m_data, id).isEmpty());
     QVERIFY(rowsOf<Installment>(m_data, id).isEmpty());
@@ -963,10 +963,10 @@ void ContractRulesTest::deleteDeclined()
     for (const QString &file : files)
         before.append(fileBytes(file));
 
-    for (const Answer answer : {Answer::No, Answer::Cancel}) {
-        m_feedback.answer(answer);
-        QVERIFY(!DeleteContract(m_state, id, m_feedback));
-    }
+    // Escape and the close box answer No here too: "Nu" is the only way to decline.
+    m_feedback.answer(Answer::No);
+    QVERIFY(!DeleteContract(m_state, id, m_feedback));
+    QVERIFY(m_feedback.questions().last().defaultNo());
     for (qsizetype i = 0; i < files.size(); ++i)
         QCOMPARE(fileBytes(files[i]), before[i]);
 }

@@ -529,6 +529,8 @@ void PaymentsTest::deletionAnswersAndEmptyList()
     feedback.answer(Answer::No, QStringLiteral("Stergem Nota contabila nr.9 ?"));
     QVERIFY(!DeleteLastPayment(data.state(), data.contract(), id, &button, feedback));
     QCOMPARE(feedback.questions().last().kind, MessageKind::Confirmation);
+    QCOMPARE(feedback.questions().last().buttons,
+             Feedback::Yes | Feedback::No | Feedback::DefaultNo);
     QVERIFY(sameInstallments(data.installments(), before));
     QCOMPARE(data.paymentLines().size(), 1);
     QCOMPARE(data.logTexts().size(), 1);

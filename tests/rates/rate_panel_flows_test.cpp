@@ -290,8 +290,7 @@ void RatePanelFlowsTest::deletePenaltyAsksFirst_data()
     QTest::addColumn<Answer>("answer");
     QTest::addColumn<bool>("deleted");
     QTest::newRow("Da") << Answer::Yes << true;
-    QTest::newRow("Nu") << Answer::No << false;
-    QTest::newRow("closed") << Answer::Cancel << false;
+    QTest::newRow("Nu, Escape or the close box") << Answer::No << false;
 }
 
 void RatePanelFlowsTest::deletePenaltyAsksFirst()
@@ -311,7 +310,7 @@ void RatePanelFlowsTest::deletePenaltyAsksFirst()
     QCOMPARE(feedback.questions()[0].heading, kDeletePenaltyHeading);
     QCOMPARE(feedback.questions()[0].text, kDeletePenaltyText);
     QCOMPARE(feedback.questions()[0].kind, MessageKind::Confirmation);
-    QCOMPARE(feedback.questions()[0].buttons, Feedback::Yes | Feedback::No);
+    QCOMPARE(feedback.questions()[0].buttons, Feedback::Yes | Feedback::No | Feedback::DefaultNo);
     QCOMPARE(result.outcome, deleted ? RateEditOutcome::Stored : RateEditOutcome::Declined);
     QList<qint64> ids;
     for (const PenaltyRate &row : data.penalties().select())
@@ -381,6 +380,7 @@ void RatePanelFlowsTest::inflationChangesReindexOnlyWhenStored()
     } else {
         result = DeleteInflationRate(data.state(), only, feedback, nullptr);
         QCOMPARE(feedback.questions().first().heading, kDeleteInflationHeading);
+        QVERIFY(feedback.questions().first().defaultNo());
     }
 
     QList<double> stored;

@@ -29,6 +29,7 @@ private Q_SLOTS:
     void scriptedAnswersInOrder();
     void scriptedAcknowledgesNotices();
     void scriptedNoButtons();
+    void scriptedRecordsTheSafeMark();
     void scriptedFailsLoudly_data();
     void scriptedFailsLoudly();
     void scriptedRecordsBalloonsAndProgress();
@@ -44,6 +45,13 @@ void FeedbackTest::codes()
     QCOMPARE(int(MessageKind::Information), 2);
     QCOMPARE(int(MessageKind::Confirmation), 3);
     QCOMPARE((Feedback::Yes | Feedback::No | Feedback::Ok | Feedback::Cancel).toInt(), 15);
+    QCOMPARE(int(Feedback::DefaultNo), 16);
+    QCOMPARE(Feedback::requestedButtons(Feedback::Yes | Feedback::No | Feedback::DefaultNo),
+             Feedback::Yes | Feedback::No);
+    QVERIFY(Feedback::safeAnswerIsNo(Feedback::Yes | Feedback::No | Feedback::DefaultNo));
+    QVERIFY(!Feedback::safeAnswerIsNo(Feedback::Yes | Feedback::No));
+    QVERIFY(!Feedback::safeAnswerIsNo(Feedback::Ok | Feedback::DefaultNo));
+    QVERIFY(!Feedback::answerOfButton(Feedback::DefaultNo));
     QCOMPARE(Feedback::answerOfButton(Feedback::Yes), Answer::Yes);
     QCOMPARE(Feedback::answerOfButton(Feedback::No), Answer::No);
     QCOMPARE(Feedback::answerOfButton(Feedback::Cancel), Answer::Cancel);
@@ -82,6 +90,14 @@ void FeedbackTest::possibleResults_data()
     QTest::newRow("yes to OK") << ok << Answer::Yes << false;
     QTest::newRow("ok to OK") << ok << Answer::Ok << true;
     QTest::newRow("nonsense") << all << Answer(5) << false;
+    // On a marked question Escape and the close box answer No: Cancel only from "&Renunt".
+    const Feedback::Buttons safeYesNo = yesNo | Feedback::DefaultNo;
+    QTest::newRow("no to a safe Da/Nu") << safeYesNo << Answer::No << true;
+    QTest::newRow("escape to a safe Da/Nu") << safeYesNo << Answer::Cancel << false;
+    QTest::newRow("renunt of a safe Da/Nu/Renunt")
+        << (safeYesNo | Feedback::Cancel) << Answer::Cancel << true;
+    QTest::newRow("escape to a safe mark without Nu")
+        << (ok | Feedback::DefaultNo) << Answer::Cancel << true;
 }
 
 void FeedbackTest::possibleResults()
@@ -239,13 +255,29 @@ void FeedbackTest::scriptedNoButtons()
     QCOMPARE(feedback.mesaj(QStringLiteral("Nimic"), QString(), Feedback::Buttons(),
                             MessageKind::Confirmation),
              Answer::Cancel);
-    // Stray bits name no button either.
-    QCOMPARE(feedback.mesaj(QStringLiteral("Nimic"), QString(), Feedback::Buttons::fromInt(16),
-                            MessageKind::Confirmation),
+    // Nor does the safe mark alone.
+    QCOMPARE(feedback.mesaj(QStringLiteral("Nimic"), QString(),
+                            Feedback::Buttons(Feedback::DefaultNo), MessageKind::Confirmation),
              Answer::Cancel);
     QCOMPARE(feedback.pendingAnswers(), 1);
     QCOMPARE(feedback.questions().size(), 2);
     QCOMPARE(feedback.questions().first().answer, Answer::Cancel);
+}
+
+void FeedbackTest::scriptedRecordsTheSafeMark()
+{
+    ScriptedFeedback feedback;
+    feedback.answer(Answer::No);
+    feedback.answer(Answer::No);
+    const Feedback::Buttons yesNo = Feedback::Yes | Feedback::No;
+    (void)feedback.mesaj(QStringLiteral("Stergere"), QStringLiteral("Stergem?"),
+                         yesNo | Feedback::DefaultNo, MessageKind::Confirmation);
+    (void)feedback.mesaj(QStringLiteral("Salvare"), QStringLiteral("Salvati?"), yesNo,
+                         MessageKind::Confirmation);
+    QVERIFY(feedback.questions().at(0).defaultNo());
+    QVERIFY(!feedback.questions().at(1).defaultNo());
+    QCOMPARE(feedback.log().at(0),
+             QStringLiteral("mesaj kind 3 buttons 19 \"Stergere\" \"Stergem?\" -> 7"));
 }
 
 void FeedbackTest::scriptedFailsLoudly_data()
@@ -265,6 +297,9 @@ void FeedbackTest::scriptedFailsLoudly_data()
         << ScriptedAnswer(Answer::Ok) << QString() << yesNo << "is not a button";
     QTest::newRow("other question than expected")
         << ScriptedAnswer(Answer::Yes) << "Stergere" << yesNo << "expected a question";
+    QTest::newRow("escape to a question whose safe answer is Nu")
+        << ScriptedAnswer(Answer::Cancel) << QString() << (yesNo | Feedback::DefaultNo)
+        << "is not a button";
 }
 
 void FeedbackTest::scriptedFailsLoudly()
@@ -337,6 +372,12 @@ void FeedbackTest::widgetFeedbackUsesTheDevices()
     });
     QCOMPARE(feedback.mesaj(QStringLiteral("Stergere"), QStringLiteral("Doriti?"),
                             Feedback::Yes | Feedback::No, MessageKind::Confirmation),
+             Answer::No);
+    // The safe mark reaches the box: Escape there answers No.
+    QTimer::singleShot(0, [&] { QTest::keyClick(&box, Qt::Key_Escape); });
+    QCOMPARE(feedback.mesaj(QStringLiteral("Stergere"), QStringLiteral("Doriti?"),
+                            Feedback::Yes | Feedback::No | Feedback::DefaultNo,
+                            MessageKind::Confirmation),
              Answer::No);
     QCOMPARE(feedback.mesaj(QStringLiteral("Stergere"), QStringLiteral("Doriti?"),
                             Feedback::Buttons(), MessageKind::Confirmation),

@@ -21,6 +21,8 @@ struct Seen
     QString heading;
     QString text;
     QStringList visibleButtons; // object names in left-to-right order
+    QString defaultButton;      // object name of the button Enter presses
+    QString focused;            // object name of the widget that takes the keys
     QList<int> lefts;
     QRect geometry;
     QRect frame;
@@ -32,6 +34,7 @@ struct Seen
 constexpr Feedback::Buttons kYesNo = Feedback::Yes | Feedback::No;
 constexpr Feedback::Buttons kAll = Feedback::Yes | Feedback::No | Feedback::Ok | Feedback::Cancel;
 constexpr Feedback::Buttons kOk = Feedback::Ok;
+constexpr Feedback::Buttons kSafeYesNo = kYesNo | Feedback::DefaultNo;
 
 // Runs Mesaj and, once the box is up, records it and lets `act` close it.
 Answer runMesaj(TErori &box, const QString &heading, const QString &text, Feedback::Buttons buttons,
@@ -53,8 +56,12 @@ Answer runMesaj(TErori &box, const QString &heading, const QString &text, Feedba
             if (button->isVisible()) {
                 seen.visibleButtons << button->objectName();
                 seen.lefts << button->x();
+                if (button->isDefault())
+                    seen.defaultButton = button->objectName();
             }
         }
+        if (QWidget *focus = box.focusWidget())
+            seen.focused = focus->objectName();
         const QImage top = box.headingBand()->grab().toImage();
         const QImage bottom = box.buttonBand()->grab().toImage();
         seen.headingLeft = top.pixelColor(0, top.height() / 2);
@@ -79,6 +86,27 @@ void clickButton(TErori &box, const QString &name)
     QTest::mouseClick(box.findChild<QPushButton *>(name), Qt::LeftButton);
 }
 
+// A key as the clerk types it: to the widget that has the focus, from which the box gets
+// what the widget leaves.
+void typeKey(TErori &box, Qt::Key key)
+{
+    QWidget *focus = box.focusWidget();
+    QTest::keyClick(focus ? focus : &box, key);
+}
+
+// Presses a button by name, or "Escape", "Close" (the close box) or "Enter".
+void press(TErori &box, const QString &what)
+{
+    if (what == QLatin1String("Escape"))
+        typeKey(box, Qt::Key_Escape);
+    else if (what == QLatin1String("Enter"))
+        typeKey(box, Qt::Key_Return);
+    else if (what == QLatin1String("Close"))
+        box.close();
+    else
+        clickButton(box, what);
+}
+
 } // namespace
 
 class MessageBoxTest : public QObject
@@ -93,6 +121,9 @@ private Q_SLOTS:
     void kindStyles_data();
     void kindStyles();
     void noButtonsShowsNothing();
+    void defaultAndFocusedButton_data();
+    void defaultAndFocusedButton();
+    void safeMarkLastsOneQuestion();
     void layoutAndPlacement();
     void markupIsShownAsText();
     void askedAgainWhileShown();
@@ -115,7 +146,20 @@ void MessageBoxTest::resultForEachAnswer_data()
     QTest::newRow("Nu of all four") << kAll << "BE2" << Answer::No;
     QTest::newRow("OK of all four") << kAll << "BE4" << Answer::Ok;
     QTest::newRow("stray bits ignored")
-        << Feedback::Buttons::fromInt(16 | 4) << "BE4" << Answer::Ok;
+        << Feedback::Buttons::fromInt(64 | 4) << "BE4" << Answer::Ok;
+
+    // A question whose "Da" destroys data: only a deliberate "Da" says yes.
+    QTest::newRow("Da of a safe Da/Nu") << kSafeYesNo << "BE1" << Answer::Yes;
+    QTest::newRow("Nu of a safe Da/Nu") << kSafeYesNo << "BE2" << Answer::No;
+    QTest::newRow("Enter on a safe Da/Nu") << kSafeYesNo << "Enter" << Answer::No;
+    QTest::newRow("Escape on a safe Da/Nu") << kSafeYesNo << "Escape" << Answer::No;
+    QTest::newRow("close box on a safe Da/Nu") << kSafeYesNo << "Close" << Answer::No;
+    QTest::newRow("Renunt of a safe Da/Nu/Renunt")
+        << (kSafeYesNo | Feedback::Cancel) << "BE3" << Answer::Cancel;
+    QTest::newRow("safe mark without Nu, Escape")
+        << (kOk | Feedback::DefaultNo) << "Escape" << Answer::Cancel;
+    QTest::newRow("safe mark without Nu, Enter")
+        << (kOk | Feedback::DefaultNo) << "Enter" << Answer::Ok;
 }
 
 void MessageBoxTest::resultForEachAnswer()
@@ -127,17 +171,9 @@ void MessageBoxTest::resultForEachAnswer()
     TErori box;
     box.setBeeper([] {});
     Seen seen;
-    const Answer got = runMesaj(box, QStringLiteral("Titlu"), QStringLiteral("Text"), buttons,
-                                MessageKind::Confirmation, seen, [&](TErori &b) {
-                                    if (press == QLatin1String("Escape"))
-                                        QTest::keyClick(&b, Qt::Key_Escape);
-                                    else if (press == QLatin1String("Enter"))
-                                        QTest::keyClick(&b, Qt::Key_Return);
-                                    else if (press == QLatin1String("Close"))
-                                        b.close();
-                                    else
-                                        clickButton(b, press);
-                                });
+    const Answer got =
+        runMesaj(box, QStringLiteral("Titlu"), QStringLiteral("Text"), buttons,
+                 MessageKind::Confirmation, seen, [&](TErori &b) { ::press(b, press); });
     QVERIFY(seen.shown);
     QCOMPARE(got, result);
     // The dialog itself ends with the answer's result code.
@@ -288,7 +324,7 @@ void MessageBoxTest::noButtonsShowsNothing()
                        MessageKind::Warning),
              Answer::Cancel);
     QCOMPARE(box.Mesaj(QStringLiteral("Antet"), QStringLiteral("Nimic"),
-                       Feedback::Buttons::fromInt(16), MessageKind::Error),
+                       Feedback::Buttons(Feedback::DefaultNo), MessageKind::Error),
              Answer::Cancel);
     QCOMPARE(shows, 0);
     QVERIFY(!box.isVisible());
@@ -327,6 +363,56 @@ void MessageBoxTest::markupIsShownAsText()
     QCOMPARE(box.text()->textFormat(), Qt::PlainText);
     QCOMPARE(box.heading()->textFormat(), Qt::PlainText);
     QCOMPARE(seen.text, name);
+}
+
+void MessageBoxTest::defaultAndFocusedButton_data()
+{
+    QTest::addColumn<Feedback::Buttons>("buttons");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("Da/Nu opens on Da") << kYesNo << "BE1";
+    QTest::newRow("safe Da/Nu opens on Nu") << kSafeYesNo << "BE2";
+    QTest::newRow("safe, all four, opens on Nu") << (kAll | Feedback::DefaultNo) << "BE2";
+    QTest::newRow("safe mark without Nu opens on OK") << (kOk | Feedback::DefaultNo) << "BE4";
+    QTest::newRow("Nu/Renunt opens on Nu") << (Feedback::No | Feedback::Cancel) << "BE2";
+}
+
+void MessageBoxTest::defaultAndFocusedButton()
+{
+    QFETCH(Feedback::Buttons, buttons);
+    QFETCH(QString, expected);
+    TErori box;
+    box.setBeeper([] {});
+    Seen seen;
+    (void)runMesaj(box, QStringLiteral("Titlu"), QStringLiteral("Text"), buttons,
+                   MessageKind::Confirmation, seen, [](TErori &b) { b.close(); });
+    QCOMPARE(seen.defaultButton, expected);
+    QCOMPARE(seen.focused, expected);
+}
+
+// The box is one instance for the whole program: a marked question must leave nothing behind
+// for the next one.
+void MessageBoxTest::safeMarkLastsOneQuestion()
+{
+    TErori box;
+    box.setBeeper([] {});
+    Seen safe;
+    QCOMPARE(runMesaj(box, QStringLiteral("Stergere"), QString(), kSafeYesNo,
+                      MessageKind::Confirmation, safe,
+                      [](TErori &b) { press(b, QStringLiteral("Escape")); }),
+             Answer::No);
+    QCOMPARE(safe.defaultButton, QStringLiteral("BE2"));
+
+    Seen plain;
+    QCOMPARE(runMesaj(box, QStringLiteral("Salvare"), QString(), kYesNo, MessageKind::Confirmation,
+                      plain, [](TErori &b) { press(b, QStringLiteral("Escape")); }),
+             Answer::Cancel);
+    QCOMPARE(plain.defaultButton, QStringLiteral("BE1"));
+    QCOMPARE(plain.focused, QStringLiteral("BE1"));
+
+    Seen entered;
+    QCOMPARE(runMesaj(box, QStringLiteral("Salvare"), QString(), kYesNo, MessageKind::Confirmation,
+                      entered, [](TErori &b) { press(b, QStringLiteral("Enter")); }),
+             Answer::Yes);
 }
 
 void MessageBoxTest::askedAgainWhileShown()

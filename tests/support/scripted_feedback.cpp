@@ -56,7 +56,8 @@ Answer ScriptedFeedback::mesaj(const QString &heading, const QString &text, Butt
             fail(QStringLiteral("expected a question about \"%1\", got: ").arg(scripted.expected) +
                  asked);
         }
-        if (!isPossibleAnswer(offered, scripted.result)) {
+        // The whole request: a question marked DefaultNo cannot be cancelled with Escape.
+        if (!isPossibleAnswer(buttons, scripted.result)) {
             fail(QStringLiteral("scripted answer %1 is not a button of: ")
                      .arg(int(scripted.result)) +
                  asked);

@@ -25,6 +25,8 @@ public:
         Buttons buttons;
         MessageKind kind = MessageKind::Warning;
         Answer answer = Answer::Cancel;
+        // Asked with "Nu" as the safe answer (the DefaultNo mark).
+        bool defaultNo() const { return buttons.testFlag(Feedback::DefaultNo); }
     };
     struct Problem
     {
