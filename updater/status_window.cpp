@@ -11,6 +11,9 @@ TViewUp::TViewUp(QWidget *parent)
                           Qt::WindowStaysOnTopHint | Qt::MSWindowsFixedSizeDialogHint)
 {
     setObjectName(QStringLiteral("TViewUp"));
+    // The window comes up by itself while the clerk types in Tarvelo (every start without
+    // internet brings "Eroare de conectare."): it only informs, so it must not take the keys.
+    setAttribute(Qt::WA_ShowWithoutActivating);
     setWindowTitle(QStringLiteral("Actualizare Tarvelo"));
     setMinimumSize(WindowWidth, 1);
     resize(WindowWidth, FullHeight);

@@ -7,6 +7,7 @@ class QProgressBar;
 class QTimer;
 
 // The small status window that slides up above the taskbar: one line of text and a bar.
+// Shown without becoming the active window, so the keys keep going where the user types.
 class TViewUp : public QWidget
 {
     Q_OBJECT

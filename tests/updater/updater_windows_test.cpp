@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 namespace {
 
@@ -79,6 +80,7 @@ private Q_SLOTS:
     void timersAndIcon();
     void fewerThanFourParametersEnd();
     void nothingNewerShowsStatusThenRemovesItself();
+    void failedConnectionLeavesTheKeysToTheClerk();
     void acceptedOfferDownloads();
     void declinedOfferCloses();
     void onlyTheInstallerIsSaved_data();
@@ -158,6 +160,26 @@ void UpdaterWindowsTest::nothingNewerShowsStatusThenRemovesItself()
     QVERIFY(QFile::exists(script));
     QCOMPARE(run.scripts[0].program, QStringLiteral("/bin/sh"));
     QCOMPARE(run.scripts[0].arguments.mid(0, 3), (QStringList{script, run.programFile, script}));
+}
+
+void UpdaterWindowsTest::failedConnectionLeavesTheKeysToTheClerk()
+{
+    // Nothing listens on port 1: the check fails as it does at every start without internet.
+    Run run(QStringLiteral("http://127.0.0.1:1"), kParameters);
+    UpdaterShell &shell = *run.shell;
+    shell.StartTimer();
+    shell.CheckUpTimer();
+
+    TViewUp *status = shell.statusWindow();
+    QVERIFY(status->isVisible());
+    QCOMPARE(status->statusText(), QStringLiteral("Eroare de conectare."));
+    QVERIFY(status->testAttribute(Qt::WA_ShowWithoutActivating));
+    // The offscreen platform activates every window it shows, so which window is active says
+    // nothing here. What the desktop platforms read when they map the window is this property
+    // of the window actually shown: set, they show it without taking the keyboard.
+    QVERIFY(status->windowHandle());
+    QVERIFY(status->windowHandle()->property("_q_showWithoutActivating").toBool());
+    shell.Opreste1Click();
 }
 
 void UpdaterWindowsTest::acceptedOfferDownloads()
