@@ -7,6 +7,8 @@
 
 #include <QAbstractItemModel>
 #include <algorithm>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -37,10 +39,48 @@ bool isNumber(const QVariant &value)
     }
 }
 
-} // namespace
+// One cell of the grid as the sheet shows it: a date (as its day number), a number or a text,
+// and how many characters wide it is for its column.
+struct GridCell
+{
+    enum class Kind { Text, Number, Date } kind = Kind::Text;
+    QString text;
+    double number = 0;
+    int width = 0;
+};
 
-QByteArray GridWorkbook(const QAbstractItemModel &model, const GridExportOptions &options,
-                        const QDateTime &created, QString *error)
+GridCell cellOf(const QVariant &value)
+{
+    GridCell cell;
+    if (value.typeId() == QMetaType::QDate && value.toDate().isValid()) {
+        cell.kind = GridCell::Kind::Date;
+        cell.number = double(DayNumber::fromDate(value.toDate()).value());
+        cell.width = 10;
+    } else if (isNumber(value)) {
+        cell.kind = GridCell::Kind::Number;
+        cell.number = value.toDouble();
+        cell.width = int(value.toString().size());
+    } else {
+        cell.text = value.toString();
+        cell.width = int(cell.text.size());
+    }
+    return cell;
+}
+
+constexpr int kMaxCellText = 32767; // what a cell of Excel 97-2003 can hold
+constexpr int kColumnLimit = 256;
+
+// Per column: a text, a number and a date style with the column's alignment.
+struct ColumnStyles
+{
+    int text, number, date;
+};
+
+// The grid laid out as a workbook whose data rows are made, filled and written only while it
+// is saved; the model is read then too, so it must stay as it is until the workbook goes.
+std::optional<XlsWorkbook> gridBook(const QAbstractItemModel &model,
+                                    const GridExportOptions &options, const QDateTime &created,
+                                    QString *error)
 {
     QList<int> columns = options.columns;
     if (columns.isEmpty())
@@ -52,11 +92,6 @@ QByteArray GridWorkbook(const QAbstractItemModel &model, const GridExportOptions
     const int bold = b.addFont({QStringLiteral("Arial"), 10, true, false});
     const int title = b.addStyle({b.addFont({QStringLiteral("Arial"), 12, true, false}), {}});
     const int head = b.addStyle({bold, {}, XlsCellStyle::Align::Center, true, true});
-    // Per column: a text, a number and a date style with the column's alignment.
-    struct ColumnStyles
-    {
-        int text, number, date;
-    };
     QList<ColumnStyles> styles;
     QList<int> widths;
     for (int c : columns) {
@@ -69,6 +104,17 @@ QByteArray GridWorkbook(const QAbstractItemModel &model, const GridExportOptions
         widths.append(int(model.headerData(c, Qt::Horizontal).toString().size()));
     }
 
+    // The widths need every row before the first is written, so the grid is read twice.
+    const int rowCount = model.rowCount();
+    qsizetype longestText = 0;
+    for (int r = 0; r < rowCount; ++r) {
+        for (int i = 0; i < columns.size(); ++i) {
+            const GridCell cell = cellOf(model.index(r, columns[i]).data(Qt::DisplayRole));
+            widths[i] = std::max(widths[i], cell.width);
+            longestText = std::max(longestText, cell.text.size());
+        }
+    }
+
     int row = 0;
     if (!options.header.isEmpty()) {
         b.setText(sheet, row, 0, options.header, title);
@@ -77,43 +123,87 @@ QByteArray GridWorkbook(const QAbstractItemModel &model, const GridExportOptions
     for (int i = 0; i < columns.size(); ++i)
         b.setText(sheet, row, i, model.headerData(columns[i], Qt::Horizontal).toString(), head);
     ++row;
-    for (int r = 0; r < model.rowCount(); ++r, ++row) {
-        for (int i = 0; i < columns.size(); ++i) {
-            const QVariant value = model.index(r, columns[i]).data(Qt::DisplayRole);
-            if (value.typeId() == QMetaType::QDate && value.toDate().isValid()) {
-                b.setNumber(sheet, row, i, double(DayNumber::fromDate(value.toDate()).value()),
-                            styles[i].date);
-                widths[i] = std::max(widths[i], 10);
-            } else if (isNumber(value)) {
-                b.setNumber(sheet, row, i, value.toDouble(), styles[i].number);
-                widths[i] = std::max(widths[i], int(value.toString().size()));
-            } else {
-                const QString text = value.toString();
-                b.setText(sheet, row, i, text, styles[i].text);
-                widths[i] = std::max(widths[i], int(text.size()));
-            }
-        }
+    const int firstDataRow = row;
+    row += rowCount + 1;
+    const int footerRow = options.footer.isEmpty() ? -1 : row++;
+    const int createdRow = row;
+    if (createdRow >= XlsWorkbook::RowLimit || columns.size() > kColumnLimit) {
+        if (error)
+            *error = QStringLiteral("Tabelul nu incape intr-o foaie Excel (cel mult %1 "
+                                    "de randuri si 256 de coloane).")
+                         .arg(XlsWorkbook::RowLimit);
+        return std::nullopt;
     }
-    ++row;
-    if (!options.footer.isEmpty())
-        b.setText(sheet, row++, 0, options.footer);
-    b.setText(sheet, row, 0,
-              QStringLiteral("Creat la ") +
-                  created.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")));
+    if (longestText > kMaxCellText) {
+        if (error)
+            *error = QStringLiteral("textul are mai mult de %1 de caractere").arg(kMaxCellText);
+        return std::nullopt;
+    }
     for (int i = 0; i < columns.size(); ++i)
         b.setColumnWidth(sheet, i, std::clamp(widths[i] + 2, 6, 60));
     // A wide grid prints across the page, at full size: shrinking sixteen columns to fit
     // would leave them too small to read.
     b.setPrintLayout(sheet, true, false);
-    return b.toBytes(error);
+
+    std::optional<XlsWorkbook> book = b.build(error);
+    if (!book)
+        return std::nullopt;
+    if (rowCount > 0 && !columns.isEmpty()) {
+        std::vector<int> filled(size_t(columns.size()));
+        for (int i = 0; i < columns.size(); ++i)
+            filled[size_t(i)] = i;
+        const auto values = [&model, columns, styles](
+                                int copy, std::vector<XlsWorkbook::StreamedValue> &out, QString *) {
+            for (int i = 0; i < columns.size(); ++i) {
+                const GridCell cell = cellOf(model.index(copy, columns[i]).data(Qt::DisplayRole));
+                XlsWorkbook::StreamedValue value;
+                value.isText = cell.kind == GridCell::Kind::Text;
+                value.text = cell.text;
+                value.number = cell.number;
+                const ColumnStyles &style = styles[i];
+                value.format = XlsBuilder::cellFormat(cell.kind == GridCell::Kind::Date ? style.date
+                                                      : value.isText                    ? style.text
+                                                                     : style.number);
+                out.push_back(std::move(value));
+            }
+            return true;
+        };
+        if (!book->streamRowCopies(firstDataRow, rowCount, filled, values)) {
+            if (error)
+                *error = book->lastError();
+            return std::nullopt;
+        }
+    }
+    // Written after the rows were laid out, so that their texts come after the rows' in the
+    // string table, as rows filled one by one would have left them.
+    bool written = footerRow < 0 || book->setCellText(footerRow, 0, options.footer);
+    written =
+        written && book->setCellText(createdRow, 0,
+                                     QStringLiteral("Creat la ") +
+                                         created.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")));
+    if (!written) {
+        if (error)
+            *error = book->lastError();
+        return std::nullopt;
+    }
+    return book;
+}
+
+} // namespace
+
+QByteArray GridWorkbook(const QAbstractItemModel &model, const GridExportOptions &options,
+                        const QDateTime &created, QString *error)
+{
+    const std::optional<XlsWorkbook> book = gridBook(model, options, created, error);
+    return book ? book->toBytes(error) : QByteArray();
 }
 
 QString ExportGrid(const Places &places, const QAbstractItemModel &model,
                    const GridExportOptions &options, const QDateTime &created,
                    const std::function<void(const QString &)> &opener, QString *error)
 {
-    const QByteArray bytes = GridWorkbook(model, options, created, error);
-    if (bytes.isEmpty())
+    const std::optional<XlsWorkbook> book = gridBook(model, options, created, error);
+    if (!book)
         return {};
     const QString path = UniqueTempFile(places, QStringLiteral("Grila"), QStringLiteral(".xls"));
     if (path.isEmpty()) {
@@ -121,7 +211,8 @@ QString ExportGrid(const Places &places, const QAbstractItemModel &model,
             *error = QStringLiteral("Nu exista nici un nume liber pentru fisierul exportat.");
         return {};
     }
-    const QString why = WriteReportFile(path, bytes);
+    const QString why = WriteReportFile(
+        path, [&book](QIODevice &out, QString *failure) { return book->write(out, failure); });
     if (!why.isEmpty()) {
         if (error)
             *error = QStringLiteral("Nu pot scrie fisierul %1: %2").arg(path, why);

@@ -58,6 +58,9 @@ private Q_SLOTS:
     void visibleColumnsWithTitles();
     void readByLibreOffice();
     void tooManyRowsRefused();
+    void lastRowOfTheSheet_data();
+    void lastRowOfTheSheet();
+    void footerRepeatingACellText();
 };
 
 void GridExportTest::visibleColumnsWithTitles()
@@ -135,6 +138,58 @@ void GridExportTest::tooManyRowsRefused()
                      QDateTime(QDate(2024, 5, 15), QTime(9, 30)), &error);
     QVERIFY(bytes.isEmpty());
     QVERIFY2(error.contains(QStringLiteral("nu incape")), qPrintable(error));
+}
+
+// With the heading, the column titles, a blank line and the footer, "Creat la" takes the sheet's
+// last row for 65,530 grid rows; one more does not fit.
+void GridExportTest::lastRowOfTheSheet_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<bool>("fits");
+    QTest::newRow("Creat la on the last row") << 65530 << true;
+    QTest::newRow("one row too many") << 65531 << false;
+}
+
+void GridExportTest::lastRowOfTheSheet()
+{
+    QFETCH(int, rows);
+    QFETCH(bool, fits);
+    const Grid grid(rows);
+    QString error;
+    const QByteArray bytes =
+        GridWorkbook(grid, {{0}, QStringLiteral("Lista"), QStringLiteral("Total")},
+                     QDateTime(QDate(2024, 5, 15), QTime(9, 30)), &error);
+    QCOMPARE(!bytes.isEmpty(), fits);
+    if (!fits) {
+        QVERIFY2(error.contains(QStringLiteral("nu incape")), qPrintable(error));
+        return;
+    }
+    auto book = XlsWorkbook::fromBytes(bytes, &error);
+    QVERIFY2(book && book->setActiveSheet(0), qPrintable(error));
+    QCOMPARE(book->cellText(3 + rows - 1, 0), QStringLiteral("Ionescu Ana"));
+    QCOMPARE(book->cellText(65534, 0), QStringLiteral("Total"));
+    QCOMPARE(book->cellText(65535, 0), QStringLiteral("Creat la 15.05.2024 09:30:00"));
+}
+
+// The rows are written after the footer was put in, yet a footer that repeats a cell's text
+// and a heading that repeats one must each read back as their own cells.
+void GridExportTest::footerRepeatingACellText()
+{
+    const Grid grid(3);
+    QString error;
+    const QByteArray bytes =
+        GridWorkbook(grid, {{0, 1}, QStringLiteral("77"), QStringLiteral("Ionescu Ana")},
+                     QDateTime(QDate(2024, 5, 15), QTime(9, 30)), &error);
+    QVERIFY2(!bytes.isEmpty(), qPrintable(error));
+    auto book = XlsWorkbook::fromBytes(bytes, &error);
+    QVERIFY2(book && book->setActiveSheet(0), qPrintable(error));
+    QCOMPARE(book->cellText(0, 0), QStringLiteral("77"));
+    QCOMPARE(book->cellText(2, 0), QStringLiteral("Nume Titular"));
+    QCOMPARE(book->cellText(3, 0), QStringLiteral("Popescu Ion"));
+    QCOMPARE(book->cellText(4, 0), QStringLiteral("Ionescu Ana"));
+    QCOMPARE(book->cellText(4, 1), QStringLiteral("77"));
+    QCOMPARE(book->cellText(7, 0), QStringLiteral("Ionescu Ana"));
+    QCOMPARE(book->cellText(8, 0), QStringLiteral("Creat la 15.05.2024 09:30:00"));
 }
 
 QTEST_GUILESS_MAIN(GridExportTest)

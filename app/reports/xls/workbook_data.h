@@ -105,6 +105,9 @@ struct WorkbookData
     std::vector<Sheet> sheets;
     std::vector<SstString> sst;
     QHash<QString, int> sstLookup; // plain strings only
+    // The size of `sst` when the first rows were streamed, or -1: the strings from there on
+    // were added after them and are written after the streamed rows' own.
+    int sstAfterStreamed = -1;
     int active = 0;
     QString error;
 
@@ -131,7 +134,7 @@ inline bool isInternalSupBook(const Record &rec)
 // The string table: parsing from SST and CONTINUE bodies, writing with CONTINUE and EXTSST.
 [[nodiscard]] bool parseSst(const std::vector<QByteArray> &segments, std::vector<SstString> &out,
                             QString *error);
-void appendSst(QByteArray &stream, const std::vector<SstString> &strings,
-               const std::vector<SstString> &added, quint32 totalUses);
+void appendSst(QByteArray &stream, const std::vector<const SstString *> &strings,
+               quint32 totalUses);
 
 } // namespace xls

@@ -388,10 +388,9 @@ bool parseSst(const std::vector<QByteArray> &segments, std::vector<SstString> &o
     return true;
 }
 
-void appendSst(QByteArray &stream, const std::vector<SstString> &strings,
-               const std::vector<SstString> &added, quint32 totalUses)
+void appendSst(QByteArray &stream, const std::vector<const SstString *> &strings, quint32 totalUses)
 {
-    const size_t total = strings.size() + added.size();
+    const size_t total = strings.size();
     const int perBucket = qMax<int>(8, int((total + 127) / 128));
     QByteArray extsst;
     append16(extsst, quint16(perBucket));
@@ -407,7 +406,7 @@ void appendSst(QByteArray &stream, const std::vector<SstString> &strings,
         current.clear();
     };
     for (size_t i = 0; i < total; ++i) {
-        const SstString &s = i < strings.size() ? strings[i] : added[i - strings.size()];
+        const SstString &s = *strings[i];
         bool wide = false;
         for (QChar c : s.text)
             wide = wide || c.unicode() > 0xFF;
@@ -610,27 +609,72 @@ private:
     bool m_ok = true;
 };
 
-// Strings the written rows add to the workbook's string table, after its own.
+// Strings the written rows add to the workbook's string table. They follow the strings it
+// had when the rows were laid out; those it took afterwards come after them, except one the
+// rows use, which stands where the rows first use it.
 struct SstAdditions
 {
     const WorkbookData &data;
     std::vector<SstString> strings;
     QHash<QString, int> lookup;
+    std::map<int, int> moved; // own strings added after the rows: index -> index as written
     quint32 uses = 0;
+
+    explicit SstAdditions(const WorkbookData &workbook) : data(workbook) {}
+
+    int laterFrom() const
+    {
+        return data.sstAfterStreamed < 0 ? int(data.sst.size()) : data.sstAfterStreamed;
+    }
 
     quint32 indexOf(const QString &text)
     {
         const auto own = data.sstLookup.constFind(text);
-        if (own != data.sstLookup.constEnd())
+        if (own != data.sstLookup.constEnd() && own.value() < laterFrom())
             return quint32(own.value());
         const auto added = lookup.constFind(text);
         if (added != lookup.constEnd())
             return quint32(added.value());
-        const int index = int(data.sst.size() + strings.size());
+        const int index = laterFrom() + int(strings.size());
         strings.push_back({text, {}, {}});
         lookup.insert(text, index);
+        if (own != data.sstLookup.constEnd())
+            moved.emplace(own.value(), index);
         return quint32(index);
     }
+
+    // Where own string `index` stands in the table as written, once every row is written.
+    quint32 finalIndex(int index) const
+    {
+        if (index < laterFrom())
+            return quint32(index);
+        const auto found = moved.find(index);
+        if (found != moved.end())
+            return quint32(found->second);
+        const auto movedBefore = std::distance(moved.begin(), moved.lower_bound(index));
+        return quint32(index + qsizetype(strings.size()) - movedBefore);
+    }
+
+    std::vector<const SstString *> ordered() const
+    {
+        std::vector<const SstString *> all;
+        all.reserve(data.sst.size() + strings.size());
+        for (int i = 0; i < laterFrom(); ++i)
+            all.push_back(&data.sst[size_t(i)]);
+        for (const SstString &s : strings)
+            all.push_back(&s);
+        for (int i = laterFrom(); i < int(data.sst.size()); ++i)
+            if (!moved.count(i))
+                all.push_back(&data.sst[size_t(i)]);
+        return all;
+    }
+};
+
+// A string table index written before every streamed row was, to be put right at the end.
+struct LaterSstIndex
+{
+    qint64 at;
+    int index;
 };
 
 // Copy `copy` of streamed rows as insertRowCopies, the cell writes and the later row
@@ -670,9 +714,9 @@ bool makeStreamedRow(const StreamedRows &streamed, int copy, SstAdditions &sst, 
             *error = QStringLiteral("textul are mai mult de %1 de caractere").arg(MaxCellText);
             return false;
         }
-        out.cells[col] =
-            value.isText ? makeSstCell(target, col, streamed.formats[i], sst.indexOf(value.text))
-                         : makeNumberCell(target, col, streamed.formats[i], value.number);
+        const quint16 format = value.format >= 0 ? quint16(value.format) : streamed.formats[i];
+        out.cells[col] = value.isText ? makeSstCell(target, col, format, sst.indexOf(value.text))
+                                      : makeNumberCell(target, col, format, value.number);
     }
     for (auto &[col, cell] : out.cells) {
         for (const LaterRowChange &later : streamed.later) {
@@ -750,14 +794,22 @@ QByteArray rowRecord(int row, const SheetRow &sheetRow)
     return body;
 }
 
-void appendCell(SheetOutput &out, int row, int col, const Cell &cell, bool recalc, quint32 &sstUses)
+void appendCell(SheetOutput &out, int row, int col, const Cell &cell, bool recalc,
+                SstAdditions &sst, std::vector<LaterSstIndex> *pending)
 {
     QByteArray body = cell.body;
     put16(body, 0, quint16(row));
     put16(body, 2, quint16(col));
     if (cell.type == rt::Formula && recalc)
         put16(body, 14, u16(body, 14) | 0x0001); // recomputed when the file is opened
-    sstUses += cell.type == rt::LabelSst ? 1 : 0;
+    if (cell.type == rt::LabelSst) {
+        ++sst.uses;
+        // A string the workbook took after rows were streamed has its place only once they
+        // are all written.
+        if (pending && body.size() >= 10 && sst.data.sstAfterStreamed >= 0 &&
+            int(u32(body, 6)) >= sst.data.sstAfterStreamed)
+            pending->push_back({out.pos() + 4 + 6, int(u32(body, 6))});
+    }
     out.record(cell.type, body);
     for (const Record &extra : cell.extra)
         out.record(extra.type, extra.data);
@@ -842,7 +894,7 @@ std::vector<int> rowBlocks(const Sheet &sheet, int *firstRow, int *endRow)
 }
 
 bool appendWorksheet(SheetOutput &out, const Sheet &sheet, bool selected, SstAdditions &sst,
-                     SheetIndex &index, QString *error)
+                     std::vector<LaterSstIndex> &pending, SheetIndex &index, QString *error)
 {
     int firstRow = -1, endRow = 0;
     const std::vector<int> blocks = rowBlocks(sheet, &firstRow, &endRow);
@@ -908,8 +960,14 @@ bool appendWorksheet(SheetOutput &out, const Sheet &sheet, bool selected, SstAdd
             const qint64 start = out.pos();
             append16(dbcell, quint16(start - previous));
             previous = start;
-            for (const auto &[col, cell] : sheetRow->cells)
-                appendCell(out, row, col, cell, sheet.changed, sst.uses);
+            // The filled cells of a streamed row already hold the strings' places as written.
+            const bool streamedRow = sheet.streamed && sheet.streamed->holds(row);
+            for (const auto &[col, cell] : sheetRow->cells) {
+                const bool filled =
+                    streamedRow && std::binary_search(sheet.streamed->columns.begin(),
+                                                      sheet.streamed->columns.end(), col);
+                appendCell(out, row, col, cell, sheet.changed, sst, filled ? nullptr : &pending);
+            }
         }
         put32(dbcell, 0, quint32(out.pos() - firstRowPos));
         index.dbcells.push_back(out.pos());
@@ -936,7 +994,8 @@ QByteArray indexBody(const SheetIndex &index, qint64 base, qsizetype blocks)
 bool writeWorkbookStream(const WorkbookData &data, QByteArray &globals, QIODevice &sheets,
                          QString *error)
 {
-    SstAdditions sst{data, {}, {}, 0};
+    SstAdditions sst(data);
+    std::vector<LaterSstIndex> pending;
     SheetOutput out(sheets);
     std::vector<qint64> sheetStarts;
     std::vector<SheetIndex> indexes(data.sheets.size());
@@ -944,7 +1003,8 @@ bool writeWorkbookStream(const WorkbookData &data, QByteArray &globals, QIODevic
         const Sheet &sheet = data.sheets[s];
         sheetStarts.push_back(out.pos());
         if (sheet.worksheet) {
-            if (!appendWorksheet(out, sheet, int(s) == data.active, sst, indexes[s], error))
+            if (!appendWorksheet(out, sheet, int(s) == data.active, sst, pending, indexes[s],
+                                 error))
                 return false;
         } else {
             for (const Record &rec : sheet.raw)
@@ -953,6 +1013,12 @@ bool writeWorkbookStream(const WorkbookData &data, QByteArray &globals, QIODevic
     }
     if (!out.flush())
         return false;
+    for (const LaterSstIndex &cell : pending) {
+        QByteArray index;
+        append32(index, sst.finalIndex(cell.index));
+        if (!out.overwrite(cell.at, index))
+            return false;
+    }
 
     std::vector<qsizetype> boundPositions;
     bool sstWritten = false;
@@ -960,13 +1026,13 @@ bool writeWorkbookStream(const WorkbookData &data, QByteArray &globals, QIODevic
         const Record &rec = data.globals[i];
         const bool lastRecord = i + 1 == data.globals.size();
         if (rec.type == rt::Sst) {
-            appendSst(globals, data.sst, sst.strings, sst.uses);
+            appendSst(globals, sst.ordered(), sst.uses);
             sstWritten = true;
             continue;
         }
         if (lastRecord && rec.type == rt::Eof && !sstWritten &&
             !(data.sst.empty() && sst.strings.empty()))
-            appendSst(globals, data.sst, sst.strings, sst.uses);
+            appendSst(globals, sst.ordered(), sst.uses);
         if (rec.type == rt::BoundSheet)
             boundPositions.push_back(globals.size() + 4);
         if (rec.type == rt::Window1 && rec.data.size() >= 14) {

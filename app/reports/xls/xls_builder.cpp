@@ -303,6 +303,11 @@ void XlsBuilder::mergeCells(int sheet, int firstRow, int firstCol, int lastRow, 
     m_sheets.at(sheet).merges.push_back({firstRow, lastRow, firstCol, lastCol});
 }
 
+int XlsBuilder::cellFormat(int style)
+{
+    return style <= 0 ? 15 : FirstUserXf + style - 1;
+}
+
 int XlsBuilder::formatIndex(const QString &format) const
 {
     static const std::map<QString, int> builtIn{{QString(), 0},
@@ -458,7 +463,7 @@ QByteArray XlsBuilder::workbookStream() const
             QByteArray body;
             append16(body, quint16(position.first));
             append16(body, quint16(position.second));
-            append16(body, quint16(entry.style <= 0 ? 15 : FirstUserXf + entry.style - 1));
+            append16(body, quint16(cellFormat(entry.style)));
             if (entry.kind == Entry::Kind::Number) {
                 quint64 bits;
                 std::memcpy(&bits, &entry.number, sizeof bits);

@@ -50,6 +50,9 @@ public:
     void setPrintLayout(int sheet, bool landscape, bool fitToPageWidth);
     void mergeCells(int sheet, int firstRow, int firstCol, int lastRow, int lastCol);
 
+    // The cell format (XF index) a cell of `style` has in the built workbook.
+    static int cellFormat(int style);
+
     [[nodiscard]] std::optional<XlsWorkbook> build(QString *error) const;
     QByteArray toBytes(QString *error) const;
 

@@ -794,6 +794,8 @@ bool XlsWorkbook::streamRowCopies(int templateRow, int count, const std::vector<
     streamed.sourceRow = templateRow + count;
     streamed.columns = columns;
     streamed.values = std::move(values);
+    if (d->sstAfterStreamed < 0)
+        d->sstAfterStreamed = int(d->sst.size());
     sheet.changed = true;
     if (sheet.usedColumns >= 0)
         sheet.usedColumns = qMax(sheet.usedColumns, streamedColumnCount(streamed));

@@ -63,12 +63,14 @@ public:
     [[nodiscard]] bool insertRowCopies(int firstRow, int lastRow, int destRow, int copies);
     [[nodiscard]] bool deleteRows(int firstRow, int count);
 
-    // One value of a streamed row: a text (through the string table) or a number.
+    // One value of a streamed row: a text (through the string table) or a number, in the
+    // column's format unless `format` names a cell format (XF index) of its own.
     struct StreamedValue
     {
         bool isText = false;
         QString text;
         double number = 0;
+        int format = -1;
     };
     // The values of copy `copy` (0-based), one per streamed column in their order; false
     // with `error` set stops the writing of the file.
@@ -79,7 +81,9 @@ public:
     // count, 1) do, with the same file as the result, except that each copy is made, asked
     // for its values and written only while the workbook is written: a sheet of tens of
     // thousands of filled rows is never held whole. Those rows read as empty here, and the
-    // sheet takes no other row insertion, deletion or copy afterwards.
+    // sheet takes no other row insertion, deletion or copy afterwards. Texts written into
+    // other cells afterwards follow the copies' texts in the string table, as they would
+    // have followed them had the copies been filled at once.
     [[nodiscard]] bool streamRowCopies(int templateRow, int count, const std::vector<int> &columns,
                                        StreamedValues values);
 
