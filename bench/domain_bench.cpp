@@ -35,6 +35,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
+#include <QTableView>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -365,6 +367,43 @@ void Window_Details_Open(benchmark::State &state)
     }
 }
 
+// --- 3c. Typing in the contract list's search field ---
+
+// The list is read once. Each run types a name a letter at a time into "Cauta" and then empties
+// the field, as a clerk does: every change filters the rows read, selects a contract again, sets
+// the count and repaints the grid. `per_keystroke` is the time of one such change; `shown` the
+// rows left by the whole name.
+void ContractList_SearchKeystroke(benchmark::State &state)
+{
+    WorkCopy &copy = work();
+    QuietFeedback feedback;
+    ContractsModule module(copy.state, feedback);
+    TEvidente &window = module.listWindow();
+    if (!window.Open()) {
+        state.SkipWithError("contract list not read");
+        return;
+    }
+    QLineEdit *search = window.searchField();
+    QWidget *rows = window.grid()->viewport();
+    benchmark::DoNotOptimize(window.grab()); // laid out once, as the shown window is
+    const QString query = QStringLiteral("șerb");
+    int shown = 0;
+    for (auto _ : state) {
+        for (qsizetype length = 1; length <= query.size(); ++length) {
+            search->setText(query.left(length));
+            benchmark::DoNotOptimize(rows->grab());
+        }
+        shown = window.model()->rowCount();
+        search->clear();
+        benchmark::DoNotOptimize(rows->grab());
+    }
+    state.counters["rows"] = double(window.model()->rowCount());
+    state.counters["shown"] = double(shown);
+    state.counters["per_keystroke"] =
+        benchmark::Counter(double(query.size() + 1), benchmark::Counter::kIsIterationInvariantRate |
+                                                         benchmark::Counter::kInvert);
+}
+
 // --- 4. The debts list, and a large fill of the payments register template ---
 
 void Debts_LinesOnly(benchmark::State &state)
@@ -512,6 +551,7 @@ BENCHMARK(Details_OpenFirstTime)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(Startup_PrepareLocalData)->Unit(benchmark::kMillisecond);
 BENCHMARK(Window_ContractList_Open)->Unit(benchmark::kMillisecond);
 BENCHMARK(Window_Details_Open)->Unit(benchmark::kMillisecond);
+BENCHMARK(ContractList_SearchKeystroke)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Debts_LinesOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(Debts_MakeList)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(Incas_Fill100k)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -1,6 +1,7 @@
 #include "contracts/contract_list_model.h"
 
 #include "contracts/contract_rules.h"
+#include "contracts/contract_search.h"
 #include "storage/fixed_point.h"
 
 #include <QHash>
@@ -92,7 +93,7 @@ ContractListData LoadContractList(const QString &dataDir)
             rols.insert(contract.ROL);
         const auto due = unpaid.constFind(contract.IDCON);
         if (due != unpaid.cend())
-            data.rows.append(ContractListRow{contract, due.value()});
+            data.rows.append(ContractListRow{contract, due.value(), SearchKeyOf(contract)});
     });
     data.names = sortedDistinct(names);
     data.rols = sortedDistinct(rols);
@@ -153,6 +154,7 @@ void ContractListModel::close()
 void ContractListModel::resetOrder()
 {
     m_orderColumn = -1;
+    m_sortOrder = Qt::AscendingOrder;
 }
 
 bool ContractListModel::canOrderBy(int column) const
@@ -160,12 +162,13 @@ bool ContractListModel::canOrderBy(int column) const
     return column >= 0 && column < ColumnCount && column != RestantaColumn && m_shown.size() > 1;
 }
 
-bool ContractListModel::orderBy(int column)
+bool ContractListModel::orderBy(int column, Qt::SortOrder order)
 {
     if (!canOrderBy(column))
         return false;
     beginResetModel();
     m_orderColumn = column;
+    m_sortOrder = order;
     sortRows();
     refilter();
     endResetModel();
@@ -176,6 +179,7 @@ void ContractListModel::setFilter(const ContractFilter &filter)
 {
     beginResetModel();
     m_filter = filter;
+    m_foldedSearch = FoldForSearch(m_filter.search);
     refilter();
     endResetModel();
 }
@@ -193,11 +197,13 @@ void ContractListModel::sortRows()
 {
     // Ties fall back on IDCON, so that equal keys keep one order through every reload.
     const int column = m_orderColumn;
+    const bool descending = m_sortOrder == Qt::DescendingOrder;
     std::sort(m_rows.begin(), m_rows.end(),
-              [column](const ContractListRow &a, const ContractListRow &b) {
-                  if (const int order = compareOn(column, a.contract, b.contract))
-                      return order < 0;
-                  return a.contract.IDCON < b.contract.IDCON;
+              [column, descending](const ContractListRow &a, const ContractListRow &b) {
+                  int order = compareOn(column, a.contract, b.contract);
+                  if (order == 0)
+                      order = compareValues(a.contract.IDCON, b.contract.IDCON);
+                  return descending ? order > 0 : order < 0;
               });
 }
 
@@ -205,7 +211,8 @@ void ContractListModel::refilter()
 {
     m_shown.clear();
     for (int i = 0; i < m_rows.size(); ++i) {
-        if (m_filter.accepts(m_rows.at(i).contract))
+        const ContractListRow &row = m_rows.at(i);
+        if (m_filter.accepts(row.contract) && MatchesSearch(row.searchKey, m_foldedSearch))
             m_shown.append(i);
     }
 }
@@ -286,7 +293,9 @@ QVariant ContractListModel::data(const QModelIndex &index, int role) const
 
 QVariant ContractListModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+    // The heading is also what a screen reader says for the column.
+    if (orientation != Qt::Horizontal ||
+        (role != Qt::DisplayRole && role != Qt::AccessibleTextRole))
         return QAbstractTableModel::headerData(section, orientation, role);
     static const QStringList titles = {
         QStringLiteral("Numarul"),

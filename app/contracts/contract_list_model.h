@@ -15,7 +15,8 @@
 struct ContractListRow
 {
     Contract contract;
-    Amount restanta; // sum of RATACALC - ACHITAT over every installment, without penalties
+    Amount restanta;   // sum of RATACALC - ACHITAT over every installment, without penalties
+    QString searchKey; // SearchKeyOf(contract), folded once at reading, never per keystroke
 };
 
 // What the list was read from: one row per contract that has installments, and the distinct
@@ -31,13 +32,16 @@ struct ContractListData
 // Raises StorageError.
 ContractListData LoadContractList(const QString &dataDir);
 
-// The three filters of the list. An absent name or ROL is "* indiferent *".
+// The filters of the list. An absent name or ROL is "* indiferent *"; an empty search lets
+// every row through.
 struct ContractFilter
 {
     std::optional<QString> name;
     std::optional<QString> rol;
     bool activeOnly = false;
+    QString search; // as typed in "Cauta"
 
+    // The name, ROL and active-only conditions; the search needs the row's folded key.
     bool accepts(const Contract &contract) const;
 };
 
@@ -98,11 +102,14 @@ public:
     // Whether a click on the title of `column` reorders the list: not RESTANTA, and only when
     // more than one row is shown.
     bool canOrderBy(int column) const;
-    // Orders by the stored Contract column behind `column`, ascending, from now on (also
-    // through reloads until resetOrder). Returns false, changing nothing, when refused.
-    [[nodiscard]] bool orderBy(int column);
+    // Orders by the stored Contract column behind `column` from now on (also through reloads
+    // until resetOrder): by value, so amounts and dates never order as text. Descending is the
+    // ascending order turned round, ties included. Returns false, changing nothing, when
+    // refused.
+    [[nodiscard]] bool orderBy(int column, Qt::SortOrder order = Qt::AscendingOrder);
     // The column the list is ordered by, or -1 for the default order.
     int orderColumn() const { return m_orderColumn; }
+    Qt::SortOrder sortOrder() const { return m_sortOrder; }
 
     void setFilter(const ContractFilter &filter);
     const ContractFilter &filter() const { return m_filter; }
@@ -133,6 +140,8 @@ private:
     QStringList m_names;
     QStringList m_rols;
     ContractFilter m_filter;
+    QString m_foldedSearch; // m_filter.search folded, once per change of the filter
     int m_orderColumn = -1;
+    Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
     bool m_open = false;
 };

@@ -17,7 +17,9 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -78,8 +80,11 @@ TEvidente::TEvidente(ProgramState &state, Feedback &feedback, TAddCon &dialog, Q
     m_header->addBand(ContractListModel::NameColumn, ContractListModel::CountyColumn,
                       QStringLiteral("Titular"));
     m_header->setSectionsClickable(true);
-    m_header->setSortIndicatorShown(false);
+    // The grid does not sort by itself (orderByColumn does, reading the list again); turning
+    // its sorting off hides the indicator, which is shown again afterwards.
     m_grid->setSortingEnabled(false);
+    m_header->setSortIndicatorShown(true);
+    m_header->setSortIndicator(-1, Qt::AscendingOrder);
     m_grid->setItemDelegateForColumn(ContractListModel::RestantaColumn,
                                      new DueAmountDelegate(m_grid));
     const int widths[ContractListModel::ColumnCount] = {70,  80,  75,  95, 45, 200, 70, 105,
@@ -106,6 +111,13 @@ TEvidente::TEvidente(ProgramState &state, Feedback &feedback, TAddCon &dialog, Q
     nameLabel->setBuddy(m_nameFilter);
     auto *rolLabel = new QLabel(QStringLiteral("Numar ROL unic"), bottom);
     rolLabel->setBuddy(m_rolFilter);
+    m_search = new QLineEdit(bottom);
+    m_search->setObjectName(QStringLiteral("SearchField"));
+    m_search->setAccessibleName(QStringLiteral("Cauta"));
+    m_search->setClearButtonEnabled(true);
+    m_search->setMinimumWidth(140);
+    auto *searchLabel = new QLabel(QStringLiteral("Cauta"), bottom);
+    searchLabel->setBuddy(m_search);
     m_activeOnly = new QCheckBox(QStringLiteral("Afiseaza doar contractele active"), bottom);
     m_activeOnly->setChecked(true);
     auto *countCaption = new QLabel(QStringLiteral("Contracte afisate:"), bottom);
@@ -134,6 +146,9 @@ TEvidente::TEvidente(ProgramState &state, Feedback &feedback, TAddCon &dialog, Q
     filters->addWidget(rolLabel);
     filters->addWidget(m_rolFilter, 1);
     filters->addSpacing(12);
+    filters->addWidget(searchLabel);
+    filters->addWidget(m_search, 1);
+    filters->addSpacing(12);
     filters->addWidget(m_activeOnly);
     filters->addStretch();
     filters->addWidget(countCaption);
@@ -161,6 +176,8 @@ TEvidente::TEvidente(ProgramState &state, Feedback &feedback, TAddCon &dialog, Q
     connect(m_nameFilter, &QComboBox::currentIndexChanged, this, &TEvidente::Filtru);
     connect(m_rolFilter, &QComboBox::currentIndexChanged, this, &TEvidente::Filtru);
     connect(m_activeOnly, &QCheckBox::clicked, this, &TEvidente::Filtru);
+    // The list narrows as the clerk types: each change of the text is one filtering.
+    connect(m_search, &QLineEdit::textChanged, this, &TEvidente::Filtru);
     connect(m_header, &QHeaderView::sectionClicked, this, &TEvidente::orderByColumn);
     connect(m_grid, &QTableView::doubleClicked, this, [this](const QModelIndex &index) {
         if (index.isValid())
@@ -194,6 +211,12 @@ void TEvidente::OpenContractList()
 bool TEvidente::Open()
 {
     m_model->resetOrder();
+    showSortIndicator();
+    {
+        // The filtering after the lists are refilled takes the empty search with it.
+        const QSignalBlocker quiet(m_search);
+        m_search->clear();
+    }
     if (!RunReportingErrors(m_feedback, kListHeading,
                             [this] { m_model->reload(m_state.places.dataDir); })) {
         showCount();
@@ -228,6 +251,7 @@ void TEvidente::Filtru()
         filter.name = chosen(m_nameFilter);
         filter.rol = chosen(m_rolFilter);
         filter.activeOnly = m_activeOnly->isChecked();
+        filter.search = m_search->text();
         m_model->setFilter(filter);
         selectContract(selected);
         showCount();
@@ -332,12 +356,16 @@ void TEvidente::setCalculationSheetCommand(ContractCommand command)
 
 void TEvidente::orderByColumn(int column)
 {
-    if (!m_model->canOrderBy(column))
-        return;
+    // The header has already turned its indicator by the time the click arrives; it is set
+    // back to the order in force on every path, a refused click included.
+    const Qt::SortOrder order =
+        column == m_model->orderColumn() && m_model->sortOrder() == Qt::AscendingOrder
+            ? Qt::DescendingOrder
+            : Qt::AscendingOrder;
     const qint64 selected = selectedContractId();
-    if (!m_model->orderBy(column))
-        return;
-    reopen(selected);
+    if (m_model->canOrderBy(column) && m_model->orderBy(column, order))
+        reopen(selected);
+    showSortIndicator();
 }
 
 qint64 TEvidente::selectedContractId() const
@@ -402,4 +430,10 @@ void TEvidente::runDetails()
 void TEvidente::showCount()
 {
     m_count->setText(QString::number(m_model->isOpen() ? m_model->rowCount() : 0));
+}
+
+void TEvidente::showSortIndicator()
+{
+    // No indicator while the list keeps its own order (by date, then number).
+    m_header->setSortIndicator(m_model->orderColumn(), m_model->sortOrder());
 }

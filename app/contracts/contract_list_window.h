@@ -12,13 +12,15 @@ class Feedback;
 class QCheckBox;
 class QComboBox;
 class QLabel;
+class QLineEdit;
 class QPushButton;
 class QTableView;
 class TAddCon;
 struct ProgramState;
 
 // The contract list "Lista Contractelor": every contract with what is unpaid on it, the three
-// filters, ordering by a column title, and the contract commands. Created once and reused.
+// filters and the search, ordering by a column title (a second click turns the order round),
+// and the contract commands. Created once and reused.
 class TEvidente : public QDialog
 {
     Q_OBJECT
@@ -38,16 +40,16 @@ public:
 
     TEvidente(ProgramState &state, Feedback &feedback, TAddCon &dialog, QWidget *parent = nullptr);
 
-    // Reads the list afresh in the default order with both filter lists at "* indiferent *",
-    // selects the last row and shows the window modally; the rows go when it closes. When the
-    // tables cannot be read the error is shown and the window stays closed.
+    // Reads the list afresh in the default order with both filter lists at "* indiferent *" and
+    // the search empty, selects the last row and shows the window modally; the rows go when it
+    // closes. When the tables cannot be read the error is shown and the window stays closed.
     void OpenContractList();
     // The opening without showing: false (after the error box) when the tables cannot be read.
     [[nodiscard]] bool Open();
 
     // Refills the two filter lists from the last reading and applies the filter.
     void ReloadFilterLists();
-    // Applies the three filters to the rows read and updates the count.
+    // Applies the three filters and the search to the rows read and updates the count.
     void Filtru();
 
     // The commands of the buttons.
@@ -56,7 +58,8 @@ public:
     void StergeClick();
     void DetaliiClick();
     void FisaClick();
-    // A click on a column title.
+    // A click on a column title: ascending by that column, descending when it already orders
+    // the list ascending. The header's sort indicator follows the order in force.
     void orderByColumn(int column);
 
     void setDetailsCommand(ContractCommand command) { m_details = std::move(command); }
@@ -76,6 +79,7 @@ public:
     QComboBox *nameFilter() const { return m_nameFilter; }
     QComboBox *rolFilter() const { return m_rolFilter; }
     QCheckBox *activeOnlyBox() const { return m_activeOnly; }
+    QLineEdit *searchField() const { return m_search; }
     QLabel *countLabel() const { return m_count; }
     QPushButton *addButton() const { return m_add; }
     QPushButton *modifyButton() const { return m_modify; }
@@ -99,6 +103,7 @@ private:
     void refreshAfterChange(qint64 contractId);
     void runDetails();
     void showCount();
+    void showSortIndicator();
 
     ProgramState &m_state;
     Feedback &m_feedback;
@@ -116,6 +121,7 @@ private:
     QComboBox *m_nameFilter = nullptr;
     QComboBox *m_rolFilter = nullptr;
     QCheckBox *m_activeOnly = nullptr;
+    QLineEdit *m_search = nullptr;
     QLabel *m_count = nullptr;
     QPushButton *m_add = nullptr;
     QPushButton *m_modify = nullptr;

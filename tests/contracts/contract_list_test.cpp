@@ -8,6 +8,7 @@
 #include "storage/program_state.h"
 #include "storage/tables.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -54,6 +55,12 @@ private Q_SLOTS:
     void filters();
     void ordering();
     void orderKeptThroughReopenings();
+    void searchNarrowsAsTheClerkTypes();
+    void searchCombinesWithTheFilters();
+    void secondClickOnATitleReversesTheOrder_data();
+    void secondClickOnATitleReversesTheOrder();
+    void refusedClickKeepsTheIndicator();
+    void columnHeadingsAreAccessibleNames();
     void sameContractAfterModify();
     void modifyDeclined();
     void afterDelete_data();
@@ -73,6 +80,8 @@ private:
     QString data() const { return m_state.places.dataDir; }
     TEvidente &list() { return m_module->listWindow(); }
     QList<qint64> shownIds();
+    // Clicks the title of `column` as the user does, on its lower half (under any band).
+    void clickTitle(int column);
     // Runs "Modifica Contract" with `edit` done in the dialog before "&Memoreaza".
     void modifySelected(const std::function<void(TAddCon &)> &edit);
 
@@ -160,6 +169,20 @@ QList<qint64> ContractListTest::shownIds()
     for (int row = 0; row < list().model()->rowCount(); ++row)
         ids.append(list().model()->rowAt(row).contract.IDCON);
     return ids;
+}
+
+void ContractListTest::clickTitle(int column)
+{
+    // Shown, so that the header has its real size and the column can be scrolled to.
+    if (!list().isVisible()) {
+        list().show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list()));
+    }
+    QTableView *grid = list().grid();
+    grid->scrollTo(grid->model()->index(0, column));
+    const QHeaderView *header = list().header();
+    const int x = header->sectionViewportPosition(column) + 5;
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(x, header->height() - 4));
 }
 
 void ContractListTest::modifySelected(const std::function<void(TAddCon &)> &edit)
@@ -393,6 +416,240 @@ void ContractListTest::orderKeptThroughReopenings()
     QCOMPARE(list().model()->orderColumn(), -1);
     QCOMPARE(shownIds(), (QList<qint64>{3, 2, 1}));
     QCOMPARE(list().selectedContractId(), 1);
+}
+
+void ContractListTest::searchNarrowsAsTheClerkTypes()
+{
+    storeFour();
+    store(5, 12, day(2022, 2, 2), QStringLiteral("ŞERBAN ŢIGĂNUŞ"), QStringLiteral("R12"),
+          {{100, 0}});
+    Table<Contract>(data()).update([](const Contract &c) { return c.IDCON == 2; },
+                                   [](Contract &c) {
+                                       c.CNP = QStringLiteral("2900315123456");
+                                       c.ADRESA = QStringLiteral("STR. PACII NR. 12");
+                                   });
+    QVERIFY(list().Open());
+    QLineEdit *search = list().searchField();
+    QCOMPARE(search->accessibleName(), QStringLiteral("Cauta"));
+    QCOMPARE(shownIds(), (QList<qint64>{3, 2, 1, 5}));
+
+    // Each letter narrows the list and the count; diacritics and case do not matter.
+    search->setFocus();
+    // keyClicks takes ASCII only: a Romanian keyboard sends the letter as the text of its key.
+    QTest::sendKeyEvent(QTest::Click, search, Qt::Key_T, QStringLiteral("ț"), Qt::NoModifier);
+    QCOMPARE(search->text(), QStringLiteral("ț"));
+    QTest::keyClicks(search, QStringLiteral("IG"));
+    QCOMPARE(shownIds(), (QList<qint64>{5}));
+    QCOMPARE(list().countLabel()->text(), QStringLiteral("1"));
+    QCOMPARE(list().selectedContractId(), 5);
+    search->clear();
+    QTest::keyClicks(search, QStringLiteral("po"));
+    QCOMPARE(shownIds(), (QList<qint64>{3, 1}));
+    QCOMPARE(list().countLabel()->text(), QStringLiteral("2"));
+    QTest::keyClicks(search, QStringLiteral("pescu ionx"));
+    QCOMPARE(shownIds(), QList<qint64>());
+    QCOMPARE(list().countLabel()->text(), QStringLiteral("0"));
+    QCOMPARE(list().selectedContractId(), -1);
+    QTest::keyClick(search, Qt::Key_Backspace);
+    QCOMPARE(shownIds(), (QList<qint64>{3, 1}));
+
+    // The other searchable columns: CNP, ROL, contract number, address. "12" is the number of
+    // contract 5 and part of the address of contract 2; the ROL "R1" is part of "R12".
+    const QList<std::pair<QString, QList<qint64>>> queries = {
+        {QStringLiteral("900315"), {2}},
+        {QStringLiteral("r1"), {1, 5}},
+        {QStringLiteral("12"), {2, 5}},
+        {QStringLiteral("pacii"), {2}},
+        {QStringLiteral("tiganus"), {5}},
+        {QStringLiteral("cluj"), {}}, // the county is not searched
+    };
+    for (const auto &[query, ids] : queries) {
+        search->clear();
+        QTest::keyClicks(search, query);
+        QCOMPARE(shownIds(), ids);
+        QCOMPARE(list().countLabel()->text(), QString::number(ids.size()));
+    }
+
+    if (qEnvironmentVariableIsSet("TARVELO_SCREENSHOTS")) {
+        search->setText(QStringLiteral("ion"));
+        list().show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list()));
+        list().grab().save(qEnvironmentVariable("TARVELO_SCREENSHOTS") +
+                           QStringLiteral("/contract_list_search.png"));
+        list().hide();
+    }
+
+    // Emptying the field shows every row again; a new opening starts with an empty search.
+    search->clear();
+    QCOMPARE(shownIds(), (QList<qint64>{3, 2, 1, 5}));
+    QTest::keyClicks(search, QStringLiteral("ALBU"));
+    QCOMPARE(shownIds(), (QList<qint64>{2}));
+    QVERIFY(list().Open());
+    QVERIFY(search->text().isEmpty());
+    QCOMPARE(shownIds(), (QList<qint64>{3, 2, 1, 5}));
+    QCOMPARE(list().countLabel()->text(), QStringLiteral("4"));
+}
+
+void ContractListTest::searchCombinesWithTheFilters()
+{
+    storeFour();
+    QVERIFY(list().Open());
+    QLineEdit *search = list().searchField();
+
+    // A row shows when it passes the name, the ROL, the active box and the search.
+    QTest::keyClicks(search, QStringLiteral("r"));
+    QCOMPARE(shownIds(), (QList<qint64>{3, 2, 1}));
+    list().nameFilter()->setCurrentText(QStringLiteral("POPESCU ION"));
+    QCOMPARE(shownIds(), (QList<qint64>{3, 1}));
+    QTest::keyClicks(search, QStringLiteral("3"));
+    QCOMPARE(shownIds(), (QList<qint64>{3}));
+    QCOMPARE(list().countLabel()->text(), QStringLiteral("1"));
+    list().nameFilter()->setCurrentIndex(0);
+    QCOMPARE(shownIds(), (QList<qint64>{3}));
+
+    search->clear();
+    QTest::keyClicks(search, QStringLiteral("vasile"));
+    QCOMPARE(shownIds(), QList<qint64>()); // contract 4 is not active
+    QTest::mouseClick(list().activeOnlyBox(), Qt::LeftButton, {},
+                      QPoint(8, list().activeOnlyBox()->height() / 2));
+    QCOMPARE(shownIds(), (QList<qint64>{4}));
+    list().rolFilter()->setCurrentText(QStringLiteral("R1"));
+    QCOMPARE(shownIds(), QList<qint64>());
+    QCOMPARE(list().countLabel()->text(), QStringLiteral("0"));
+
+    // The search stays through a contract operation, which refills the filter lists.
+    list().rolFilter()->setCurrentIndex(0);
+    search->clear();
+    QTest::keyClicks(search, QStringLiteral("popescu"));
+    list().selectContract(3);
+    modifySelected([](TAddCon &d) { d.nameEdit()->setText(QStringLiteral("POPESCU IONEL")); });
+    QCOMPARE(search->text(), QStringLiteral("popescu"));
+    QCOMPARE(shownIds(), (QList<qint64>{3, 1}));
+    QCOMPARE(list().selectedContractId(), 3);
+}
+
+void ContractListTest::secondClickOnATitleReversesTheOrder_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QList<qint64>>("ascending");
+
+    // Values of the fixture, contract by contract (1, 2, 3, 4):
+    //   number 5, 3, 9, 1; date 10.01.2020, 10.01.2020, 01.02.2019, 05.05.2021;
+    //   value ("Rata") 900, 10000, 1000, 80.
+    // Dates and amounts order by value: as text "05.05.2021" would come before "10.01.2020"
+    // and "10000" before "900".
+    QTest::newRow("number") << int(ContractListModel::NumberColumn) << QList<qint64>{4, 2, 1, 3};
+    QTest::newRow("date, by day, ties by contract")
+        << int(ContractListModel::DateColumn) << QList<qint64>{3, 1, 2, 4};
+    QTest::newRow("value, by amount")
+        << int(ContractListModel::ValueColumn) << QList<qint64>{4, 1, 3, 2};
+    QTest::newRow("holder's name")
+        << int(ContractListModel::NameColumn) << QList<qint64>{2, 1, 3, 4};
+}
+
+void ContractListTest::secondClickOnATitleReversesTheOrder()
+{
+    QFETCH(int, column);
+    QFETCH(QList<qint64>, ascending);
+
+    storeFour();
+    const QHash<qint64, qint64> values = {{1, 900}, {2, 10000}, {3, 1000}, {4, 80}};
+    Table<Contract>(data()).update([](const Contract &) { return true; },
+                                   [&values](Contract &c) { c.RATA = Amount(values[c.IDCON]); });
+    list().activeOnlyBox()->setChecked(false);
+    QVERIFY(list().Open());
+    const QHeaderView *header = list().header();
+    // Opened in the list's own order, without an indicator.
+    QCOMPARE(shownIds(), (QList<qint64>{3, 2, 1, 4}));
+    QCOMPARE(header->sortIndicatorSection(), -1);
+    QVERIFY(header->isSortIndicatorShown());
+
+    clickTitle(column);
+    QCOMPARE(shownIds(), ascending);
+    QCOMPARE(header->sortIndicatorSection(), column);
+    QCOMPARE(header->sortIndicatorOrder(), Qt::AscendingOrder);
+
+    list().selectContract(ascending.first());
+    clickTitle(column);
+    QList<qint64> descending(ascending.crbegin(), ascending.crend());
+    QCOMPARE(shownIds(), descending);
+    QCOMPARE(header->sortIndicatorSection(), column);
+    QCOMPARE(header->sortIndicatorOrder(), Qt::DescendingOrder);
+    QCOMPARE(list().selectedContractId(), ascending.first()); // the selection stays
+
+    // A third click goes back; another column starts ascending.
+    clickTitle(column);
+    QCOMPARE(shownIds(), ascending);
+    QCOMPARE(header->sortIndicatorOrder(), Qt::AscendingOrder);
+    clickTitle(column);
+    const int other = column == ContractListModel::NumberColumn
+                          ? int(ContractListModel::NameColumn)
+                          : int(ContractListModel::NumberColumn);
+    clickTitle(other);
+    QCOMPARE(header->sortIndicatorSection(), other);
+    QCOMPARE(header->sortIndicatorOrder(), Qt::AscendingOrder);
+    QCOMPARE(list().model()->sortOrder(), Qt::AscendingOrder);
+
+    // The order lasts through a reading; a new opening takes the list's own order back.
+    QTest::keyClicks(list().searchField(), QStringLiteral("o"));
+    clickTitle(other);
+    QCOMPARE(list().model()->sortOrder(), Qt::DescendingOrder);
+    QVERIFY(list().Open());
+    QCOMPARE(shownIds(), (QList<qint64>{3, 2, 1, 4}));
+    QCOMPARE(header->sortIndicatorSection(), -1);
+    QCOMPARE(list().model()->sortOrder(), Qt::AscendingOrder);
+}
+
+void ContractListTest::refusedClickKeepsTheIndicator()
+{
+    storeFour();
+    QVERIFY(list().Open());
+    const QHeaderView *header = list().header();
+    clickTitle(ContractListModel::NameColumn);
+    QCOMPARE(shownIds(), (QList<qint64>{2, 1, 3}));
+    if (qEnvironmentVariableIsSet("TARVELO_SCREENSHOTS"))
+        list().grab().save(qEnvironmentVariable("TARVELO_SCREENSHOTS") +
+                           QStringLiteral("/contract_list_ordered.png"));
+
+    // "Suma restanta" does not order: the header's own flip of its indicator is undone.
+    clickTitle(ContractListModel::RestantaColumn);
+    QCOMPARE(shownIds(), (QList<qint64>{2, 1, 3}));
+    QCOMPARE(header->sortIndicatorSection(), int(ContractListModel::NameColumn));
+    QCOMPARE(header->sortIndicatorOrder(), Qt::AscendingOrder);
+
+    // Neither does any title while one row is shown, the second click on the same one included.
+    QTest::keyClicks(list().searchField(), QStringLiteral("albu"));
+    clickTitle(ContractListModel::NameColumn);
+    QCOMPARE(list().model()->sortOrder(), Qt::AscendingOrder);
+    QCOMPARE(header->sortIndicatorSection(), int(ContractListModel::NameColumn));
+    QCOMPARE(header->sortIndicatorOrder(), Qt::AscendingOrder);
+}
+
+void ContractListTest::columnHeadingsAreAccessibleNames()
+{
+    storeFour();
+    QVERIFY(list().Open());
+    const QAbstractItemModel *model = list().grid()->model();
+    QStringList names;
+    QStringList titles;
+    for (int column = 0; column < model->columnCount(); ++column) {
+        titles.append(model->headerData(column, Qt::Horizontal).toString());
+        names.append(model->headerData(column, Qt::Horizontal, Qt::AccessibleTextRole).toString());
+    }
+    QCOMPARE(names, titles);
+
+    // What an assistive tool reads from the grid's column headers.
+    list().show();
+    QAccessibleInterface *grid = QAccessible::queryAccessibleInterface(list().grid());
+    QVERIFY(grid);
+    QStringList read;
+    for (int i = 0; i < grid->childCount(); ++i) {
+        QAccessibleInterface *child = grid->child(i);
+        if (child && child->role() == QAccessible::ColumnHeader)
+            read.append(child->text(QAccessible::Name));
+    }
+    list().hide();
+    QCOMPARE(read, titles);
 }
 
 void ContractListTest::sameContractAfterModify()
