@@ -177,10 +177,19 @@ bool ContractListModel::orderBy(int column, Qt::SortOrder order)
 
 void ContractListModel::setFilter(const ContractFilter &filter)
 {
+    QString foldedSearch = FoldForSearch(filter.search);
+    // A letter typed at the end (or anywhere) of the query can only take rows away: a row that
+    // holds the longer query holds the shorter one, so only the rows shown are tried again.
+    const bool narrowing = m_open && filter.name == m_filter.name && filter.rol == m_filter.rol &&
+                           filter.activeOnly == m_filter.activeOnly &&
+                           foldedSearch.contains(m_foldedSearch);
     beginResetModel();
     m_filter = filter;
-    m_foldedSearch = FoldForSearch(m_filter.search);
-    refilter();
+    m_foldedSearch = std::move(foldedSearch);
+    if (narrowing)
+        narrowShown();
+    else
+        refilter();
     endResetModel();
 }
 
@@ -215,6 +224,14 @@ void ContractListModel::refilter()
         if (m_filter.accepts(row.contract) && MatchesSearch(row.searchKey, m_foldedSearch))
             m_shown.append(i);
     }
+}
+
+void ContractListModel::narrowShown()
+{
+    const auto unmatched = [this](int i) {
+        return !MatchesSearch(m_rows.at(i).searchKey, m_foldedSearch);
+    };
+    m_shown.erase(std::remove_if(m_shown.begin(), m_shown.end(), unmatched), m_shown.end());
 }
 
 int ContractListModel::rowCount(const QModelIndex &parent) const

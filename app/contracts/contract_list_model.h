@@ -134,6 +134,8 @@ public:
 private:
     void sortRows();
     void refilter();
+    // Drops from the rows shown those the (longer) search no longer matches.
+    void narrowShown();
 
     QList<ContractListRow> m_rows; // every row read, in the current order
     QList<int> m_shown;            // indices into m_rows that pass the filter

@@ -14,6 +14,26 @@ QChar baseLetter(QChar letter)
     return letter;
 }
 
+// The character as the search compares it, or a null character for one that is dropped.
+QChar foldedChar(QChar ch)
+{
+    // Most of a council's text is ASCII: folded here without the Unicode tables, which keeps
+    // the folding of every row at reading cheap.
+    const char16_t code = ch.unicode();
+    if (code < 0x80) {
+        if (code < 0x20 || code == 0x7F)
+            return {};
+        return code >= u'A' && code <= u'Z' ? QChar(code + (u'a' - u'A')) : ch;
+    }
+    // Marks typed apart from their letter (a decomposed "ș") and invisible characters pasted
+    // with a name must not stop a match.
+    const QChar::Category category = ch.category();
+    if (category == QChar::Mark_NonSpacing || category == QChar::Other_Control ||
+        category == QChar::Other_Format)
+        return {};
+    return baseLetter(ch).toCaseFolded();
+}
+
 void appendFolded(QString &folded, QStringView text)
 {
     bool blankPending = false;
@@ -23,17 +43,14 @@ void appendFolded(QString &folded, QStringView text)
             blankPending = folded.size() > start;
             continue;
         }
-        // Marks typed apart from their letter (a decomposed "ș") and invisible characters
-        // pasted with a name must not stop a match.
-        const QChar::Category category = ch.category();
-        if (category == QChar::Mark_NonSpacing || category == QChar::Other_Control ||
-            category == QChar::Other_Format)
+        const QChar kept = foldedChar(ch);
+        if (kept.isNull())
             continue;
         if (blankPending) {
             folded += u' ';
             blankPending = false;
         }
-        folded += baseLetter(ch).toCaseFolded();
+        folded += kept;
     }
 }
 
@@ -63,5 +80,17 @@ QString SearchKeyOf(const Contract &contract)
 
 bool MatchesSearch(QStringView searchKey, QStringView foldedQuery)
 {
-    return foldedQuery.isEmpty() || searchKey.contains(foldedQuery);
+    if (foldedQuery.isEmpty())
+        return true;
+    // Every row is tried at each keystroke: the first letter is found by the vectorised
+    // single-character scan, and only where it occurs is the rest compared.
+    const QChar first = foldedQuery.front();
+    const QStringView rest = foldedQuery.sliced(1);
+    const qsizetype lastStart = searchKey.size() - foldedQuery.size();
+    for (qsizetype at = searchKey.indexOf(first); at >= 0 && at <= lastStart;
+         at = searchKey.indexOf(first, at + 1)) {
+        if (searchKey.sliced(at + 1, rest.size()) == rest)
+            return true;
+    }
+    return false;
 }

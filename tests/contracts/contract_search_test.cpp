@@ -27,13 +27,14 @@ void ContractSearchTest::foldDropsDiacriticsCaseAndExtraBlanks_data()
     // A keyboard or a paste may give the letter and its mark as two characters.
     QTest::newRow("mark apart from its letter")
         << QStringLiteral("s\u0326i t\u0327") << QStringLiteral("si t");
-    QTest::newRow("other accented letters") << QStringLiteral("Éva Müller")
-                                            << QStringLiteral("eva muller");
+    QTest::newRow("other accented letters")
+        << QStringLiteral("Éva Müller") << QStringLiteral("eva muller");
     QTest::newRow("blanks trimmed and joined")
         << QStringLiteral("  STR.\tPACII   NR. 5 ") << QStringLiteral("str. pacii nr. 5");
     QTest::newRow("control and invisible characters dropped")
         << QStringLiteral("PO\u0001PA\u200B") << QStringLiteral("popa");
-    QTest::newRow("digits and punctuation kept") << QStringLiteral("R-12/3") << QStringLiteral("r-12/3");
+    QTest::newRow("digits and punctuation kept")
+        << QStringLiteral("R-12/3") << QStringLiteral("r-12/3");
     QTest::newRow("empty") << QString() << QString();
     QTest::newRow("blanks only") << QStringLiteral(" \t ") << QString();
 }
@@ -64,6 +65,9 @@ void ContractSearchTest::rowMatchesAnyPartOfItsSearchableColumns_data()
     QTest::newRow("part of the ROL") << QStringLiteral("r-77") << true;
     QTest::newRow("contract number") << QStringLiteral("4512") << true;
     QTest::newRow("part of the address") << QStringLiteral("garii nr") << true;
+    QTest::newRow("first letter found again further on") << QStringLiteral("ania") << true;
+    QTest::newRow("end of the last column") << QStringLiteral("nr. 12") << true;
+    QTest::newRow("runs past the end of the key") << QStringLiteral("nr. 123") << false;
     QTest::newRow("letter not in any column") << QStringLiteral("x") << false;
     QTest::newRow("longer than the name") << QStringLiteral("serban ion stefaniax") << false;
     // The columns are searched one by one: the end of one and the start of the next do not
