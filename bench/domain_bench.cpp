@@ -367,6 +367,14 @@ void Window_Details_Open(benchmark::State &state)
     }
 }
 
+// The contract list window of the work copy, read as an opening reads it.
+struct OpenedContractList
+{
+    QuietFeedback feedback;
+    ContractsModule module{work().state, feedback};
+    bool opened = module.listWindow().Open();
+};
+
 // --- 3c. Typing in the contract list's search field ---
 
 // The list is read once. Each run types a name a letter at a time into "Cauta" and then empties
@@ -375,14 +383,12 @@ void Window_Details_Open(benchmark::State &state)
 // rows left by the whole name.
 void ContractList_SearchKeystroke(benchmark::State &state)
 {
-    WorkCopy &copy = work();
-    QuietFeedback feedback;
-    ContractsModule module(copy.state, feedback);
-    TEvidente &window = module.listWindow();
-    if (!window.Open()) {
+    OpenedContractList list;
+    if (!list.opened) {
         state.SkipWithError("contract list not read");
         return;
     }
+    TEvidente &window = list.module.listWindow();
     QLineEdit *search = window.searchField();
     QWidget *rows = window.grid()->viewport();
     benchmark::DoNotOptimize(window.grab()); // laid out once, as the shown window is
@@ -511,13 +517,12 @@ void Incas_Fill100kAndSave(benchmark::State &state)
 void Grid_Export(benchmark::State &state)
 {
     WorkCopy &copy = work();
-    QuietFeedback feedback;
-    ContractsModule module(copy.state, feedback);
-    TEvidente &window = module.listWindow();
-    if (!window.Open()) {
+    OpenedContractList list;
+    if (!list.opened) {
         state.SkipWithError("contract list not read");
         return;
     }
+    TEvidente &window = list.module.listWindow();
     const QAbstractItemModel &grid = *window.model();
     const GridExportOptions options{{},
                                     QStringLiteral("Lista Contractelor"),

@@ -14,6 +14,23 @@ using namespace xls;
 namespace {
 
 constexpr int RowLimit = XlsWorkbook::RowLimit;
+
+// As in a spreadsheet application, nothing is pushed off the bottom of the sheet by `count`
+// rows inserted at `fromRow`: a total below them would be lost without a word. The error text
+// when a row holding cells would go, empty otherwise.
+QString rowPushedOffSheet(const Sheet &sheet, int fromRow, int count)
+{
+    for (auto it = sheet.rows.rbegin(); it != sheet.rows.rend() && it->first >= fromRow; ++it) {
+        if (it->first + count < RowLimit)
+            break;
+        if (!it->second.cells.empty())
+            return QStringLiteral("randul %1 ar iesi din foaie (o foaie are cel mult %2 de "
+                                  "randuri)")
+                .arg(it->first + 1)
+                .arg(RowLimit);
+    }
+    return {};
+}
 constexpr int ColumnLimit = 256;
 constexpr quint16 DefaultCellXf = 15;
 constexpr int MaxCellText = 32767; // what a cell of Excel 97-2003 can hold
@@ -591,18 +608,10 @@ bool XlsWorkbook::insertRowCopies(int firstRow, int lastRow, int destRow, int co
         return true;
     Sheet &sheet = d->sheets[d->active];
     const formula::RowChange change{formula::RowChange::Insert, destRow, height * copies};
-    // As in a spreadsheet application, nothing is pushed off the bottom of the sheet: a
-    // total below the inserted rows would be lost without a word.
-    for (auto it = sheet.rows.rbegin(); it != sheet.rows.rend() && it->first >= destRow; ++it) {
-        if (it->first + change.count < RowLimit)
-            break;
-        if (!it->second.cells.empty()) {
-            d->error = QStringLiteral("randul %1 ar iesi din foaie (o foaie are cel mult %2 de "
-                                      "randuri)")
-                           .arg(it->first + 1)
-                           .arg(RowLimit);
-            return false;
-        }
+    if (const QString pushedOff = rowPushedOffSheet(sheet, destRow, change.count);
+        !pushedOff.isEmpty()) {
+        d->error = pushedOff;
+        return false;
     }
 
     // The source rows are taken before the insertion and adjusted as if they stayed in
@@ -729,16 +738,10 @@ bool XlsWorkbook::streamRowCopies(int templateRow, int count, const std::vector<
     }
     Sheet &sheet = d->sheets[d->active];
     const formula::RowChange change{formula::RowChange::Insert, templateRow, count};
-    for (auto it = sheet.rows.rbegin(); it != sheet.rows.rend() && it->first >= templateRow; ++it) {
-        if (it->first + change.count < RowLimit)
-            break;
-        if (!it->second.cells.empty()) {
-            d->error = QStringLiteral("randul %1 ar iesi din foaie (o foaie are cel mult %2 de "
-                                      "randuri)")
-                           .arg(it->first + 1)
-                           .arg(RowLimit);
-            return false;
-        }
+    if (const QString pushedOff = rowPushedOffSheet(sheet, templateRow, change.count);
+        !pushedOff.isEmpty()) {
+        d->error = pushedOff;
+        return false;
     }
 
     StreamedRows streamed;
