@@ -1,6 +1,7 @@
 #include "platform/machine_paths.h"
 #include "platform/single_instance.h"
 #include "shell/hint_pause.h"
+#include "shell/qt_translations.h"
 #include "updater_places.h"
 #include "updater_shell.h"
 
@@ -13,6 +14,8 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(UpdaterShell::Title);
     QApplication::setQuitOnLastWindowClosed(false);
     SetHintHidePause(&app);
+    // Qt's standard buttons of the offer and status windows in Romanian, where installed.
+    static_cast<void>(InstallRomanianTranslations(app));
 
     // A second copy brings the first one forward and ends.
     SingleInstance instance(SingleInstanceKey(UpdaterShell::Title));

@@ -1,5 +1,6 @@
 #include "platform/single_instance.h"
 #include "program/program.h"
+#include "shell/qt_translations.h"
 #include "storage/version.h"
 #include "update/update_handover.h"
 
@@ -36,6 +37,9 @@ int main(int argc, char *argv[])
     // Numbers and dates look the same whatever the regional settings: "." as decimal
     // separator, dates dd.MM.yyyy (formatted explicitly wherever they are shown).
     QLocale::setDefault(QLocale::c());
+    // Qt's own buttons, dialogs and menus in Romanian; when the catalogue is not installed they
+    // stay in English and nothing else changes.
+    static_cast<void>(InstallRomanianTranslations(app));
     QPalette tipPalette = QToolTip::palette();
     tipPalette.setColor(QPalette::ToolTipBase, Qt::white);
     QToolTip::setPalette(tipPalette);

@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QCalendarWidget>
 #include <QKeyEvent>
+#include <QLocale>
 #include <QStyle>
 #include <QValidator>
 
@@ -132,6 +133,9 @@ DateField::DateField(const QDate &date, QWidget *parent)
 
     m_calendar = new QCalendarWidget(this);
     m_calendar->setWindowFlags(Qt::Popup);
+    // Month and day names in Romanian; the program's default locale stays C, so only the names
+    // shown here change, never how a date or a number is written.
+    m_calendar->setLocale(QLocale(QLocale::Romanian, QLocale::Romania));
     m_calendar->setFirstDayOfWeek(Qt::Monday);
     m_calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     m_calendar->hide();
