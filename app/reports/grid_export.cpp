@@ -6,6 +6,7 @@
 #include "storage/program_state.h"
 
 #include <QAbstractItemModel>
+#include <QRegularExpression>
 #include <algorithm>
 #include <optional>
 #include <vector>
@@ -39,8 +40,34 @@ bool isNumber(const QVariant &value)
     }
 }
 
+// A display text that reads as a plain number: an optional minus, whole digits without a
+// leading zero (a code such as "0012" is no amount), at most 15 of them so the sheet's double
+// holds them exactly, and decimals after a ".", as the grids write amounts and surfaces.
+std::optional<double> numberInText(const QString &text)
+{
+    static const QRegularExpression plainNumber(
+        QStringLiteral("^-?(0|[1-9][0-9]{0,14})(\\.[0-9]+)?$"));
+    if (!plainNumber.match(text).hasMatch())
+        return std::nullopt;
+    bool ok = false;
+    const double number = text.toDouble(&ok);
+    return ok ? std::optional<double>(number) : std::nullopt;
+}
+
+// A display text written as the grids write a day, "dd.MM.yyyy", naming a real day.
+std::optional<QDate> dateInText(const QString &text)
+{
+    if (text.size() != 10 || text.at(2) != u'.' || text.at(5) != u'.')
+        return std::nullopt;
+    const QDate date = QDate::fromString(text, QStringLiteral("dd.MM.yyyy"));
+    return date.isValid() ? std::optional<QDate>(date) : std::nullopt;
+}
+
 // One cell of the grid as the sheet shows it: a date (as its day number), a number or a text,
-// and how many characters wide it is for its column.
+// and how many characters wide it is for its column. Grids hand over display texts, so a day
+// written as the program writes days becomes a date, and a plain number in a column aligned
+// right (the grids' amounts, counts and surfaces) a number, for the sheet to sort and add up;
+// digits aligned left (CNP, ROL) stay texts with their leading zeros.
 struct GridCell
 {
     enum class Kind { Text, Number, Date } kind = Kind::Text;
@@ -49,16 +76,28 @@ struct GridCell
     int width = 0;
 };
 
-GridCell cellOf(const QVariant &value)
+GridCell cellOf(const QVariant &value, bool alignedRight)
 {
     GridCell cell;
-    if (value.typeId() == QMetaType::QDate && value.toDate().isValid()) {
+    std::optional<QDate> date;
+    std::optional<double> number;
+    if (value.typeId() == QMetaType::QDate)
+        date = value.toDate().isValid() ? std::optional<QDate>(value.toDate()) : std::nullopt;
+    else if (isNumber(value))
+        number = value.toDouble();
+    else if (value.typeId() == QMetaType::QString) {
+        const QString text = value.toString();
+        date = dateInText(text);
+        if (!date && alignedRight)
+            number = numberInText(text);
+    }
+    if (date) {
         cell.kind = GridCell::Kind::Date;
-        cell.number = double(DayNumber::fromDate(value.toDate()).value());
+        cell.number = double(DayNumber::fromDate(*date).value());
         cell.width = 10;
-    } else if (isNumber(value)) {
+    } else if (number) {
         cell.kind = GridCell::Kind::Number;
-        cell.number = value.toDouble();
+        cell.number = *number;
         cell.width = int(value.toString().size());
     } else {
         cell.text = value.toString();
@@ -70,10 +109,12 @@ GridCell cellOf(const QVariant &value)
 constexpr int kMaxCellText = 32767; // what a cell of Excel 97-2003 can hold
 constexpr int kColumnLimit = 256;
 
-// Per column: a text, a number and a date style with the column's alignment.
+// Per column: a text, a number and a date style with the column's alignment, and whether it
+// is aligned right, as the grids align their numbers.
 struct ColumnStyles
 {
     int text, number, date;
+    bool alignedRight;
 };
 
 // The grid laid out as a workbook whose data rows are made, filled and written only while it
@@ -100,7 +141,8 @@ std::optional<XlsWorkbook> gridBook(const QAbstractItemModel &model,
                                  : model.headerData(c, Qt::Horizontal, Qt::TextAlignmentRole));
         styles.append({b.addStyle({0, {}, align, false, true}),
                        b.addStyle({0, {}, align, false, true}),
-                       b.addStyle({0, QStringLiteral("dd.mm.yyyy"), align, false, true})});
+                       b.addStyle({0, QStringLiteral("dd.mm.yyyy"), align, false, true}),
+                       align == XlsCellStyle::Align::Right});
         widths.append(int(model.headerData(c, Qt::Horizontal).toString().size()));
     }
 
@@ -109,7 +151,8 @@ std::optional<XlsWorkbook> gridBook(const QAbstractItemModel &model,
     qsizetype longestText = 0;
     for (int r = 0; r < rowCount; ++r) {
         for (int i = 0; i < columns.size(); ++i) {
-            const GridCell cell = cellOf(model.index(r, columns[i]).data(Qt::DisplayRole));
+            const GridCell cell =
+                cellOf(model.index(r, columns[i]).data(Qt::DisplayRole), styles[i].alignedRight);
             widths[i] = std::max(widths[i], cell.width);
             longestText = std::max(longestText, cell.text.size());
         }
@@ -155,7 +198,8 @@ std::optional<XlsWorkbook> gridBook(const QAbstractItemModel &model,
         const auto values = [&model, columns, styles](
                                 int copy, std::vector<XlsWorkbook::StreamedValue> &out, QString *) {
             for (int i = 0; i < columns.size(); ++i) {
-                const GridCell cell = cellOf(model.index(copy, columns[i]).data(Qt::DisplayRole));
+                const GridCell cell = cellOf(model.index(copy, columns[i]).data(Qt::DisplayRole),
+                                             styles[i].alignedRight);
                 XlsWorkbook::StreamedValue value;
                 value.isText = cell.kind == GridCell::Kind::Text;
                 value.text = cell.text;

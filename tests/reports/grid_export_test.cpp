@@ -5,9 +5,14 @@
 #include "storage/program_state.h"
 
 #include <QAbstractTableModel>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QXmlStreamReader>
+
+#include <algorithm>
 
 namespace {
 
@@ -48,6 +53,81 @@ private:
     int m_rows;
 };
 
+// The contract list as it hands its cells over: every cell a display text, the numeric columns
+// (number, amount, surface) aligned right, the CNP and the ROL as digits aligned left, a missing
+// date as "-".
+class ListGrid : public QAbstractTableModel
+{
+public:
+    int rowCount(const QModelIndex & = {}) const override { return int(kRows.size()); }
+    int columnCount(const QModelIndex & = {}) const override { return 7; }
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        const bool numeric = index.column() == 0 || index.column() == 4 || index.column() == 5;
+        if (role == Qt::TextAlignmentRole)
+            return QVariant::fromValue(
+                Qt::Alignment((numeric ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter));
+        if (role != Qt::DisplayRole)
+            return {};
+        return QString::fromUtf8(kRows.at(index.row()).at(index.column()));
+    }
+    QVariant headerData(int section, Qt::Orientation o, int role) const override
+    {
+        if (o != Qt::Horizontal || role != Qt::DisplayRole)
+            return {};
+        return QStringList{"Nr.",           "Nume Titular", "CNP/CUI", "ROL",
+                           "Rest de plata", "Suprafata",    "Data"}
+            .value(section);
+    }
+
+    static inline const QList<QList<const char *>> kRows{
+        {"12", "Popescu Ion", "1800101123456", "0012", "1500", "12.5", "01.03.2024"},
+        {"7", "Ionescu Ana", "0123", "77", "250", "0.75", "29.02.2024"},
+        {"130", "Radu Vasile", "2750505123459", "0001", "-40", "100", "-"},
+    };
+};
+
+// What LibreOffice makes of each cell of the one sheet of a workbook: its type and its value
+// ("float" with the number, "date" with the ISO day, "string" with the text), row by row.
+struct ReadCell
+{
+    QString type;
+    QString value;
+};
+
+QList<QList<ReadCell>> cellsReadByLibreOffice(const QString &home, const QString &xls)
+{
+    const QString outDir = QDir(home).filePath(QStringLiteral("fods"));
+    if (!libreoffice::convert(home, QStringLiteral("fods"), outDir, xls))
+        return {};
+    QFile file(QDir(outDir).filePath(QFileInfo(xls).completeBaseName() + QStringLiteral(".fods")));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QList<QList<ReadCell>> rows;
+    QXmlStreamReader xml(&file);
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        if (xml.qualifiedName() == QLatin1String("table:table-row")) {
+            rows.append(QList<ReadCell>());
+        } else if (xml.qualifiedName() == QLatin1String("table:table-cell") && !rows.isEmpty()) {
+            const QXmlStreamAttributes a = xml.attributes();
+            ReadCell cell{a.value(QStringLiteral("office:value-type")).toString(), {}};
+            if (cell.type == QLatin1String("float"))
+                cell.value = a.value(QStringLiteral("office:value")).toString();
+            else if (cell.type == QLatin1String("date"))
+                cell.value = a.value(QStringLiteral("office:date-value")).toString();
+            else if (cell.type == QLatin1String("string"))
+                cell.value = xml.readElementText(QXmlStreamReader::IncludeChildElements).trimmed();
+            const int repeated =
+                std::max(1, a.value(QStringLiteral("table:number-columns-repeated")).toInt());
+            for (int i = 0; i < std::min(repeated, 16); ++i)
+                rows.last().append(cell);
+        }
+    }
+    return rows;
+}
+
 } // namespace
 
 class GridExportTest : public QObject
@@ -57,6 +137,7 @@ class GridExportTest : public QObject
 private Q_SLOTS:
     void visibleColumnsWithTitles();
     void readByLibreOffice();
+    void listTextsReachTheSheetTyped();
     void tooManyRowsRefused();
     void lastRowOfTheSheet_data();
     void lastRowOfTheSheet();
@@ -126,6 +207,45 @@ void GridExportTest::readByLibreOffice()
                                QStringLiteral("Contracte afisate: 2"),
                                QStringLiteral("Creat la 15.05.2024 09:30:00")};
     QCOMPARE(lines.mid(0, int(expected.size())), expected);
+}
+
+// The contract list gives display texts; a spreadsheet must still sort its dates and add up its
+// amounts, while the CNP and the ROL keep their leading zeros as texts.
+void GridExportTest::listTextsReachTheSheetTyped()
+{
+    if (libreoffice::program().isEmpty())
+        QSKIP("LibreOffice (soffice) is not installed");
+    QTemporaryDir dir;
+    const ListGrid grid;
+    QString error;
+    const QByteArray bytes = GridWorkbook(grid, {{}, QStringLiteral("Lista Contractelor"), {}},
+                                          QDateTime(QDate(2024, 5, 15), QTime(9, 30)), &error);
+    QVERIFY2(!bytes.isEmpty(), qPrintable(error));
+    QFile xls(dir.filePath(QStringLiteral("lista.xls")));
+    QVERIFY(xls.open(QIODevice::WriteOnly) && xls.write(bytes) == bytes.size());
+    xls.close();
+
+    const QList<QList<ReadCell>> rows =
+        cellsReadByLibreOffice(dir.filePath(QStringLiteral("lo")), xls.fileName());
+    QVERIFY(rows.size() >= 6);
+    const int first = 3; // heading, blank line, column titles
+    const QStringList expected[] = {
+        {"float:12", "string:Popescu Ion", "string:1800101123456", "string:0012", "float:1500",
+         "float:12.5", "date:2024-03-01"},
+        {"float:7", "string:Ionescu Ana", "string:0123", "string:77", "float:250", "float:0.75",
+         "date:2024-02-29"},
+        {"float:130", "string:Radu Vasile", "string:2750505123459", "string:0001", "float:-40",
+         "float:100", "string:-"},
+    };
+    double amounts = 0;
+    for (int r = 0; r < 3; ++r) {
+        QStringList read;
+        for (int c = 0; c < 7; ++c)
+            read << rows[first + r].value(c).type + u':' + rows[first + r].value(c).value;
+        QCOMPARE(read, expected[r]);
+        amounts += rows[first + r][4].value.toDouble();
+    }
+    QCOMPARE(amounts, 1710.0);
 }
 
 // Rows past the last one of an .xls sheet would be written over the first ones.
