@@ -220,7 +220,8 @@ TAddCon::TAddCon(const ProgramState &state, Feedback &feedback, QWidget *parent)
     m_cancel = new QPushButton(QStringLiteral("&Renunt"), this);
     m_cancel->setObjectName(QStringLiteral("RenuntButton"));
     for (QPushButton *button : {m_save, m_cancel}) {
-        // Enter belongs to the fields (it moves on); only a focused button answers to it.
+        // Enter belongs to the fields (it moves on); only a focused button answers to it
+        // (eventFilter), as no button is the dialog's default.
         button->setAutoDefault(false);
         button->setDefault(false);
         button->setMinimumSize(100, 27);
@@ -243,8 +244,8 @@ TAddCon::TAddCon(const ProgramState &state, Feedback &feedback, QWidget *parent)
                                     m_cancel};
     for (int i = 0; i + 1 < order.size(); ++i)
         setTabOrder(order[i], order[i + 1]);
-    for (int i = 0; i + 2 < order.size(); ++i) // the fields, not the buttons
-        order[i]->installEventFilter(this);
+    for (QWidget *widget : order)
+        widget->installEventFilter(this);
 
     connect(m_stopBox, &QCheckBox::toggled, m_stopDate, &QWidget::setEnabled);
     connect(m_save, &QPushButton::clicked, this, &TAddCon::MemoreazaClick);
@@ -355,7 +356,10 @@ bool TAddCon::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            focusNextPrevChild(true);
+            if (auto *button = qobject_cast<QPushButton *>(watched))
+                button->click();
+            else
+                focusNextPrevChild(true);
             return true;
         }
     }

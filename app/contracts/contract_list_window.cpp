@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <QSignalBlocker>
 #include <QStyledItemDelegate>
 #include <QTableView>
@@ -45,10 +46,26 @@ protected:
 QPushButton *commandButton(const QString &caption, QWidget *parent)
 {
     auto *button = new QPushButton(caption, parent);
-    // Enter belongs to the grid (details); the buttons answer to clicks and the space bar.
+    // No button is the window's default: Enter on the grid opens the details and Enter in a
+    // filter or the search must not run a command. A focused button still answers Enter
+    // (TEvidente::eventFilter) and the space bar.
     button->setAutoDefault(false);
     button->setMinimumHeight(27);
     return button;
+}
+
+// The key runs the button's command (when the button is enabled) and the button's hint names it.
+void bindKey(QPushButton *button, const QKeySequence &key, const QString &keyName, QWidget *scope,
+             Qt::ShortcutContext context)
+{
+    auto *shortcut = new QShortcut(key, scope);
+    shortcut->setContext(context);
+    QObject::connect(shortcut, &QShortcut::activated, button, [button] {
+        if (button->isEnabled())
+            button->click();
+    });
+    const QString hint = button->toolTip();
+    button->setToolTip(hint + QStringLiteral(" (%1)").arg(keyName));
 }
 
 std::optional<QString> chosen(const QComboBox *list)
@@ -138,6 +155,25 @@ TEvidente::TEvidente(ProgramState &state, Feedback &feedback, TAddCon &dialog, Q
     // Both come with the reports: setCalculationSheetCommand and setExportCommand.
     m_sheet->setEnabled(false);
     m_export->setEnabled(false);
+    m_add->setToolTip(QStringLiteral("Adauga un contract nou"));
+    m_modify->setToolTip(QStringLiteral("Modifica contractul selectat"));
+    m_delete->setToolTip(QStringLiteral("Sterge contractul selectat"));
+    m_detailsButton->setToolTip(QStringLiteral("Detaliile si incasarile contractului selectat"));
+    m_sheet->setToolTip(QStringLiteral("Fisa de calcul a contractului selectat"));
+    m_export->setToolTip(QStringLiteral("Exporta lista afisata in Excel"));
+    m_close->setToolTip(QStringLiteral("Inchide lista"));
+    bindKey(m_add, QKeySequence(Qt::Key_Insert), QStringLiteral("Insert"), this,
+            Qt::WindowShortcut);
+    bindKey(m_modify, QKeySequence(Qt::Key_F2), QStringLiteral("F2"), this, Qt::WindowShortcut);
+    // Only on the grid: in the search field or a filter Delete edits the text.
+    bindKey(m_delete, QKeySequence(Qt::Key_Delete), QStringLiteral("Delete"), m_grid,
+            Qt::WidgetShortcut);
+    bindKey(m_detailsButton, QKeySequence(Qt::Key_F5), QStringLiteral("F5"), this,
+            Qt::WindowShortcut);
+    bindKey(m_sheet, QKeySequence(Qt::Key_F6), QStringLiteral("F6"), this, Qt::WindowShortcut);
+    bindKey(m_export, QKeySequence(Qt::CTRL | Qt::Key_E), QStringLiteral("Ctrl+E"), this,
+            Qt::WindowShortcut);
+    m_close->setToolTip(m_close->toolTip() + QStringLiteral(" (Esc)"));
 
     auto *filters = new QHBoxLayout;
     filters->addWidget(nameLabel);
@@ -172,6 +208,19 @@ TEvidente::TEvidente(ProgramState &state, Feedback &feedback, TAddCon &dialog, Q
     layout->addWidget(m_title);
     layout->addWidget(m_grid, 1);
     layout->addWidget(bottom);
+
+    // Tab leaves the grid for the filters, the search and the buttons, in the order they show.
+    m_grid->setTabKeyNavigation(false);
+    QWidget *previous = m_grid;
+    for (QWidget *next : std::initializer_list<QWidget *>{
+             m_nameFilter, m_rolFilter, m_search, m_activeOnly, m_add, m_modify, m_delete,
+             m_detailsButton, m_sheet, m_export, m_close}) {
+        setTabOrder(previous, next);
+        previous = next;
+    }
+    for (QPushButton *button :
+         {m_add, m_modify, m_delete, m_detailsButton, m_sheet, m_export, m_close})
+        button->installEventFilter(this);
 
     connect(m_nameFilter, &QComboBox::currentIndexChanged, this, &TEvidente::Filtru);
     connect(m_rolFilter, &QComboBox::currentIndexChanged, this, &TEvidente::Filtru);
@@ -391,11 +440,19 @@ void TEvidente::selectContract(qint64 contractId)
 
 bool TEvidente::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_grid && event->type() == QEvent::KeyPress) {
+    if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            DetaliiClick();
-            return true;
+            if (watched == m_grid) {
+                DetaliiClick();
+                return true;
+            }
+            // The buttons are no default buttons, so a focused one takes Enter here.
+            if (auto *button = qobject_cast<QPushButton *>(watched)) {
+                if (button->isEnabled())
+                    button->click();
+                return true;
+            }
         }
     }
     return QDialog::eventFilter(watched, event);

@@ -40,19 +40,20 @@ TForm3::TForm3(QWidget *parent)
     row->setSpacing(2);
     layout->addLayout(row, 1);
 
-    m_contracts = addButton(QStringLiteral("Contracte / Incasari"),
+    m_contracts = addButton(QStringLiteral("Contracte / Incasari"), QLatin1Char('C'),
                             QStringLiteral("Evidenta Contracte, Detalii / Incasari."),
                             CommandIcon(CommandPicture::Contracts));
-    m_reports = addButton(QStringLiteral("Rapoarte"), QStringLiteral("Rapoarte diverse."),
-                          CommandIcon(CommandPicture::Reports));
-    m_utilities = addButton(QStringLiteral("Utilitare"),
+    m_reports =
+        addButton(QStringLiteral("Rapoarte"), QLatin1Char('R'), QStringLiteral("Rapoarte diverse."),
+                  CommandIcon(CommandPicture::Reports));
+    m_utilities = addButton(QStringLiteral("Utilitare"), QLatin1Char('U'),
                             QStringLiteral("Operatii cu datele. Sugestii. Explicatii. Legislatie."),
                             CommandIcon(CommandPicture::Utilities));
-    m_administration =
-        addButton(QStringLiteral("Administrare"), QStringLiteral("Administrare program."),
-                  CommandIcon(CommandPicture::AdministrationLocked));
-    m_exit = addButton(QStringLiteral("Iesire"), QStringLiteral("Inchide programul."),
-                       CommandIcon(CommandPicture::Exit));
+    m_administration = addButton(QStringLiteral("Administrare"), QLatin1Char('A'),
+                                 QStringLiteral("Administrare program."),
+                                 CommandIcon(CommandPicture::AdministrationLocked));
+    m_exit = addButton(QStringLiteral("Iesire"), QLatin1Char('I'),
+                       QStringLiteral("Inchide programul."), CommandIcon(CommandPicture::Exit));
     for (QToolButton *button : {m_contracts, m_reports, m_utilities, m_administration, m_exit})
         row->addWidget(button);
     row->addStretch(1);
@@ -107,7 +108,8 @@ TForm3::TForm3(QWidget *parent)
     setCommands({});
 }
 
-QToolButton *TForm3::addButton(const QString &caption, const QString &hint, const QIcon &icon)
+QToolButton *TForm3::addButton(const QString &caption, QChar mnemonic, const QString &hint,
+                               const QIcon &icon)
 {
     auto *button = new QToolButton(this);
     QFont font = button->font();
@@ -117,6 +119,9 @@ QToolButton *TForm3::addButton(const QString &caption, const QString &hint, cons
     QString shown = caption;
     if (button->fontMetrics().horizontalAdvance(caption) > ButtonWidth - 6)
         shown.replace(QStringLiteral(" / "), QStringLiteral(" /\n"));
+    // The '&' is not drawn: it underlines the letter of the Alt shortcut. The accessible name
+    // keeps the caption as read.
+    shown.insert(shown.indexOf(mnemonic), QLatin1Char('&'));
     button->setText(shown);
     button->setToolTip(hint);
     button->setAccessibleName(caption);
@@ -125,7 +130,9 @@ QToolButton *TForm3::addButton(const QString &caption, const QString &hint, cons
     button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     button->setFixedSize(ButtonWidth, ButtonHeight);
     button->setAutoRaise(true);
-    button->setFocusPolicy(Qt::NoFocus);
+    // Tab goes along the bar left to right; Space (the button itself) and Enter (keyPressEvent)
+    // run the focused command.
+    button->setFocusPolicy(Qt::StrongFocus);
     return button;
 }
 
@@ -214,6 +221,15 @@ void TForm3::keyPressEvent(QKeyEvent *event)
     case Qt::Key_F2:
         if (mainCommandsShown())
             m_reports->click();
+        return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (auto *focused = qobject_cast<QToolButton *>(focusWidget());
+            focused && focused->isVisible() && focused->isEnabled()) {
+            focused->click();
+            return;
+        }
+        QDialog::keyPressEvent(event);
         return;
     default:
         QDialog::keyPressEvent(event);

@@ -68,7 +68,9 @@ protected:
     void reject() override;
 
 private:
-    QToolButton *addButton(const QString &caption, const QString &hint, const QIcon &icon);
+    // `mnemonic` is the caption's letter that Alt takes to the button.
+    QToolButton *addButton(const QString &caption, QChar mnemonic, const QString &hint,
+                           const QIcon &icon);
     void dropMenu(QToolButton *button, QMenu *menu);
     void openBackupWindow();
     void removeHelpDocuments() const;

@@ -71,6 +71,8 @@ private Q_SLOTS:
     void refusals();
     void normalisedTextsWrittenBack();
     void cancelStoresNothing();
+    void enterOnAFocusedButtonPressesIt_data();
+    void enterOnAFocusedButtonPressesIt();
     void typedContractIsStored();
     void storedContractLoaded();
 
@@ -448,6 +450,32 @@ void ContractDialogTest::cancelStoresNothing()
     QVERIFY(!saved);
     QVERIFY(!m_dialog->isVisible());
     QCOMPARE(Table<Contract>(m_state.places.dataDir).count(), 0);
+}
+
+void ContractDialogTest::enterOnAFocusedButtonPressesIt_data()
+{
+    QTest::addColumn<bool>("onSave");
+    QTest::addColumn<int>("key");
+    QTest::newRow("Return on Memoreaza") << true << int(Qt::Key_Return);
+    QTest::newRow("keypad Enter on Memoreaza") << true << int(Qt::Key_Enter);
+    QTest::newRow("Return on Renunt") << false << int(Qt::Key_Return);
+}
+
+void ContractDialogTest::enterOnAFocusedButtonPressesIt()
+{
+    QFETCH(bool, onSave);
+    QFETCH(int, key);
+    bool closedByKey = false;
+    const bool saved = editAndThen(-1, [&] {
+        typeValidContract(*m_dialog);
+        QPushButton *button = onSave ? m_dialog->saveButton() : m_dialog->cancelButton();
+        button->setFocus();
+        QTest::keyClick(button, Qt::Key(key));
+        closedByKey = !m_dialog->isVisible();
+    });
+    QVERIFY(closedByKey);
+    QCOMPARE(saved, onSave);
+    QVERIFY(m_feedback.problems().isEmpty());
 }
 
 void ContractDialogTest::typedContractIsStored()

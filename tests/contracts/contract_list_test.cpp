@@ -69,6 +69,9 @@ private Q_SLOTS:
     void emptyList();
     void detailsSeam();
     void storageErrorReported();
+    void keysRunTheirCommands_data();
+    void keysRunTheirCommands();
+    void tabLeavesTheGridForEveryControl();
 
 private:
     // A contract with one Rate row per entry of `dues`.
@@ -82,6 +85,10 @@ private:
     QList<qint64> shownIds();
     // Clicks the title of `column` as the user does, on its lower half (under any band).
     void clickTitle(int column);
+    // Shows the list with its four contracts as the active window, with every command on.
+    void showActiveList();
+    // The captions of the command buttons, one entry for each click, while `guard` lives.
+    QStringList *recordPresses(QObject &guard);
     // Runs "Modifica Contract" with `edit` done in the dialog before "&Memoreaza".
     void modifySelected(const std::function<void(TAddCon &)> &edit);
 
@@ -861,6 +868,150 @@ void ContractListTest::storageErrorReported()
     QVERIFY(list().model()->isOpen());
     QCOMPARE(list().selectedContractId(), 2);
     QCOMPARE(list().countLabel()->text(), QStringLiteral("3"));
+}
+
+void ContractListTest::showActiveList()
+{
+    storeFour();
+    list().setCalculationSheetCommand([](const Contract &) {});
+    list().setExportCommand([](const QAbstractItemModel &) {});
+    m_module->SetDetailsCommand([](const Contract &) {});
+    QVERIFY(list().Open());
+    list().show();
+    list().activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&list()));
+}
+
+QStringList *ContractListTest::recordPresses(QObject &guard)
+{
+    auto *presses = new QStringList;
+    connect(&guard, &QObject::destroyed, [presses] { delete presses; });
+    for (QPushButton *button : list().findChildren<QPushButton *>())
+        connect(button, &QPushButton::clicked, &guard,
+                [presses, button] { presses->append(button->text()); });
+    return presses;
+}
+
+void ContractListTest::keysRunTheirCommands_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::addColumn<bool>("inSearch");   // else on the grid
+    QTest::addColumn<QString>("pressed"); // the button whose command ran; empty: none
+
+    const QString add = QStringLiteral("Adauga Contract");
+    const QString modify = QStringLiteral("Modifica Contract");
+    const QString remove = QStringLiteral("Sterge Contract");
+    const QString details = QStringLiteral("Detalii / Incasari");
+    const QString sheet = QStringLiteral("Fisa de calcul");
+    const QString excel = QStringLiteral("Export in Excel");
+    QTest::newRow("Insert on the grid")
+        << int(Qt::Key_Insert) << Qt::KeyboardModifiers() << false << add;
+    QTest::newRow("Insert in the search")
+        << int(Qt::Key_Insert) << Qt::KeyboardModifiers() << true << add;
+    QTest::newRow("F2 on the grid")
+        << int(Qt::Key_F2) << Qt::KeyboardModifiers() << false << modify;
+    QTest::newRow("F2 in the search")
+        << int(Qt::Key_F2) << Qt::KeyboardModifiers() << true << modify;
+    QTest::newRow("Delete on the grid")
+        << int(Qt::Key_Delete) << Qt::KeyboardModifiers() << false << remove;
+    QTest::newRow("Delete in the search edits the text")
+        << int(Qt::Key_Delete) << Qt::KeyboardModifiers() << true << QString();
+    QTest::newRow("F5 on the grid")
+        << int(Qt::Key_F5) << Qt::KeyboardModifiers() << false << details;
+    QTest::newRow("F5 in the search")
+        << int(Qt::Key_F5) << Qt::KeyboardModifiers() << true << details;
+    QTest::newRow("F6 on the grid") << int(Qt::Key_F6) << Qt::KeyboardModifiers() << false << sheet;
+    QTest::newRow("Ctrl+E on the grid")
+        << int(Qt::Key_E) << Qt::KeyboardModifiers(Qt::ControlModifier) << false << excel;
+    QTest::newRow("Ctrl+E in the search")
+        << int(Qt::Key_E) << Qt::KeyboardModifiers(Qt::ControlModifier) << true << excel;
+    QTest::newRow("E alone in the search is typed")
+        << int(Qt::Key_E) << Qt::KeyboardModifiers() << true << QString();
+}
+
+void ContractListTest::keysRunTheirCommands()
+{
+    QFETCH(int, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    QFETCH(bool, inSearch);
+    QFETCH(QString, pressed);
+
+    showActiveList();
+    QObject guard;
+    const QStringList &presses = *recordPresses(guard);
+    QLineEdit *search = list().searchField();
+    if (inSearch) {
+        search->setFocus();
+        QTest::keyClicks(search, QStringLiteral("pop"));
+        QTest::keyClick(search, Qt::Key_Left);
+        QVERIFY(search->hasFocus());
+    } else {
+        list().selectContract(2);
+        list().grid()->setFocus();
+    }
+    // Add and modify open the contract dialog; it is left unsaved.
+    TAddCon &dialog = m_module->contractDialog();
+    bool dialogShown = false;
+    QTimer::singleShot(0, &dialog, [&dialog, &dialogShown] {
+        dialogShown = dialog.isVisible();
+        dialog.reject();
+    });
+    m_feedback.answer(Answer::No); // the delete question, should it come
+
+    QTest::keyClick(inSearch ? static_cast<QWidget *>(search) : list().grid(), Qt::Key(key),
+                    modifiers);
+
+    QCOMPARE(presses, pressed.isEmpty() ? QStringList() : QStringList{pressed});
+    QCOMPARE(dialogShown,
+             pressed == list().addButton()->text() || pressed == list().modifyButton()->text());
+    QCOMPARE(m_feedback.questions().size(), pressed == list().deleteButton()->text() ? 1 : 0);
+    QCOMPARE(Table<Contract>(data()).count(), 4);
+    if (key == Qt::Key_Delete && inSearch)
+        QCOMPARE(search->text(), QStringLiteral("po")); // the letter after the cursor went
+    if (key == Qt::Key_E && modifiers == Qt::NoModifier)
+        QCOMPARE(search->text(), QStringLiteral("poep"));
+    list().hide();
+}
+
+void ContractListTest::tabLeavesTheGridForEveryControl()
+{
+    showActiveList();
+    list().grid()->setFocus();
+    QList<QWidget *> reached;
+    for (int i = 0; i < 11; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        reached.append(QApplication::focusWidget());
+    }
+    const QList<QWidget *> expected = {
+        list().nameFilter(),    list().rolFilter(),     list().searchField(),
+        list().activeOnlyBox(), list().addButton(),     list().modifyButton(),
+        list().deleteButton(),  list().detailsButton(), list().calculationSheetButton(),
+        list().exportButton(),  list().closeButton()};
+    QCOMPARE(reached, expected);
+
+    // A focused button answers Enter, though none is the window's default; Enter in the search
+    // runs nothing.
+    QObject guard;
+    const QStringList &presses = *recordPresses(guard);
+    list().searchField()->setFocus();
+    QTest::keyClick(list().searchField(), Qt::Key_Return);
+    list().exportButton()->setFocus();
+    QTest::keyClick(list().exportButton(), Qt::Key_Return);
+    QCOMPARE(presses, QStringList{QStringLiteral("Export in Excel")});
+
+    // Each hint names the key of its command.
+    QCOMPARE(list().addButton()->toolTip(), QStringLiteral("Adauga un contract nou (Insert)"));
+    const QList<QPair<QPushButton *, QString>> keys = {
+        {list().modifyButton(), QStringLiteral("(F2)")},
+        {list().deleteButton(), QStringLiteral("(Delete)")},
+        {list().detailsButton(), QStringLiteral("(F5)")},
+        {list().calculationSheetButton(), QStringLiteral("(F6)")},
+        {list().exportButton(), QStringLiteral("(Ctrl+E)")},
+        {list().closeButton(), QStringLiteral("(Esc)")}};
+    for (const auto &[button, name] : keys)
+        QVERIFY2(button->toolTip().endsWith(QLatin1Char(' ') + name), qPrintable(button->text()));
+    list().hide();
 }
 
 QTEST_MAIN(ContractListTest)

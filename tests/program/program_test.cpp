@@ -587,6 +587,61 @@ private Q_SLOTS:
         main.hide();
     }
 
+    // The command bar by keyboard: Tab goes along the buttons left to right, Enter and Space
+    // run the focused one, Alt and the underlined letter run a command from anywhere.
+    void commandBarByKeyboard()
+    {
+        TForm3 bar;
+        int lists = 0;
+        int administrations = 0;
+        int closings = 0;
+        MainWindowCommands commands;
+        commands.openContractList = [&lists] { ++lists; };
+        commands.administration = [&administrations] { ++administrations; };
+        commands.closingQuestions = [&closings] {
+            ++closings;
+            return false;
+        };
+        bar.setCommands(commands);
+        bar.ShowMainCommands();
+        bar.show();
+        bar.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&bar));
+
+        const QStringList captions = {QStringLiteral("Contracte / Incasari"),
+                                      QStringLiteral("Rapoarte"), QStringLiteral("Utilitare"),
+                                      QStringLiteral("Administrare"), QStringLiteral("Iesire")};
+        bar.button(captions.first())->setFocus();
+        QStringList reached{captions.first()};
+        for (int i = 1; i < captions.size(); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            auto *focused = qobject_cast<QToolButton *>(QApplication::focusWidget());
+            QVERIFY(focused);
+            reached.append(focused->accessibleName());
+        }
+        QCOMPARE(reached, captions);
+
+        bar.button(QStringLiteral("Contracte / Incasari"))->setFocus();
+        QTest::keyClick(bar.button(QStringLiteral("Contracte / Incasari")), Qt::Key_Return);
+        QCOMPARE(lists, 1);
+        bar.button(QStringLiteral("Administrare"))->setFocus();
+        QTest::keyClick(bar.button(QStringLiteral("Administrare")), Qt::Key_Space);
+        QCOMPARE(administrations, 1);
+        QTest::keyClick(bar.button(QStringLiteral("Administrare")), Qt::Key_Enter);
+        QCOMPARE(administrations, 2);
+        // A mnemonic presses its button as a click seen on the screen, a moment later.
+        QTest::keyClick(&bar, Qt::Key_C, Qt::AltModifier);
+        QTRY_COMPARE(lists, 2);
+        QTest::keyClick(&bar, Qt::Key_A, Qt::AltModifier);
+        QTRY_COMPARE(administrations, 3);
+        QCOMPARE(closings, 0);
+
+        bar.button(QStringLiteral("Iesire"))->setFocus();
+        QTest::keyClick(bar.button(QStringLiteral("Iesire")), Qt::Key_Return);
+        QCOMPARE(closings, 1);
+        QVERIFY(!bar.isVisible());
+    }
+
     // The program owns every window of its own and of its modules, each exactly once: a
     // window left behind stays among the top-level widgets, one freed twice ends the process.
     // Twice in one process, as a program made again after an end must find nothing of the
