@@ -14,7 +14,7 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(UpdaterShell::Title);
     QApplication::setQuitOnLastWindowClosed(false);
     SetHintHidePause(&app);
-    // Qt's standard buttons of the offer and status windows in Romanian, where installed.
+    // Qt's standard buttons of the offer and status windows in Romanian.
     static_cast<void>(InstallRomanianTranslations(app));
 
     // A second copy brings the first one forward and ends.

@@ -37,8 +37,8 @@ int main(int argc, char *argv[])
     // Numbers and dates look the same whatever the regional settings: "." as decimal
     // separator, dates dd.MM.yyyy (formatted explicitly wherever they are shown).
     QLocale::setDefault(QLocale::c());
-    // Qt's own buttons, dialogs and menus in Romanian; when the catalogue is not installed they
-    // stay in English and nothing else changes.
+    // Qt's own buttons, dialogs and menus in Romanian, from the program's catalogue and Qt's
+    // where the machine has it.
     static_cast<void>(InstallRomanianTranslations(app));
     QPalette tipPalette = QToolTip::palette();
     tipPalette.setColor(QPalette::ToolTipBase, Qt::white);

@@ -5,8 +5,31 @@
 #include <QLocale>
 #include <QTranslator>
 
+// The catalogue is built into a static library, whose resources are linked in only when named;
+// the macro must stand outside any namespace.
+static void loadProgramResources()
+{
+    Q_INIT_RESOURCE(qt_translations);
+}
+
+namespace {
+
+bool installProgramCatalogue(QCoreApplication &app)
+{
+    loadProgramResources();
+    auto *translator = new QTranslator(&app);
+    if (translator->load(QStringLiteral(":/translations/qt_translations_ro.qm")) &&
+        QCoreApplication::installTranslator(translator))
+        return true;
+    delete translator;
+    return false;
+}
+
+} // namespace
+
 bool InstallRomanianTranslations(QCoreApplication &app)
 {
+    static_cast<void>(installProgramCatalogue(app));
     return InstallRomanianTranslations(app, QLibraryInfo::path(QLibraryInfo::TranslationsPath));
 }
 

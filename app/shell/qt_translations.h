@@ -3,11 +3,12 @@
 class QCoreApplication;
 class QString;
 
-// Installs Qt's own Romanian catalogues (qtbase_ro.qm and the others Qt ships beside it) from
-// Qt's translations folder, so that standard buttons, file dialogs and the menus of text fields
-// speak the clerk's language. Returns whether any was loaded; without them Qt keeps its English
-// texts and the program runs as before.
+// Makes Qt's own texts (standard buttons, file dialogs, the menus of text fields) speak
+// Romanian. The program carries its own catalogue of the texts its windows show; Qt's
+// Romanian catalogues (qt_ro.qm, qtbase_ro.qm), where the machine has them in Qt's
+// translations folder, are installed over it and win where they translate a text too.
+// Returns whether Qt's catalogue was found; the program's own is installed either way.
 bool InstallRomanianTranslations(QCoreApplication &app);
 
-// The same from `folder`, for a folder other than Qt's own.
+// Qt's Romanian catalogue from `folder` alone; false, and nothing installed, when it has none.
 bool InstallRomanianTranslations(QCoreApplication &app, const QString &folder);

@@ -37,10 +37,11 @@ private Q_SLOTS:
     void cleanup() { removeTranslators(); }
     void folderWithoutCatalogueChangesNothing();
     void shippedCatalogueTurnsQtButtonsRomanian();
-    void installedCatalogueTurnsQtButtonsRomanian();
+    void programSpeaksRomanianWithOrWithoutQtCatalogue();
     void calendarNamesMonthsInRomanianWhileFieldKeepsItsFormat();
 };
 
+// A folder without Qt's catalogue installs nothing, so Qt keeps its own texts.
 void QtTranslationsTest::folderWithoutCatalogueChangesNothing()
 {
     QTemporaryDir empty;
@@ -63,16 +64,30 @@ void QtTranslationsTest::shippedCatalogueTurnsQtButtonsRomanian()
     QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Close"), QStringLiteral("Închide"));
 }
 
-void QtTranslationsTest::installedCatalogueTurnsQtButtonsRomanian()
+// The program's own catalogue makes the buttons, the menus of text fields and the file dialog
+// Romanian on a machine without Qt's; Qt's, where installed, is found and goes over it.
+void QtTranslationsTest::programSpeaksRomanianWithOrWithoutQtCatalogue()
 {
-    const QDir qtFolder(QLibraryInfo::path(QLibraryInfo::TranslationsPath));
-    if (qtFolder.entryList({QStringLiteral("qt*_ro.qm")}).isEmpty()) {
-        QVERIFY(!InstallRomanianTranslations(*QCoreApplication::instance()));
-        QCOMPARE(cancelText(), QStringLiteral("Cancel"));
-        QSKIP("Qt's Romanian catalogue is not installed here; the program keeps Qt's English");
+    const bool qtHasRomanian = !QDir(QLibraryInfo::path(QLibraryInfo::TranslationsPath))
+                                    .entryList({QStringLiteral("qt*_ro.qm")})
+                                    .isEmpty();
+    QCOMPARE(InstallRomanianTranslations(*QCoreApplication::instance()), qtHasRomanian);
+    const struct
+    {
+        const char *context;
+        const char *english;
+    } texts[] = {{"QPlatformTheme", "Cancel"}, {"QPlatformTheme", "&Yes"},
+                 {"QLineEdit", "&Copy"},       {"QLineEdit", "Select All"},
+                 {"QFileDialog", "Look in:"},  {"QFileSystemModel", "Date Modified"}};
+    for (const auto &text : texts) {
+        const QString shown = QCoreApplication::translate(text.context, text.english);
+        QVERIFY2(shown != QLatin1String(text.english), text.english);
+        QVERIFY(!shown.isEmpty());
     }
-    QVERIFY(InstallRomanianTranslations(*QCoreApplication::instance()));
-    QVERIFY(cancelText() != QStringLiteral("Cancel"));
+    if (!qtHasRomanian) {
+        QCOMPARE(cancelText(), QStringLiteral("Anulare"));
+        QCOMPARE(QCoreApplication::translate("QLineEdit", "&Paste"), QStringLiteral("&Lipeste"));
+    }
 }
 
 void QtTranslationsTest::calendarNamesMonthsInRomanianWhileFieldKeepsItsFormat()
