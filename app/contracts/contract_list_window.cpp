@@ -221,6 +221,7 @@ TEvidente::TEvidente(ProgramState &state, Feedback &feedback, TAddCon &dialog, Q
     for (QPushButton *button :
          {m_add, m_modify, m_delete, m_detailsButton, m_sheet, m_export, m_close})
         button->installEventFilter(this);
+    m_search->installEventFilter(this);
 
     connect(m_nameFilter, &QComboBox::currentIndexChanged, this, &TEvidente::Filtru);
     connect(m_rolFilter, &QComboBox::currentIndexChanged, this, &TEvidente::Filtru);
@@ -440,6 +441,11 @@ void TEvidente::selectContract(qint64 contractId)
 
 bool TEvidente::eventFilter(QObject *watched, QEvent *event)
 {
+    // Under X11 key bindings the search field claims Ctrl+E (end of line) before any shortcut;
+    // here it stays the export, as everywhere else in the window. End still moves the cursor.
+    if (watched == m_search && event->type() == QEvent::ShortcutOverride &&
+        static_cast<QKeyEvent *>(event)->keyCombination() == (Qt::CTRL | Qt::Key_E))
+        return true;
     if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {

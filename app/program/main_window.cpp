@@ -18,6 +18,15 @@ namespace {
 const QColor kBarColour(0x40, 0x50, 0x6A);
 constexpr int kModeHintWidth = 130;
 constexpr int kStatusBarHeight = 18;
+// The buttons' own look: a platform style lights a hovered button up in a pale colour, under
+// which the white captions could not be read. Hovered and pressed stay shades of the bar.
+const QString kCommandButtonStyle = QStringLiteral(
+    "QToolButton { color: white; background: transparent; border: 1px solid transparent;"
+    " border-radius: 3px; padding: 1px; }"
+    " QToolButton:hover { background: #5b6d8a; border-color: #8da0c0; }"
+    " QToolButton:pressed { background: #2e3a4e; border-color: #8da0c0; }"
+    " QToolButton:focus { border: 1px dotted white; }"
+    " QToolButton:disabled { color: #a0a8b8; }");
 } // namespace
 
 TForm3::TForm3(QWidget *parent)
@@ -130,6 +139,7 @@ QToolButton *TForm3::addButton(const QString &caption, QChar mnemonic, const QSt
     button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     button->setFixedSize(ButtonWidth, ButtonHeight);
     button->setAutoRaise(true);
+    button->setStyleSheet(kCommandButtonStyle);
     // Tab goes along the bar left to right; Space (the button itself) and Enter (keyPressEvent)
     // run the focused command.
     button->setFocusPolicy(Qt::StrongFocus);

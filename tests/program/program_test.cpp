@@ -620,6 +620,16 @@ private Q_SLOTS:
             reached.append(focused->accessibleName());
         }
         QCOMPARE(reached, captions);
+        if (qEnvironmentVariableIsSet("TARVELO_SCREENSHOTS")) {
+            // "Rapoarte" hovered while "Iesire" has the focus: both captions must stay readable.
+            QToolButton *hovered = bar.button(QStringLiteral("Rapoarte"));
+            QTest::mouseMove(hovered);
+            hovered->setAttribute(Qt::WA_UnderMouse, true);
+            hovered->update();
+            bar.grab().save(qEnvironmentVariable("TARVELO_SCREENSHOTS") +
+                            QStringLiteral("/command_bar_keyboard.png"));
+            hovered->setAttribute(Qt::WA_UnderMouse, false);
+        }
 
         bar.button(QStringLiteral("Contracte / Incasari"))->setFocus();
         QTest::keyClick(bar.button(QStringLiteral("Contracte / Incasari")), Qt::Key_Return);
