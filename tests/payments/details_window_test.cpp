@@ -79,6 +79,8 @@ private Q_SLOTS:
     void dialogOpensFresh();
     void dialogAmountBalloons_data();
     void dialogAmountBalloons();
+    void dialogButtonTakesEnter_data();
+    void dialogButtonTakesEnter();
 
     void showsContractAsOfDay();
     void asOfDateMovesAndStays();
@@ -89,6 +91,36 @@ private Q_SLOTS:
     void openingHighlightsWhatIsActedOn();
     void asOfDateTyped();
 };
+
+void DetailsWindowTest::dialogButtonTakesEnter_data()
+{
+    QTest::addColumn<bool>("onSave");
+    QTest::newRow("Enter on Memoreaza saves") << true;
+    QTest::newRow("Enter on Renunt cancels") << false;
+}
+
+void DetailsWindowTest::dialogButtonTakesEnter()
+{
+    QFETCH(bool, onSave);
+    ScriptedFeedback feedback;
+    TAddChitanta dialog(feedback);
+    bool closedByKey = false;
+    QTimer::singleShot(0, [&] {
+        dialog.Total()->clear();
+        QTest::keyClicks(dialog.Total(), QStringLiteral("150"));
+        QPushButton *button = onSave ? dialog.saveButton() : dialog.cancelButton();
+        button->setFocus();
+        QTest::keyClick(button, Qt::Key_Return);
+        closedByKey = !dialog.isVisible();
+        if (dialog.isVisible())
+            dialog.reject();
+    });
+    const auto input = dialog.Execute(day("10.05.2016"), Amount(2400), 58);
+    QVERIFY(closedByKey);
+    QCOMPARE(input.has_value(), onSave);
+    if (input)
+        QCOMPARE(input->amount, Amount(150));
+}
 
 void DetailsWindowTest::dialogOpensFresh()
 {
