@@ -1,6 +1,7 @@
 #include "program/main_window.h"
 
 #include "program/command_icons.h"
+#include "program/help_window.h"
 
 #include <QApplication>
 #include <QDir>
@@ -77,6 +78,7 @@ TForm3::TForm3(QWidget *parent)
     m_backupAction = m_utilitiesMenu->addAction(QStringLiteral("Salvare / Incarcare baza de date"));
     m_suggestionAction = m_utilitiesMenu->addAction(QStringLiteral("Condica de sugestii"));
     m_historyAction = m_utilitiesMenu->addAction(QStringLiteral("Istoricul modificarii datelor"));
+    m_guideAction = m_utilitiesMenu->addAction(QStringLiteral("Ajutor"));
 
     connect(m_contracts, &QToolButton::clicked, this, [this] {
         if (m_commands.checkLocality)
@@ -100,6 +102,7 @@ TForm3::TForm3(QWidget *parent)
     connect(m_backupAction, &QAction::triggered, this, &TForm3::openBackupWindow);
     connect(m_suggestionAction, &QAction::triggered, this, [this] { m_commands.sendSuggestion(); });
     connect(m_historyAction, &QAction::triggered, this, [this] { m_commands.showHistory(); });
+    connect(m_guideAction, &QAction::triggered, this, &TForm3::showGuide);
 
     m_statusBar = new QStatusBar(this);
     m_statusBar->setSizeGripEnabled(false);
@@ -206,6 +209,15 @@ void TForm3::endAtOnce()
 void TForm3::dropMenu(QToolButton *button, QMenu *menu)
 {
     menu->popup(button->mapToGlobal(QPoint(0, button->height())));
+}
+
+TForm3::~TForm3() = default;
+
+void TForm3::showGuide()
+{
+    if (!m_guide)
+        m_guide = std::make_unique<HelpWindow>();
+    m_guide->exec();
 }
 
 void TForm3::openBackupWindow()

@@ -2,7 +2,9 @@
 
 #include <QDialog>
 #include <functional>
+#include <memory>
 
+class HelpWindow;
 class QLabel;
 class QMenu;
 class QStatusBar;
@@ -37,6 +39,7 @@ public:
     static constexpr int ButtonHeight = 76;
 
     explicit TForm3(QWidget *parent = nullptr);
+    ~TForm3() override;
 
     void setCommands(MainWindowCommands commands);
     void setWorkingModeText(const QString &text);
@@ -74,6 +77,7 @@ private:
     void dropMenu(QToolButton *button, QMenu *menu);
     void openBackupWindow();
     void removeHelpDocuments() const;
+    void showGuide();
 
     MainWindowCommands m_commands;
     QToolButton *m_contracts = nullptr;
@@ -88,6 +92,8 @@ private:
     QAction *m_backupAction = nullptr;
     QAction *m_suggestionAction = nullptr;
     QAction *m_historyAction = nullptr;
+    QAction *m_guideAction = nullptr;
+    std::unique_ptr<HelpWindow> m_guide; // made on first use
     QStatusBar *m_statusBar = nullptr;
     QLabel *m_modeLabel = nullptr;
     QString m_programDir;
