@@ -4,9 +4,9 @@
 #include <QApplication>
 #include <QMenu>
 #include <QPushButton>
-#include <QTimer>
 #include <QTest>
 #include <QTextBrowser>
+#include <QTimer>
 
 class HelpWindowTest : public QObject
 {
@@ -17,9 +17,9 @@ private Q_SLOTS:
     void guideCoversTheFirstStepsAndKeys_data()
     {
         QTest::addColumn<QString>("topic");
-        for (const char *topic : {"Modul administrator", "Primaria", "Primul contract",
-                                  "O incasare", "Chitanta", "Rapoarte", "Salvarea datelor",
-                                  "Taste", "F1", "F2", "Esc", "Insert", "Cauta"})
+        for (const char *topic :
+             {"Modul administrator", "Primaria", "Primul contract", "O incasare", "Chitanta",
+              "Rapoarte", "Salvarea datelor", "Taste", "F1", "F2", "Esc", "Insert", "Cauta"})
             QTest::newRow(topic) << QString::fromLatin1(topic);
     }
     void guideCoversTheFirstStepsAndKeys()
