@@ -160,6 +160,12 @@ ReportTable RegisterTable(const QList<RegisterLine> &lines)
     return table;
 }
 
+QStringList RegisterDocumentTypes()
+{
+    return {kAnyDocumentType, QStringLiteral("Chitanta"), QStringLiteral("Ordin de plata"),
+            QStringLiteral("Nota contabila")};
+}
+
 QString RegisterPeriodText(DayNumber first, DayNumber last)
 {
     return QStringLiteral("in perioada ") + DayText(first) + QStringLiteral(" - ") + DayText(last);

@@ -6,6 +6,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 struct ProgramState;
@@ -13,6 +14,9 @@ class Feedback;
 
 // The document type that stands for any type in the period dialog.
 inline const QString kAnyDocumentType = QStringLiteral("* indiferent *");
+
+// The choices of the period dialog's document type, kAnyDocumentType first.
+QStringList RegisterDocumentTypes();
 
 // One payment row of the register: the part of a payment that reached one installment,
 // with the holder of its contract.

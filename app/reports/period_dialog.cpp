@@ -36,8 +36,7 @@ TPerSelRap1::TPerSelRap1(const QDate &startDay, Feedback &feedback, QWidget *par
     Data1 = dateField(startDay, QStringLiteral("Data1"), feedback, this);
     DocJus = new QComboBox(this);
     DocJus->setObjectName(QStringLiteral("DocJus"));
-    DocJus->addItems({kAnyDocumentType, QStringLiteral("Chitanta"),
-                      QStringLiteral("Ordin de plata"), QStringLiteral("Nota contabila")});
+    DocJus->addItems(RegisterDocumentTypes());
     DocJus->setCurrentIndex(0);
 
     auto *form = new QFormLayout;

@@ -218,16 +218,32 @@ MigrationResult MigrateTables(const QString &dataDir)
     return result;
 }
 
-void DeployFiles(const Places &places)
+namespace {
+
+void deployInto(const QString &dir, bool programFiles)
 {
     initDeployResources();
     for (const DeployedFile &file : kDeployedFiles) {
+        if (file.intoProgramDir != programFiles)
+            continue;
         const QString name = QString::fromLatin1(file.resource);
-        const QString dir = file.intoProgramDir ? places.programDir : places.dataDir;
         const QString target = ResolveNoCase(dir, name);
         if (!QFileInfo::exists(target))
             writeResource(QStringLiteral(":/deploy/") + name, target);
     }
+}
+
+} // namespace
+
+void DeployFiles(const Places &places)
+{
+    deployInto(places.programDir, true);
+    DeployTemplates(places.dataDir);
+}
+
+void DeployTemplates(const QString &dataDir)
+{
+    deployInto(dataDir, false);
 }
 
 qint64 WeekNumber(const QDateTime &now)

@@ -78,6 +78,9 @@ struct MigrationResult
 // it lacks.
 [[nodiscard]] MigrationResult MigrateTables(const QString &dataDir);
 void DeployFiles(const Places &places);
+// The data directory's part of DeployFiles: the templates, without the program's icon, for
+// work on a data directory that has no program beside it.
+void DeployTemplates(const QString &dataDir);
 // Packs the core tables once a week (weeks change on Saturday at midnight).
 QStringList WeeklyPack(const QString &dataDir, const Clock &clock, StartupObserver &observer);
 qint64 WeekNumber(const QDateTime &now);
