@@ -1,0 +1,99 @@
+#include "data_folder.h"
+
+#include "admin/backup_recovery.h"
+#include "cli_failure.h"
+#include "core/feedback.h"
+#include "platform/file_lock.h"
+#include "platform/machine_paths.h"
+#include "platform/user_identity.h"
+#include "storage/startup_steps.h"
+#include "storage/storage_error.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFileInfo>
+#include <QThread>
+
+namespace {
+
+constexpr int kLockRetryMs = 200;
+
+// The next file of `files` that another program holds for writing; empty when none is.
+QString heldFile(const QStringList &files, QString *why)
+{
+    for (const QString &file : files) {
+        LockedFile probe;
+        // Shared, without waiting: a reader of another workstation does not stop us, a writer
+        // or a pack does.
+        if (!probe.open(file, QIODevice::ReadOnly, LockKind::Shared, false) &&
+            probe.lockRefused()) {
+            *why = probe.errorString();
+            return file;
+        }
+    }
+    return {};
+}
+
+} // namespace
+
+void WaitForFreeTables(const QString &dataDir, int waitSeconds)
+{
+    QStringList files;
+    for (const QString &name : DatabaseFiles()) {
+        const QString path = ResolveNoCase(dataDir, name);
+        if (QFileInfo(path).isFile())
+            files.append(path);
+    }
+    const QDeadlineTimer deadline(qint64(waitSeconds) * 1000);
+    QString why;
+    while (!heldFile(files, &why).isEmpty()) {
+        if (deadline.hasExpired())
+            throw WorkFailed(why);
+        QThread::msleep(kLockRetryMs);
+    }
+}
+
+DataFolder::DataFolder(const QString &folder, const Clock &clock, Feedback &feedback,
+                       int waitSeconds)
+    : m_state(clock)
+{
+    const QFileInfo info(folder);
+    if (!info.isDir())
+        throw WorkFailed(QStringLiteral("Directorul de date %1 nu exista!")
+                             .arg(QDir::toNativeSeparators(folder)));
+    const QString dataDir = QDir::cleanPath(info.absoluteFilePath());
+    Places &places = m_state.places;
+    places.dataDir = dataDir;
+    places.nonNetworkDataDir = dataDir;
+    places.programDir = QFileInfo(dataDir).absolutePath();
+    places.machineDir = MachineDirectory();
+    m_state.userIdentity = UserIdentity();
+    if (!QDir().mkpath(places.machineDir))
+        throw WorkFailed(QStringLiteral("Nu pot crea directorul %1.")
+                             .arg(QDir::toNativeSeparators(places.machineDir)));
+
+    try {
+        const RestoreRecovery recovery = RecoverInterruptedRestore(places.programDir);
+        if (recovery.outcome == RestoreRecovery::Failed)
+            throw WorkFailed(recovery.text);
+        if (recovery.outcome == RestoreRecovery::Undone)
+            feedback.mesaj(kRestoreRecoveryHeading, recovery.text, Feedback::Ok,
+                           MessageKind::Warning);
+        RemoveTempLeftovers(places);
+        WaitForFreeTables(dataDir, waitSeconds);
+        CreateMissingTables(dataDir);
+        DeployTemplates(dataDir);
+        // Before anything draws an id: counters that a lost settings file put below the ids
+        // in use, as at the program's start.
+        RaiseCountersToIdsInUse(dataDir);
+    } catch (const StorageError &error) {
+        throw WorkFailed(error.message());
+    }
+}
+
+std::unique_ptr<Clock> CommandClock(const QDate &day)
+{
+    if (!day.isValid())
+        return std::make_unique<SystemClock>();
+    return std::make_unique<FixedClock>(QDateTime(day, QTime::currentTime()));
+}

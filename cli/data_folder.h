@@ -1,0 +1,36 @@
+#pragma once
+
+#include "storage/program_state.h"
+
+#include <memory>
+
+class Feedback;
+
+// A data folder opened for one command, prepared as the program's start prepares its data:
+// a restore that was cut short is undone, the copies a killed run left in the temporary folder
+// are removed, the tables and templates missing are written, and the id counters are raised
+// above the ids in use. The folder is the data directory; the folder that holds it takes the
+// place of the program's directory (DataBAK and the restore's journal go there, as beside a
+// program's own Data). The machine directory is this user's, shared with the windows of the
+// program on this computer, whose temporary folders are held by the same locks.
+class DataFolder
+{
+public:
+    // `waitSeconds`: how long a table that another program holds may keep the opening
+    // waiting before it gives up. Throws CliFailure when the folder cannot be worked on.
+    DataFolder(const QString &folder, const Clock &clock, Feedback &feedback, int waitSeconds);
+
+    ProgramState &state() { return m_state; }
+    const Places &places() const { return m_state.places; }
+
+private:
+    ProgramState m_state;
+};
+
+// Waits, up to `waitSeconds`, until no other program holds a table or the settings file of
+// `dataDir` for writing. Throws a CliFailure naming the file still held at the end.
+void WaitForFreeTables(const QString &dataDir, int waitSeconds);
+
+// The clock of a command: the system's, or the day given by --date at the system's time of
+// day, so that a report "as of" a day reads exactly as the windows make it on that day.
+std::unique_ptr<Clock> CommandClock(const QDate &day);

@@ -1,0 +1,80 @@
+#include "report_destination.h"
+
+#include "cli_failure.h"
+#include "storage/storage_error.h"
+#include "terminal_feedback.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+
+namespace {
+
+constexpr qint64 kCopyChunk = 1 << 20;
+
+const QString kReportFailedText = QStringLiteral("Raportul nu poate fi realizat!");
+
+// Copies `from` to `to` through a file written aside; the reason it could not, or empty.
+QString copyInPlace(const QString &from, const QString &to)
+{
+    QFile source(from);
+    if (!source.open(QIODevice::ReadOnly))
+        return QStringLiteral("Nu pot citi fisierul %1: %2")
+            .arg(QDir::toNativeSeparators(from), source.errorString());
+    QSaveFile target(to);
+    if (!target.open(QIODevice::WriteOnly))
+        return QStringLiteral("Nu pot scrie fisierul %1: %2")
+            .arg(QDir::toNativeSeparators(to), target.errorString());
+    while (!source.atEnd()) {
+        const QByteArray chunk = source.read(kCopyChunk);
+        if (chunk.isEmpty() || target.write(chunk) != chunk.size()) {
+            target.cancelWriting();
+            return QStringLiteral("Nu pot scrie fisierul %1: %2")
+                .arg(QDir::toNativeSeparators(to), target.errorString());
+        }
+    }
+    if (!target.commit())
+        return QStringLiteral("Nu pot scrie fisierul %1: %2")
+            .arg(QDir::toNativeSeparators(to), target.errorString());
+    return {};
+}
+
+} // namespace
+
+ReportDestination::ReportDestination(QString out) : m_out(std::move(out))
+{
+}
+
+ReportDestination::~ReportDestination()
+{
+    if (!m_produced.isEmpty())
+        QFile::remove(m_produced);
+}
+
+TExportXLSModel::Opener ReportDestination::opener()
+{
+    return [this](const QString &path) { m_produced = path; };
+}
+
+void ReportDestination::deliver(const TerminalFeedback &feedback)
+{
+    if (m_produced.isEmpty()) {
+        // Without an error the logic found no free report name in the temporary folder.
+        throw WorkFailed(feedback.lastError().isEmpty() ? kReportFailedText : feedback.lastError());
+    }
+    const QString why = copyInPlace(m_produced, m_out);
+    QFile::remove(m_produced);
+    m_produced.clear();
+    if (!why.isEmpty())
+        throw WorkFailed(kReportFailedText + QLatin1Char(' ') + why);
+}
+
+void RunReport(TExportXLSModel &filler, const std::function<void()> &work)
+{
+    try {
+        work();
+    } catch (const StorageError &error) {
+        filler.close();
+        throw WorkFailed(error.message());
+    }
+}

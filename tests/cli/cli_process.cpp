@@ -1,0 +1,29 @@
+#include "cli_process.h"
+
+#include <QProcess>
+#include <QProcessEnvironment>
+
+QStringList CliRun::errorLines() const
+{
+    return err.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+CliRun RunCli(const QStringList &arguments, const QString &machineHome, int timeoutMs)
+{
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    // The machine directory is <generic data location>/Tarvelo, which follows XDG_DATA_HOME.
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), machineHome);
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(TARVELO_CLI_PATH), arguments);
+    CliRun run;
+    run.finished = process.waitForFinished(timeoutMs);
+    if (!run.finished) {
+        process.kill();
+        process.waitForFinished();
+    }
+    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.out = QString::fromUtf8(process.readAllStandardOutput());
+    run.err = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
