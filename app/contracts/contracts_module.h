@@ -5,6 +5,7 @@
 #include <memory>
 
 class Feedback;
+class ImportWindow;
 class TAddCon;
 struct ProgramState;
 
@@ -21,6 +22,9 @@ public:
 
     // "Contracte / Incasari": the contract list, modally.
     void OpenContractList();
+    // "Import contracte": contracts moved in from a spreadsheet, modally. The contract list, when
+    // shown, is read again once contracts were added.
+    void OpenContractImport();
 
     // What "Detalii / Incasari" (Enter, a double click) opens for the selected contract; the
     // payments give it. The list is hidden while it runs and read again afterwards.
@@ -32,7 +36,10 @@ public:
     TAddCon &contractDialog() { return *m_dialog; }
 
 private:
+    ProgramState &m_state;
+    Feedback &m_feedback;
     // The list holds a reference to the dialog, so the dialog is declared first and goes last.
     std::unique_ptr<TAddCon> m_dialog;
     std::unique_ptr<TEvidente> m_list;
+    std::unique_ptr<ImportWindow> m_import; // made on first use
 };

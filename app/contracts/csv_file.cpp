@@ -9,67 +9,23 @@ bool isLineBreak(QChar c)
     return c == u'\n' || c == u'\r';
 }
 
-// A spreadsheet set to a decimal comma saves with semicolons; its header line tells which
-// one this file uses, as a header name holds neither.
-QChar detectSeparator(const QString &text)
+// Reads the record that starts at `at` into `record` and leaves `at` past its line break.
+// False, with `error` set, for a file that cannot be read on from there.
+bool readRecord(const QString &text, qsizetype &at, QChar separator, int row, QStringList &record,
+                QString *error)
 {
-    qsizetype commas = 0;
-    qsizetype semicolons = 0;
-    bool quoted = false;
-    for (const QChar c : text) {
-        if (c == u'"') {
-            quoted = !quoted; // "" inside quotes flips twice and leaves the state as it was
-        } else if (!quoted) {
-            if (isLineBreak(c))
-                break;
-            if (c == u',')
-                ++commas;
-            else if (c == u';')
-                ++semicolons;
-        }
-    }
-    return semicolons > commas ? QChar(u';') : QChar(u',');
-}
-
-} // namespace
-
-std::optional<CsvFile> ReadCsv(const QByteArray &bytes, QString *error)
-{
-    const auto fail = [error](const QString &text) -> std::optional<CsvFile> {
-        if (error)
-            *error = text;
-        return std::nullopt;
-    };
-
-    QByteArrayView body(bytes);
-    if (body.startsWith("\xEF\xBB\xBF"))
-        body = body.sliced(3);
-    QStringDecoder decoder(QStringConverter::Utf8);
-    const QString text = decoder.decode(body);
-    if (decoder.hasError())
-        return fail(QStringLiteral("Fisierul nu este text UTF-8. Salvati-l din foaia de calcul ca "
-                                   "\"CSV UTF-8\"."));
-
-    CsvFile file;
-    if (text.isEmpty())
-        return file;
-    const QChar separator = detectSeparator(text);
-    file.separator = separator;
-
     const qsizetype size = text.size();
-    qsizetype at = 0;
-    int row = 1;
-    QStringList record;
+    record.clear();
     for (;;) {
         QString field;
         if (at < size && text[at] == u'"') {
-            const int openedIn = row;
             ++at;
             for (;;) {
-                if (at >= size)
-                    return fail(QStringLiteral("Ghilimelele deschise in randul %1 nu se mai "
-                                               "inchid.")
-                                    .arg(openedIn));
+                if (at >= size) {
+                    *error = QStringLiteral("Ghilimelele deschise in randul %1 nu se mai inchid.")
+                                 .arg(row);
+                    return false;
+                }
                 const QChar c = text[at++];
                 if (c != u'"') {
                     field.append(c);
@@ -80,12 +36,16 @@ std::optional<CsvFile> ReadCsv(const QByteArray &bytes, QString *error)
                     break;
                 }
             }
-            if (at < size && text[at] != separator && !isLineBreak(text[at]))
-                return fail(QStringLiteral("Randul %1: dupa ghilimelele de inchidere urmeaza "
-                                           "altceva decat separatorul \"%2\".")
-                                .arg(row)
-                                .arg(separator));
+            if (at < size && text[at] != separator && !isLineBreak(text[at])) {
+                *error = QStringLiteral("Randul %1: dupa ghilimelele de inchidere urmeaza altceva "
+                                        "decat separatorul \"%2\".")
+                             .arg(row)
+                             .arg(separator);
+                return false;
+            }
         } else {
+            // A quote inside a field that did not open with one is part of the text, as
+            // spreadsheets read it.
             const qsizetype start = at;
             while (at < size && text[at] != separator && !isLineBreak(text[at]))
                 ++at;
@@ -93,20 +53,60 @@ std::optional<CsvFile> ReadCsv(const QByteArray &bytes, QString *error)
         }
         record.append(field);
 
-        if (at >= size) {
-            file.records.append(record);
-            break;
-        }
+        if (at >= size)
+            return true;
         const QChar ended = text[at++];
         if (ended == separator)
             continue;
         if (ended == u'\r' && at < size && text[at] == u'\n')
             ++at;
+        return true;
+    }
+}
+
+// A spreadsheet set to a decimal comma saves with semicolons; the header record tells which
+// one this file uses, read both ways exactly as the records will be read. Semicolons win only
+// when they split the header into more names than commas do.
+QChar detectSeparator(const QString &text)
+{
+    const auto headerFields = [&text](QChar separator) {
+        qsizetype at = 0;
+        QStringList record;
+        QString ignored;
+        return readRecord(text, at, separator, 1, record, &ignored) ? record.size() : 0;
+    };
+    const qsizetype bySemicolons = headerFields(u';');
+    return bySemicolons >= 2 && bySemicolons > headerFields(u',') ? QChar(u';') : QChar(u',');
+}
+
+} // namespace
+
+std::optional<CsvFile> ReadCsv(const QByteArray &bytes, QString *error)
+{
+    QString ignored;
+    QString &reason = error ? *error : ignored;
+
+    QByteArrayView body(bytes);
+    if (body.startsWith("\xEF\xBB\xBF"))
+        body = body.sliced(3);
+    QStringDecoder decoder(QStringConverter::Utf8);
+    const QString text = decoder.decode(body);
+    if (decoder.hasError()) {
+        reason = QStringLiteral("Fisierul nu este text UTF-8. Salvati-l din foaia de calcul ca "
+                                "\"CSV UTF-8\".");
+        return std::nullopt;
+    }
+
+    CsvFile file;
+    if (text.isEmpty())
+        return file;
+    file.separator = detectSeparator(text);
+    qsizetype at = 0;
+    QStringList record;
+    while (at < text.size()) {
+        if (!readRecord(text, at, file.separator, int(file.records.size() + 1), record, &reason))
+            return std::nullopt;
         file.records.append(record);
-        record.clear();
-        ++row;
-        if (at >= size)
-            break;
     }
     return file;
 }

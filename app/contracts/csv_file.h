@@ -15,7 +15,8 @@ struct CsvFile
     // whatever line breaks its quoted fields hold. An empty line is a record of one empty field;
     // the line break that ends the last record makes no record of its own.
     QList<QStringList> records;
-    // ';' when the first record holds more semicolons than commas outside quotes, else ','.
+    // ';' when the first record, read with semicolons, has more fields (two at least) than read
+    // with commas; else ','.
     QChar separator = u',';
 };
 

@@ -76,6 +76,7 @@ TForm3::TForm3(QWidget *parent)
     m_debtsAction = m_reportsMenu->addAction(QStringLiteral("Lista Datorii"));
     m_utilitiesMenu = new QMenu(this);
     m_backupAction = m_utilitiesMenu->addAction(QStringLiteral("Salvare / Incarcare baza de date"));
+    m_importAction = m_utilitiesMenu->addAction(QStringLiteral("Import contracte"));
     m_suggestionAction = m_utilitiesMenu->addAction(QStringLiteral("Condica de sugestii"));
     m_historyAction = m_utilitiesMenu->addAction(QStringLiteral("Istoricul modificarii datelor"));
     m_guideAction = m_utilitiesMenu->addAction(QStringLiteral("Ajutor"));
@@ -102,6 +103,7 @@ TForm3::TForm3(QWidget *parent)
     connect(m_backupAction, &QAction::triggered, this, &TForm3::openBackupWindow);
     connect(m_suggestionAction, &QAction::triggered, this, [this] { m_commands.sendSuggestion(); });
     connect(m_historyAction, &QAction::triggered, this, [this] { m_commands.showHistory(); });
+    connect(m_importAction, &QAction::triggered, this, [this] { m_commands.importContracts(); });
     connect(m_guideAction, &QAction::triggered, this, &TForm3::showGuide);
 
     m_statusBar = new QStatusBar(this);
@@ -157,6 +159,7 @@ void TForm3::setCommands(MainWindowCommands commands)
     m_backupAction->setEnabled(bool(m_commands.backupWindow));
     m_suggestionAction->setEnabled(bool(m_commands.sendSuggestion));
     m_historyAction->setEnabled(bool(m_commands.showHistory));
+    m_importAction->setEnabled(bool(m_commands.importContracts));
 }
 
 void TForm3::setWorkingModeText(const QString &text)

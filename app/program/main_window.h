@@ -21,6 +21,7 @@ struct MainWindowCommands
     std::function<bool()> backupWindow;     // true when a restore replaced the data
     std::function<void()> sendSuggestion;   // "Condica de sugestii"
     std::function<void()> showHistory;      // "Istoricul modificarii datelor"
+    std::function<void()> importContracts;  // "Import contracte"
     std::function<void()> administration;   // "Administrare": the password check or the window
     // The closing questions (asked only while the working commands are shown); true when the
     // user chose to save a backup at exit.
@@ -92,6 +93,7 @@ private:
     QAction *m_backupAction = nullptr;
     QAction *m_suggestionAction = nullptr;
     QAction *m_historyAction = nullptr;
+    QAction *m_importAction = nullptr;
     QAction *m_guideAction = nullptr;
     std::unique_ptr<HelpWindow> m_guide; // made on first use
     QStatusBar *m_statusBar = nullptr;

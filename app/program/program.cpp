@@ -64,6 +64,7 @@ MainWindowCommands Program::moduleCommands()
     MainWindowCommands commands;
     commands.checkLocality = [this] { m_administration.CheckLocality(); };
     commands.openContractList = [this] { m_contracts.OpenContractList(); };
+    commands.importContracts = [this] { m_contracts.OpenContractImport(); };
     commands.paymentsRegister = [this] { m_reports.PaymentsRegister(); };
     commands.debtsList = [this] { m_reports.DebtsList(); };
     commands.backupWindow = [this] { return m_backups.showBackupWindow(); };
