@@ -156,5 +156,13 @@ int main(int argc, char **argv)
     put(QStringLiteral("fuzz_suggestion_answer"), QStringLiteral("delivered.txt"),
         "<html><body>\r\nSUC\r\nCES\r\n</body></html>\r\n");
     put(QStringLiteral("fuzz_suggestion_answer"), QStringLiteral("refused.txt"), "EROARE\n");
+
+    put(QStringLiteral("fuzz_csv_file"), QStringLiteral("contracts.csv"),
+        "\xEF\xBB\xBFNRCON,DATACON,NUME,CNP,ADRESA,RATA,NRRATE,OBS\r\n"
+        "101,15.01.2024,POPESCU ION,1800101221144,\"STR. MARE, NR. 1\",1000,3,\r\n"
+        "102,20.01.2024,IONESCU MARIA,2850312123459,STR. MICA 2,500,2,\"zice \"\"da\"\"\nsi "
+        "pleaca\"\r\n");
+    put(QStringLiteral("fuzz_csv_file"), QStringLiteral("semicolons.csv"),
+        "Nr;Nume titular;Suprafata\n7;\"POP; ANA\";120,5\n\n;;\n");
     return 0;
 }

@@ -28,7 +28,7 @@ while (($# > 0)); do
 done
 
 all=(fuzz_dbf_table fuzz_settings_file fuzz_archive fuzz_xls_template fuzz_rtf_receipt
-     fuzz_update_list fuzz_suggestion_answer)
+     fuzz_update_list fuzz_suggestion_answer fuzz_csv_file)
 ((${#targets[@]} > 0)) || targets=("${all[@]}")
 
 locked=()
