@@ -9,7 +9,8 @@
     COMMAND("report payments", "borderoul incasarilor dintr-o perioada (Incas.xls)", RunReportPayments) \
     COMMAND("report sheet", "fisa de calcul a unui contract (FisaCalcul.xls)", RunReportSheet) \
     COMMAND("backup", "salveaza o copie a datelor intr-o arhiva .tvl", RunBackup) \
-    COMMAND("restore", "inlocuieste datele cu cele dintr-o arhiva .tvl", RunRestore)
+    COMMAND("restore", "inlocuieste datele cu cele dintr-o arhiva .tvl", RunRestore) \
+    COMMAND("import contracts", "aduce contracte dintr-o foaie de calcul (.csv, .xls)", RunImportContracts)
 // clang-format on
 
 #define TARVELO_DECLARE_CLI_COMMAND(words, help, function) int function(const QStringList &);
