@@ -51,23 +51,24 @@ int RunBackup(const QStringList &arguments)
 
     const SystemClock clock;
     TerminalFeedback feedback(options.isSet(kYesOption));
-    DataFolder data(folder, clock, feedback, options.waitSeconds());
     const QString path = archivePath(out, clock.today());
     const QString native = QDir::toNativeSeparators(path);
+    // Asked before the data folder is opened: a refusal touches nothing.
+    const bool replacing = QFileInfo::exists(path);
+    if (replacing && feedback.mesaj(QStringLiteral("Atentionare"),
+                                    QStringLiteral("Vreti sa inlocuiti salvarea %1?").arg(native),
+                                    Feedback::Yes | Feedback::No | Feedback::DefaultNo,
+                                    MessageKind::Warning) != Answer::Yes)
+        throw UsageError(
+            QStringLiteral("Salvarea %1 exista; adaugati --yes pentru a o inlocui.").arg(native));
 
+    DataFolder data(folder, clock, feedback, options.waitSeconds());
     if (const QString problem = ManualSaveProblem(data.places(), path); !problem.isEmpty())
         throw WorkFailed(problem);
-    if (QFileInfo::exists(path)) {
-        if (feedback.mesaj(QStringLiteral("Atentionare"),
-                           QStringLiteral("Vreti sa inlocuiti salvarea %1?").arg(native),
-                           Feedback::Yes | Feedback::No | Feedback::DefaultNo,
-                           MessageKind::Warning) != Answer::Yes)
-            throw UsageError(QStringLiteral("Salvarea %1 exista; adaugati --yes pentru a o "
-                                            "inlocui.")
-                                 .arg(native));
-        if (!CanReplaceFile(path))
-            throw WorkFailed(QStringLiteral("Fisierul %1 nu poate fi sters?").arg(native));
-    }
+    // The old archive is replaced only once the new one is complete; it must merely be
+    // replaceable.
+    if (replacing && !CanReplaceFile(path))
+        throw WorkFailed(QStringLiteral("Fisierul %1 nu poate fi sters?").arg(native));
     if (const QString error = WriteDataArchive(data.places(), path, feedback); !error.isEmpty())
         throw WorkFailed(error);
 

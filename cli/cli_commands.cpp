@@ -8,6 +8,8 @@
     COMMAND("report debts", "lista datoriilor la o data (Datorii.xls)", RunReportDebts) \
     COMMAND("report payments", "borderoul incasarilor dintr-o perioada (Incas.xls)", RunReportPayments) \
     COMMAND("report sheet", "fisa de calcul a unui contract (FisaCalcul.xls)", RunReportSheet) \
+    COMMAND("export", "scrie o tabela a datelor intr-un fisier CSV sau XLS", RunExport) \
+    COMMAND("check", "verifica tabelele si contoarele datelor (inaintea unei salvari)", RunCheck) \
     COMMAND("backup", "salveaza o copie a datelor intr-o arhiva .tvl", RunBackup) \
     COMMAND("restore", "inlocuieste datele cu cele dintr-o arhiva .tvl", RunRestore) \
     COMMAND("import contracts", "aduce contracte dintr-o foaie de calcul (.csv, .xls)", RunImportContracts)

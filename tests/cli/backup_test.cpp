@@ -1,0 +1,250 @@
+#include "admin/archive.h"
+#include "admin/backup.h"
+#include "cli_process.h"
+#include "platform/file_lock.h"
+#include "report_fixture.h"
+#include "scripted_feedback.h"
+#include "storage/settings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+// Backups and restores of tarvelo-cli: archives the windows' logic reads, restores that give
+// the tables back byte for byte and keep the previous data in DataBAK, and old archives removed
+// only once a new one is whole.
+
+namespace {
+
+// Every file of a folder with its bytes.
+QMap<QString, QByteArray> folderContents(const QString &folder)
+{
+    QMap<QString, QByteArray> contents;
+    for (const QFileInfo &entry : QDir(folder).entryInfoList(QDir::Files)) {
+        QFile file(entry.absoluteFilePath());
+        if (file.open(QIODevice::ReadOnly))
+            contents.insert(entry.fileName(), file.readAll());
+    }
+    return contents;
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+// A council with a few rows in every table the reports read.
+void addCouncil(ReportFixture &f)
+{
+    using F = ReportFixture;
+    f.addPenaltyRate(F::day(1, 1, 2010), 0.1);
+    f.addContract(1, QStringLiteral("Ţăran Ştefan"), "1700101123456", "R-17");
+    f.addContract(2, QStringLiteral("Alexe Maria"), "2800202123456", "0012");
+    f.addInstallment(1, F::day(1, 3, 2023), F::day(1, 4, 2023), F::day(1, 4, 2023), 1200, 200, 0);
+    f.addInstallment(2, F::day(1, 3, 2024), F::day(1, 4, 2024), F::day(2, 4, 2024), 450, 500, 9);
+    f.addPayment(1, 1, QStringLiteral("Chitanta"), F::day(1, 3, 2024), 5, 500, 10);
+}
+
+// Sets a file's time of change, the order --keep goes by.
+void setModified(const QString &path, const QDateTime &when)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.setFileTime(when, QFileDevice::FileModificationTime));
+}
+
+} // namespace
+
+class CliBackupTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void backupRestoredGivesTheTablesBackByteForByte();
+    void backupIsAnArchiveTheWindowsOpen();
+    void backupIntoAFolderTakesTheAutomaticBackupsName();
+    void backupReplacesAnArchiveOnlyWithYes();
+    void keepRemovesTheOldestArchives();
+    void keepRemovesNothingWhenTheBackupFails();
+    void failedRestoreLeavesTheDataAsTheyWere_data();
+    void failedRestoreLeavesTheDataAsTheyWere();
+};
+
+void CliBackupTest::backupRestoredGivesTheTablesBackByteForByte()
+{
+    ReportFixture f;
+    addCouncil(f);
+    const QString data = f.state.places.dataDir;
+    const QString machine = f.dir.filePath(QStringLiteral("cli-machine"));
+    const QString archive = f.dir.filePath(QStringLiteral("noaptea.tvl"));
+    CliRun run = RunCli({"backup", "--data", data, "--out", archive}, machine);
+    QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+    QCOMPARE(run.err, QString());
+    const QMap<QString, QByteArray> saved = folderContents(data);
+    QVERIFY(saved.contains(QStringLiteral("Contract.DBF")));
+    QVERIFY(saved.contains(QStringLiteral("TVLO.set")));
+
+    // A day's work after the backup.
+    f.addContract(3, QStringLiteral("Bîrlea Ion"), "", "9");
+    f.addPayment(2, 2, QStringLiteral("Ordin de plata"), ReportFixture::day(2, 3, 2024), 6, 50, 0);
+    const QMap<QString, QByteArray> changed = folderContents(data);
+    QVERIFY(changed != saved);
+
+    run = RunCli({"restore", "--data", data, archive, "--yes"}, machine);
+    QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+    QVERIFY(run.err.startsWith(QStringLiteral("Restaurare incheiata cu succes !")));
+    QVERIFY(folderContents(data) == saved);
+    // The data replaced are kept whole beside the data folder.
+    const QMap<QString, QByteArray> kept =
+        folderContents(f.dir.filePath(QStringLiteral("DataBAK")));
+    QCOMPARE(kept.value(QStringLiteral("Contract.DBF")),
+             changed.value(QStringLiteral("Contract.DBF")));
+    QCOMPARE(kept.value(QStringLiteral("Chitante.DBF")),
+             changed.value(QStringLiteral("Chitante.DBF")));
+    QVERIFY(!QFileInfo::exists(f.dir.filePath(QStringLiteral("Restaurare.jnl"))));
+}
+
+void CliBackupTest::backupIsAnArchiveTheWindowsOpen()
+{
+    ReportFixture f;
+    addCouncil(f);
+    const QString data = f.state.places.dataDir;
+    const QString archive = f.dir.filePath(QStringLiteral("copie"));
+    const CliRun run = RunCli({"backup", "--data", data, "--out", archive},
+                              f.dir.filePath(QStringLiteral("cli-machine")));
+    QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+    // A name without an extension gets .tvl, as in the backup window.
+    QVERIFY(QFileInfo::exists(archive + QStringLiteral(".tvl")));
+    QVERIFY(!QFileInfo::exists(archive));
+
+    const QString opened = f.dir.filePath(QStringLiteral("opened"));
+    ScriptedFeedback feedback;
+    QCOMPARE(OpenArchive(archive + QStringLiteral(".tvl"), opened, feedback), QString());
+    QVERIFY(folderContents(opened) == folderContents(data));
+}
+
+void CliBackupTest::backupIntoAFolderTakesTheAutomaticBackupsName()
+{
+    ReportFixture f;
+    addCouncil(f);
+    const QString folder = f.dir.filePath(QStringLiteral("salvari"));
+    QVERIFY(QDir().mkpath(folder));
+    const QString machine = f.dir.filePath(QStringLiteral("cli-machine"));
+    for (int i = 0; i < 2; ++i) {
+        const CliRun run =
+            RunCli({"backup", "--data", f.state.places.dataDir, "--out", folder}, machine);
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+    }
+    const QString stem = QDate::currentDate().toString(QStringLiteral("ddMMyyyy"));
+    // The day could turn between the two runs; each name is then the first of its day.
+    const QStringList names = QDir(folder).entryList(QDir::Files, QDir::Name);
+    QCOMPARE(names.size(), 2);
+    if (names.first().startsWith(stem) && names.last().startsWith(stem))
+        QCOMPARE(names, (QStringList{stem + "_0.TVL", stem + "_1.TVL"}));
+}
+
+void CliBackupTest::backupReplacesAnArchiveOnlyWithYes()
+{
+    ReportFixture f;
+    addCouncil(f);
+    const QString archive = f.dir.filePath(QStringLiteral("copie.tvl"));
+    writeFile(archive, "an older archive");
+    const QString machine = f.dir.filePath(QStringLiteral("cli-machine"));
+    CliRun run = RunCli({"backup", "--data", f.state.places.dataDir, "--out", archive}, machine);
+    QCOMPARE(run.exitCode, 2);
+    QCOMPARE(folderContents(f.dir.path()).value(QStringLiteral("copie.tvl")),
+             QByteArray("an older archive"));
+
+    run = RunCli({"backup", "--data", f.state.places.dataDir, "--out", archive, "--yes"}, machine);
+    QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+    ScriptedFeedback feedback;
+    QCOMPARE(OpenArchive(archive, f.dir.filePath(QStringLiteral("opened")), feedback), QString());
+}
+
+void CliBackupTest::keepRemovesTheOldestArchives()
+{
+    ReportFixture f;
+    addCouncil(f);
+    const QString folder = f.dir.filePath(QStringLiteral("salvari"));
+    QVERIFY(QDir().mkpath(folder));
+    // Names that do not sort by age: the time of change decides. Files of other kinds stay.
+    const QDateTime base(QDate(2024, 1, 10), QTime(2, 0));
+    const QStringList old{"zz_oldest.tvl", "aa_newer.TVL", "mm_newest.tvl", "b_old.tvl"};
+    const int ageInDays[] = {40, 10, 1, 20};
+    for (int i = 0; i < old.size(); ++i) {
+        writeFile(folder + QLatin1Char('/') + old[i], "archive");
+        setModified(folder + QLatin1Char('/') + old[i], base.addDays(-ageInDays[i]));
+    }
+    writeFile(folder + QStringLiteral("/note.txt"), "not an archive");
+    setModified(folder + QStringLiteral("/note.txt"), base.addYears(-5));
+
+    const CliRun run =
+        RunCli({"backup", "--data", f.state.places.dataDir, "--out", folder, "--keep", "3"},
+               f.dir.filePath(QStringLiteral("cli-machine")));
+    QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+    QStringList left = QDir(folder).entryList(QDir::Files, QDir::Name);
+    QCOMPARE(left.size(), 4);
+    const QString made =
+        left.filter(QRegularExpression(QStringLiteral("^\\d{8}_0\\.TVL$"))).value(0);
+    QVERIFY(!made.isEmpty());
+    left.removeOne(made);
+    QCOMPARE(left, (QStringList{"aa_newer.TVL", "mm_newest.tvl", "note.txt"}));
+}
+
+void CliBackupTest::keepRemovesNothingWhenTheBackupFails()
+{
+    ReportFixture f;
+    addCouncil(f);
+    const QString folder = f.dir.filePath(QStringLiteral("salvari"));
+    QVERIFY(QDir().mkpath(folder));
+    writeFile(folder + QStringLiteral("/veche.tvl"), "archive");
+    LockedFile holder;
+    QVERIFY(holder.open(f.state.places.dataDir + QStringLiteral("/Rate.DBF"), QIODevice::ReadWrite,
+                        LockKind::Exclusive));
+    const CliRun run = RunCli(
+        {"backup", "--data", f.state.places.dataDir, "--out", folder, "--keep", "1", "--wait", "0"},
+        f.dir.filePath(QStringLiteral("cli-machine")));
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{"veche.tvl"});
+}
+
+void CliBackupTest::failedRestoreLeavesTheDataAsTheyWere_data()
+{
+    QTest::addColumn<int>("keptBytes"); // of a whole archive; -1 for a file that is none
+    QTest::newRow("not an archive") << -1;
+    QTest::newRow("archive cut short") << 200;
+    QTest::newRow("archive without its last byte") << 0;
+}
+
+void CliBackupTest::failedRestoreLeavesTheDataAsTheyWere()
+{
+    QFETCH(int, keptBytes);
+    ReportFixture f;
+    addCouncil(f);
+    const QString data = f.state.places.dataDir;
+    const QString machine = f.dir.filePath(QStringLiteral("cli-machine"));
+    const QString archive = f.dir.filePath(QStringLiteral("salvare.tvl"));
+    QCOMPARE(RunCli({"backup", "--data", data, "--out", archive}, machine).exitCode, 0);
+    // Rows the archive does not hold, written as the windows write them (the counters drawn).
+    f.addContract(3, QStringLiteral("Bîrlea Ion"), "", "9");
+    QCOMPARE(DataSettings(data).NextId(QStringLiteral("IDCON")), 3);
+    QByteArray bytes = folderContents(f.dir.path()).value(QStringLiteral("salvare.tvl"));
+    if (keptBytes < 0)
+        bytes = QByteArray("PK\x03\x04 a zip, not an archive of ours");
+    else
+        bytes.truncate(keptBytes > 0 ? keptBytes : bytes.size() - 1);
+    writeFile(archive, bytes);
+    const QMap<QString, QByteArray> before = folderContents(data);
+
+    const CliRun run = RunCli({"restore", "--data", data, archive, "--yes"}, machine);
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(run.errorLines().size(), 1);
+    QVERIFY2(run.err.startsWith(QStringLiteral("Restaurare esuata! ")), qPrintable(run.err));
+    QVERIFY(folderContents(data) == before);
+    QVERIFY(!QFileInfo::exists(f.dir.filePath(QStringLiteral("DataBAK"))));
+}
+
+QTEST_GUILESS_MAIN(CliBackupTest)
+#include "backup_test.moc"
