@@ -6,7 +6,12 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace {
+
+// Reports are Rap0.xls .. Rap100.xls: a user looking for the last one finds it among few.
+constexpr int kLastReportNumber = 100;
 
 QString normalised(const QString &text)
 {
@@ -279,12 +284,25 @@ bool TExportXLSModel::fillSheet(XlsWorkbook &book, int templateRow, const QList<
 
 QString TExportXLSModel::NextReportName(const QString &folder)
 {
-    for (int n = 0; n <= 100; ++n) {
-        const QString name = QDir(folder).filePath(QStringLiteral("Rap%1.xls").arg(n));
-        if (!QFileInfo::exists(name))
-            return name;
-        if (QFileInfo(name).isFile() && !heldByAnotherProgram(name) && QFile::remove(name))
-            return name;
+    const QDir dir(folder);
+    QList<QFileInfo> existing;
+    for (int n = 0; n <= kLastReportNumber; ++n) {
+        const QFileInfo name(dir.filePath(QStringLiteral("Rap%1.xls").arg(n)));
+        if (!name.exists())
+            return name.filePath();
+        existing.append(name);
+    }
+    // Every name was taken: the report the user has most likely finished with is the one
+    // written longest ago. Equal times keep the order of the numbers.
+    std::stable_sort(existing.begin(), existing.end(), [](const QFileInfo &a, const QFileInfo &b) {
+        return a.lastModified() < b.lastModified();
+    });
+    for (const QFileInfo &name : existing) {
+        // Removed before it is written again, so a file we may not write but may remove
+        // still makes room, and one we cannot remove (a folder) is passed over.
+        if (name.isFile() && !heldByAnotherProgram(name.filePath()) &&
+            QFile::remove(name.filePath()))
+            return name.filePath();
     }
     return {};
 }

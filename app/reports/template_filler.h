@@ -91,8 +91,9 @@ public:
     // left (the workbook is then closed unsaved) or when writing failed (lastError()).
     [[nodiscard]] QString SaveAndOpen();
 
-    // The first of <folder>/Rap0.xls .. Rap100.xls that is free or can be freed; a file
-    // another program holds open is left alone. Empty when all are in use.
+    // The first of <folder>/Rap0.xls .. Rap100.xls that does not exist. When all exist, the
+    // one written longest ago that no program holds open (a spreadsheet program's lock file
+    // beside it, or a lock on the file itself), removed to make room. Empty when all are in use.
     static QString NextReportName(const QString &folder);
 
     // Where SaveAndOpen writes; the program's temporary folder.

@@ -2,8 +2,10 @@
 #include "reports/template_filler.h"
 #include "xls_test_support.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -42,6 +44,8 @@ XlsWorkbook openReport(const QString &path)
         qFatal("report %s: %s", qPrintable(path), qPrintable(error));
     return *book;
 }
+
+constexpr int kAll = -1; // every report number, in a table of cases
 
 bool writeFile(const QString &path, const QByteArray &bytes)
 {
@@ -90,7 +94,8 @@ private Q_SLOTS:
     void withoutMarkerOnlySingleValues();
     void lastMarkerIsTheTemplateRow();
     void missingOrDamagedTemplate();
-    void reportNamesRotate();
+    void reportNameNeverTakesOneInUse_data();
+    void reportNameNeverTakesOneInUse();
     void noFreeNameClosesUnsaved();
     void refusedCellWriteFailsTheReport_data();
     void refusedCellWriteFailsTheReport();
@@ -325,23 +330,71 @@ void TemplateFillerTest::missingOrDamagedTemplate()
     QVERIFY(!QFileInfo::exists(reportsFolder() + QStringLiteral("/Rap0.xls")));
 }
 
-void TemplateFillerTest::reportNamesRotate()
+void TemplateFillerTest::reportNameNeverTakesOneInUse_data()
 {
+    // Report numbers; {kAll} stands for every one of Rap0 .. Rap100.
+    QTest::addColumn<QList<int>>("existing");
+    QTest::addColumn<QList<int>>("oldestFirst"); // written before the others, in this order
+    QTest::addColumn<QList<int>>("openInSpreadsheet");
+    QTest::addColumn<QList<int>>("folders"); // names that are folders, not files
+    QTest::addColumn<int>("expected");       // -1: no name
+    using L = QList<int>;
+    QTest::newRow("empty folder") << L{} << L{} << L{} << L{} << 0;
+    QTest::newRow("earlier reports kept") << L{0, 1} << L{} << L{} << L{} << 2;
+    QTest::newRow("first gap taken") << L{0, 2} << L{} << L{} << L{} << 1;
+    QTest::newRow("report shown in a spreadsheet") << L{0} << L{} << L{0} << L{} << 1;
+    QTest::newRow("all taken: oldest replaced") << L{kAll} << L{57} << L{} << L{} << 57;
+    QTest::newRow("all taken: oldest shown is kept") << L{kAll} << L{57, 3} << L{57} << L{} << 3;
+    QTest::newRow("all taken: a folder is passed over") << L{kAll} << L{20, 8} << L{} << L{20} << 8;
+    QTest::newRow("all taken at one time: lowest number") << L{kAll} << L{} << L{} << L{} << 0;
+    QTest::newRow("all shown: no name") << L{kAll} << L{4} << L{kAll} << L{} << -1;
+}
+
+void TemplateFillerTest::reportNameNeverTakesOneInUse()
+{
+    QFETCH(QList<int>, existing);
+    QFETCH(QList<int>, oldestFirst);
+    QFETCH(QList<int>, openInSpreadsheet);
+    QFETCH(QList<int>, folders);
+    QFETCH(int, expected);
+    const auto expand = [](const QList<int> &numbers) {
+        if (numbers != QList<int>{kAll})
+            return numbers;
+        QList<int> all;
+        for (int n = 0; n <= 100; ++n)
+            all.append(n);
+        return all;
+    };
     const QDir folder(reportsFolder());
     QVERIFY(QDir().mkpath(reportsFolder()));
-    QCOMPARE(TExportXLSModel::NextReportName(reportsFolder()), folder.filePath("Rap0.xls"));
-    // An old report nobody holds is replaced.
-    QVERIFY(writeFile(folder.filePath("Rap0.xls"), "old"));
-    QCOMPARE(TExportXLSModel::NextReportName(reportsFolder()), folder.filePath("Rap0.xls"));
-    QVERIFY(!QFileInfo::exists(folder.filePath("Rap0.xls")));
-    // One open in a spreadsheet program is kept, and the next number is taken.
-    QVERIFY(writeFile(folder.filePath("Rap0.xls"), "shown"));
-    QVERIFY(writeFile(folder.filePath(".~lock.Rap0.xls#"), "lock"));
-    QCOMPARE(TExportXLSModel::NextReportName(reportsFolder()), folder.filePath("Rap1.xls"));
-    QCOMPARE(readAll(folder.filePath("Rap0.xls")), QByteArray("shown"));
-    // Something that is no file cannot be removed either.
-    QVERIFY(folder.mkpath("Rap1.xls/x"));
-    QCOMPARE(TExportXLSModel::NextReportName(reportsFolder()), folder.filePath("Rap2.xls"));
+    const auto name = [&](int n) { return folder.filePath(QStringLiteral("Rap%1.xls").arg(n)); };
+    const QDateTime recent = QDateTime::currentDateTime().addDays(-1);
+    for (int n : expand(existing)) {
+        if (folders.contains(n)) {
+            QVERIFY(folder.mkpath(name(n)));
+            continue;
+        }
+        QVERIFY(writeFile(name(n), QByteArray::number(n)));
+        const qsizetype age = oldestFirst.size() - oldestFirst.indexOf(n);
+        QFile file(name(n));
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(oldestFirst.contains(n) ? recent.addSecs(-3600 * age) : recent,
+                                 QFileDevice::FileModificationTime));
+    }
+    for (int n : expand(openInSpreadsheet))
+        QVERIFY(writeFile(folder.filePath(QStringLiteral(".~lock.Rap%1.xls#").arg(n)), "lock"));
+
+    const QString chosen = TExportXLSModel::NextReportName(reportsFolder());
+    QCOMPARE(chosen, expected < 0 ? QString() : name(expected));
+    // The name is free for the new report; every other report is still there as it was.
+    QVERIFY(expected < 0 || !QFileInfo::exists(chosen));
+    for (int n : expand(existing)) {
+        if (n == expected)
+            continue;
+        QVERIFY(QFileInfo::exists(name(n)));
+        if (!folders.contains(n))
+            QCOMPARE(readAll(name(n)), QByteArray::number(n));
+    }
 }
 
 void TemplateFillerTest::noFreeNameClosesUnsaved()
