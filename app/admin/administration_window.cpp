@@ -5,11 +5,11 @@
 #include "core/report_errors.h"
 #include "rates/rate_dialogs.h"
 #include "rates/rate_panel.h"
+#include "shell/document_opener.h"
 #include "storage/program_state.h"
 
 #include <QApplication>
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -24,7 +24,6 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QToolButton>
-#include <QUrl>
 #include <QVBoxLayout>
 
 namespace {
@@ -41,6 +40,14 @@ QToolButton *smallButton(QWidget *parent, const QString &hint, QStyle::StandardP
     button->setAccessibleName(hint);
     button->setFixedSize(24, 22);
     return button;
+}
+
+// The folder a folder label shows, where its chooser opens; empty for "-" or a folder that
+// is gone (the chooser then opens where the system puts it).
+QString shownFolder(const QLabel *label)
+{
+    const QString folder = QDir::fromNativeSeparators(label->text().trimmed());
+    return QDir::isAbsolutePath(folder) && QFileInfo(folder).isDir() ? folder : QString();
 }
 
 QLabel *folderLabel(QWidget *parent, const QString &name)
@@ -63,13 +70,10 @@ TForm4::TForm4(ProgramState &state, Feedback &feedback, QWidget *parent)
     setObjectName(QStringLiteral("Form4"));
     setWindowTitle(QStringLiteral("Administrare program"));
 
-    m_chooseFolder = [this](const QString &title) {
-        return QFileDialog::getExistingDirectory(this, title);
+    m_chooseFolder = [this](const QString &title, const QString &startFolder) {
+        return QFileDialog::getExistingDirectory(this, title, startFolder);
     };
-    m_openDocument = [](const QString &path) {
-        // The desktop's answer is not looked at: a template it cannot open shows nothing.
-        QDesktopServices::openUrl(QUrl::fromLocalFile(path));
-    };
+    m_openDocument = DocumentOpener();
     m_beep = [] { QApplication::beep(); };
 
     m_penaltyDialog = new TAddPenal(feedback, this);
@@ -300,9 +304,16 @@ void TForm4::endProgram()
     Q_EMIT programEndRequested();
 }
 
+void TForm4::setFolderChooser(std::function<QString(const QString &title)> chooser)
+{
+    m_chooseFolder = [chooser = std::move(chooser)](const QString &title, const QString &) {
+        return chooser(title);
+    };
+}
+
 void TForm4::ChangeServer()
 {
-    const QString chosen = ChosenFolder(m_chooseFolder(kServerChooserTitle));
+    const QString chosen = ChosenFolder(m_chooseFolder(kServerChooserTitle, shownFolder(m_server)));
     if (chosen.isEmpty())
         return;
     bool end = false;
@@ -328,7 +339,7 @@ void TForm4::ChangeBackupFolder()
 {
     if (!BackupFolderMayChange(m_state.places, m_feedback))
         return;
-    const QString chosen = ChosenFolder(m_chooseFolder(kBackupChooserTitle));
+    const QString chosen = ChosenFolder(m_chooseFolder(kBackupChooserTitle, shownFolder(m_backup)));
     if (chosen.isEmpty())
         return;
     bool stored = false;

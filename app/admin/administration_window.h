@@ -39,8 +39,11 @@ public:
     int countyPosition() const;
 
     // The desktop services the window uses; tests put doubles in their place.
-    using FolderChooser = std::function<QString(const QString &title)>;
+    // A folder chooser opens at `startFolder`, the folder now set (empty when none is).
+    using FolderChooser = std::function<QString(const QString &title, const QString &startFolder)>;
     void setFolderChooser(FolderChooser chooser) { m_chooseFolder = std::move(chooser); }
+    // A chooser that does not look at where it starts.
+    void setFolderChooser(std::function<QString(const QString &title)> chooser);
     void setDocumentOpener(std::function<void(const QString &path)> opener)
     {
         m_openDocument = std::move(opener);

@@ -1,8 +1,10 @@
 #include "admin/backup_window.h"
 
+#include "admin/administration.h"
 #include "admin/backup.h"
 #include "core/feedback.h"
 #include "storage/program_state.h"
+#include "storage/storage_error.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -11,17 +13,17 @@
 #include <QVBoxLayout>
 
 QString SystemFileDialogs::saveFileName(QWidget *parent, const QString &title,
-                                        const QString &filter)
+                                        const QString &folder, const QString &filter)
 {
     // The window asks its own replace question.
-    return QFileDialog::getSaveFileName(parent, title, QString(), filter, nullptr,
+    return QFileDialog::getSaveFileName(parent, title, folder, filter, nullptr,
                                         QFileDialog::DontConfirmOverwrite);
 }
 
 QString SystemFileDialogs::openFileName(QWidget *parent, const QString &title,
-                                        const QString &filter)
+                                        const QString &folder, const QString &filter)
 {
-    return QFileDialog::getOpenFileName(parent, title, QString(), filter);
+    return QFileDialog::getOpenFileName(parent, title, folder, filter);
 }
 
 TForm21::TForm21(ProgramState &state, Feedback &feedback, BackupFileDialogs &dialogs,
@@ -68,6 +70,21 @@ void TForm21::showEvent(QShowEvent *event)
     QDialog::showEvent(event);
 }
 
+QString TForm21::archiveFolder() const
+{
+    QStringList candidates{m_lastArchiveFolder};
+    // Reading the settings must not keep the dialog from opening.
+    try {
+        candidates.append(AutomaticBackupFolder(m_state.places));
+    } catch (const StorageError &) {
+    }
+    candidates.append(DefaultBackupCandidates());
+    for (const QString &folder : candidates)
+        if (!folder.isEmpty() && QFileInfo(folder).isDir())
+            return folder;
+    return {};
+}
+
 void TForm21::finish()
 {
     done(QDialog::Accepted);
@@ -75,8 +92,9 @@ void TForm21::finish()
 
 void TForm21::SaveDate()
 {
-    const QString chosen = m_dialogs->saveFileName(this, QStringLiteral("Unde salvam datele ?"),
-                                                   QStringLiteral("Arhiva Tarvelo (*.tvl)"));
+    const QString chosen =
+        m_dialogs->saveFileName(this, QStringLiteral("Unde salvam datele ?"), archiveFolder(),
+                                QStringLiteral("Arhiva Tarvelo (*.tvl)"));
     if (chosen.isEmpty())
         return;
     const QString path = WithArchiveExtension(chosen);
@@ -104,6 +122,8 @@ void TForm21::SaveDate()
 
     hide();
     const QString error = WriteDataArchive(m_state.places, path, m_feedback);
+    if (error.isEmpty())
+        m_lastArchiveFolder = QFileInfo(path).absolutePath();
     finish();
     if (error.isEmpty())
         m_feedback.mesaj(QStringLiteral("Informatie"),
@@ -127,7 +147,7 @@ void TForm21::LoadDate()
         return;
     const QString path =
         m_dialogs->openFileName(this, QStringLiteral("Indicati salvarea precedenta Tarvelo"),
-                                QStringLiteral("Salvare Tarvelo (*.tvl)"));
+                                archiveFolder(), QStringLiteral("Salvare Tarvelo (*.tvl)"));
     if (path.isEmpty())
         return;
     if (!QFileInfo(path).isFile()) {

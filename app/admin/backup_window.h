@@ -7,20 +7,25 @@ class QPushButton;
 struct ProgramState;
 
 // Where the backup window asks for a file; the program uses the system's dialogs and tests
-// script the chosen path. An empty path means the dialog was cancelled.
+// script the chosen path. A dialog opens in `folder` (empty: where the system puts it). An
+// empty path means the dialog was cancelled.
 class BackupFileDialogs
 {
 public:
     virtual ~BackupFileDialogs() = default;
-    virtual QString saveFileName(QWidget *parent, const QString &title, const QString &filter) = 0;
-    virtual QString openFileName(QWidget *parent, const QString &title, const QString &filter) = 0;
+    virtual QString saveFileName(QWidget *parent, const QString &title, const QString &folder,
+                                 const QString &filter) = 0;
+    virtual QString openFileName(QWidget *parent, const QString &title, const QString &folder,
+                                 const QString &filter) = 0;
 };
 
 class SystemFileDialogs final : public BackupFileDialogs
 {
 public:
-    QString saveFileName(QWidget *parent, const QString &title, const QString &filter) override;
-    QString openFileName(QWidget *parent, const QString &title, const QString &filter) override;
+    QString saveFileName(QWidget *parent, const QString &title, const QString &folder,
+                         const QString &filter) override;
+    QString openFileName(QWidget *parent, const QString &title, const QString &folder,
+                         const QString &filter) override;
 };
 
 // The backup window "Copie - inlocuieste baza de date": a manual save of the data into an
@@ -41,6 +46,10 @@ public:
     // Shows the window modally; true when a restore replaced the data (the program must end).
     [[nodiscard]] bool run();
     bool restored() const { return m_restored; }
+    // Where the file dialogs open: the folder of the last archive saved here, else
+    // the automatic backups' folder, else the first default backups folder that exists;
+    // empty when there is none of these.
+    QString archiveFolder() const;
 
     // "Salveaza o copie a datelor".
     void SaveDate();
@@ -62,4 +71,5 @@ private:
     QPushButton *m_save = nullptr;
     QPushButton *m_load = nullptr;
     bool m_restored = false;
+    QString m_lastArchiveFolder;
 };

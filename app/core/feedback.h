@@ -36,6 +36,10 @@ public:
     // A balloon titled "Problema !" pointing at `control`; returns at once.
     virtual void showProblem(QObject *control, const QString &text) = 0;
 
+    // A line in the main window's status bar, kept until the next one (where a document was
+    // saved, say). Work without a main window shows nothing.
+    virtual void showStatus(const QString &text) { Q_UNUSED(text); }
+
     // Progress window. showProgress() sets the description, resets the bar to 0 and shows the
     // window; while it is already shown only the text and the bar change.
     virtual void showProgress(const QString &text) = 0;

@@ -6,11 +6,11 @@
 #include "payments/payment_dialog.h"
 #include "payments/receipt.h"
 #include "shell/banded_header_view.h"
+#include "shell/document_opener.h"
 #include "shell/record_grid.h"
 #include "storage/program_state.h"
 #include "storage/storage_error.h"
 
-#include <QDesktopServices>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -20,7 +20,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableView>
-#include <QUrl>
 #include <QVBoxLayout>
 
 namespace {
@@ -59,8 +58,7 @@ TDetaliiF::TDetaliiF(const ProgramState &state, Feedback &feedback, TAddChitanta
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint),
       m_state(state), m_feedback(feedback), m_paymentDialog(paymentDialog),
-      m_openDocument(
-          [](const QString &path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); })
+      m_openDocument(DocumentOpener())
 {
     setObjectName(QStringLiteral("DetaliiF"));
     setWindowTitle(QStringLiteral("Detalii / Incasari"));

@@ -42,7 +42,8 @@ public:
     void ListeazaBtnClick();
     void StergeBtnClick();
 
-    // How a filled receipt is opened; the desktop's program for RTF files by default.
+    // How a filled receipt is opened: by default the desktop's program for RTF files, or a box
+    // saying where the receipt was saved when there is none.
     void setDocumentOpener(std::function<void(const QString &)> open);
 
     QDate asOfDate() const;

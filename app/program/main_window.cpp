@@ -108,11 +108,17 @@ TForm3::TForm3(QWidget *parent)
 
     m_statusBar = new QStatusBar(this);
     m_statusBar->setSizeGripEnabled(false);
+    // Made first though shown last: the mode text stays the bar's last label made.
+    m_statusLine = new QLabel(m_statusBar);
+    m_statusLine->setObjectName(QStringLiteral("StatusLine"));
+    // A long path is cut at the window's edge rather than widening the window.
+    m_statusLine->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     auto *hint = new QLabel(QStringLiteral("ESC - Iesire din program"), m_statusBar);
     hint->setMinimumWidth(kModeHintWidth);
     m_modeLabel = new QLabel(m_statusBar);
     m_statusBar->addWidget(hint);
     m_statusBar->addWidget(m_modeLabel, 1);
+    m_statusBar->addWidget(m_statusLine, 2);
     m_statusBar->setStyleSheet(QStringLiteral(
         "QStatusBar { background: #f0f0f0; } QStatusBar::item { border: 1px solid #a0a0a0; }"
         " QLabel { color: black; padding: 0 2px; }"));
@@ -165,6 +171,17 @@ void TForm3::setCommands(MainWindowCommands commands)
 void TForm3::setWorkingModeText(const QString &text)
 {
     m_modeLabel->setText(text);
+}
+
+void TForm3::showStatus(const QString &text)
+{
+    m_statusLine->setText(text);
+    m_statusLine->setToolTip(text);
+}
+
+QString TForm3::statusText() const
+{
+    return m_statusLine->text();
 }
 
 void TForm3::ShowMainCommands()

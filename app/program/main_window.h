@@ -44,6 +44,9 @@ public:
 
     void setCommands(MainWindowCommands commands);
     void setWorkingModeText(const QString &text);
+    // The status bar's message line (where a report was saved, say), kept until the next one.
+    void showStatus(const QString &text);
+    QString statusText() const;
     // The program directory, from which the closing step removes the help documents.
     void setProgramDirectory(const QString &dir) { m_programDir = dir; }
 
@@ -98,6 +101,7 @@ private:
     std::unique_ptr<HelpWindow> m_guide; // made on first use
     QStatusBar *m_statusBar = nullptr;
     QLabel *m_modeLabel = nullptr;
+    QLabel *m_statusLine = nullptr;
     QString m_programDir;
     bool m_closing = false;
     bool m_saveAtExit = false;

@@ -43,6 +43,7 @@ Program::Program(QStringList arguments, const Clock &clock, ProgramPlaces places
       m_contracts(m_state, *m_feedback), m_suggestions(m_state, *m_feedback)
 {
     SetHintHidePause(this);
+    m_feedback->setStatusSink([this](const QString &text) { m_main->showStatus(text); });
 
     m_contracts.SetDetailsCommand(
         [this](const Contract &contract) { m_payments.ShowDetails(contract); });

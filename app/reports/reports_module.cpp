@@ -6,18 +6,17 @@
 #include "reports/debts_list.h"
 #include "reports/payments_register.h"
 #include "reports/period_dialog.h"
+#include "shell/document_opener.h"
 #include "storage/program_state.h"
 
-#include <QDesktopServices>
-#include <QUrl>
+#include <QDir>
 
 ReportsModule::ReportsModule(ProgramState &state, Feedback &feedback)
     : m_state(state), m_feedback(feedback)
 {
-    m_opener = [](const QString &path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
+    m_opener = DocumentOpener();
     m_filler = std::make_unique<TExportXLSModel>(QString(), [this](const QString &path) {
-        if (m_opener)
-            m_opener(path);
+        showSaved(QStringLiteral("Raport salvat: %1"), path);
     });
     m_period = std::make_unique<TPerSelRap1>(state.clock().today(), feedback);
 }
@@ -27,6 +26,15 @@ ReportsModule::~ReportsModule() = default;
 void ReportsModule::setOpener(TExportXLSModel::Opener opener)
 {
     m_opener = std::move(opener);
+}
+
+void ReportsModule::showSaved(const QString &line, const QString &path)
+{
+    // Said before the file is opened: the desktop's program, or the box saying it has none,
+    // takes the user's eyes next, and the line stays for when they look back.
+    m_feedback.showStatus(line.arg(QDir::toNativeSeparators(path)));
+    if (m_opener)
+        m_opener(path);
 }
 
 // A table error ends the report with an error box; the progress window is already down.
@@ -62,8 +70,12 @@ void ReportsModule::ExportModel(const QAbstractItemModel &model, const GridExpor
     QString file;
     {
         ProgressScope progress(m_feedback, QStringLiteral("Prelucrez..."));
-        file = ExportGrid(m_state.places, model, options, m_state.clock().now(), m_opener, &error);
+        file = ExportGrid(m_state.places, model, options, m_state.clock().now(), {}, &error);
     }
+    // Opened once the progress window is down, so that a box saying it could not be opened
+    // is not hidden behind it.
     if (file.isEmpty())
         m_feedback.mesaj(QStringLiteral("Export Grila"), error, Feedback::Ok, MessageKind::Error);
+    else
+        showSaved(QStringLiteral("Export salvat: %1"), file);
 }

@@ -12,8 +12,9 @@ class QAbstractItemModel;
 class TPerSelRap1;
 
 // The report commands: the payments register, the debts list, a contract's calculation
-// sheet and the export of a grid. Reports are opened with the desktop's program for .xls. The
-// period dialog is owned here and has no Qt parent.
+// sheet and the export of a grid. Reports are opened with the desktop's program for .xls, and
+// where each was saved is said in the status bar. The period dialog is owned here and has no Qt
+// parent.
 class ReportsModule
 {
 public:
@@ -37,6 +38,8 @@ public:
 
 private:
     template <class Work> void run(Work &&work);
+    // The status line `line` (with %1 for the file) and then the file opened.
+    void showSaved(const QString &line, const QString &path);
 
     ProgramState &m_state;
     Feedback &m_feedback;

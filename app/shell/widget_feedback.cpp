@@ -22,6 +22,12 @@ void WidgetFeedback::showProblem(QObject *control, const QString &text)
     ShowProblem(text, qobject_cast<QWidget *>(control), m_balloonOwner);
 }
 
+void WidgetFeedback::showStatus(const QString &text)
+{
+    if (m_statusSink)
+        m_statusSink(text);
+}
+
 void WidgetFeedback::showProgress(const QString &text)
 {
     m_progress.setDescription(text);

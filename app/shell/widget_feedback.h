@@ -4,6 +4,8 @@
 
 #include <QPointer>
 
+#include <functional>
+
 class QWidget;
 class TContor;
 class TErori;
@@ -18,6 +20,12 @@ public:
     Answer mesaj(const QString &heading, const QString &text, Buttons buttons,
                  MessageKind kind) override;
     void showProblem(QObject *control, const QString &text) override;
+    // Status lines go to `sink`, which the main window provides; none shows nothing.
+    void setStatusSink(std::function<void(const QString &)> sink)
+    {
+        m_statusSink = std::move(sink);
+    }
+    void showStatus(const QString &text) override;
 
     void showProgress(const QString &text) override;
     void stepProgress() override;
@@ -34,4 +42,5 @@ private:
     TErori &m_messageBox;
     TContor &m_progress;
     QPointer<QWidget> m_balloonOwner;
+    std::function<void(const QString &)> m_statusSink;
 };

@@ -152,8 +152,10 @@ void AdministrationWindowTest::networkDatabaseRefusedAndAccepted()
     QSignalSpy ended(&window, &TForm4::programEndRequested);
     QString chosen;
     QStringList titles;
-    window.setFolderChooser([&](const QString &title) {
+    QStringList starts;
+    window.setFolderChooser([&](const QString &title, const QString &startFolder) {
         titles.append(title);
+        starts.append(startFolder);
         return chosen;
     });
 
@@ -189,6 +191,12 @@ void AdministrationWindowTest::networkDatabaseRefusedAndAccepted()
     QCOMPARE(ended.count(), 1);
     QCOMPARE(window.serverLabel()->text(), QDir::toNativeSeparators(server));
     QCOMPARE(data.machineSetting(QStringLiteral("SERVER")), QDir::toNativeSeparators(server));
+    // With no server the chooser opens where the system puts it; with one, at the server.
+    QCOMPARE(starts.first(), QString());
+    chosen.clear();
+    QTest::mouseClick(window.changeServerButton(), Qt::LeftButton);
+    QCOMPARE(starts.last(), server);
+    QCOMPARE(ended.count(), 1);
 
     // The removal asks first; "&Nu" keeps the server.
     feedback.answer(Answer::No, QStringLiteral("Doriti sa va deconectati de la server?"));
@@ -212,12 +220,16 @@ void AdministrationWindowTest::unwritableBackupFolderIsRefused()
     window.LoadAdministration();
     const QString before = window.backupLabel()->text();
     QString chosen = data.path(QStringLiteral("Gone"));
-    window.setFolderChooser([&](const QString &title) {
+    QStringList starts;
+    window.setFolderChooser([&](const QString &title, const QString &startFolder) {
         Q_UNUSED(title);
+        starts.append(startFolder);
         return chosen;
     });
 
     QTest::mouseClick(window.changeBackupButton(), Qt::LeftButton);
+    // The chooser opens at the folder set now, not at the one refused.
+    QCOMPARE(starts, QStringList{data.path(QStringLiteral("Salvari"))});
     QCOMPARE(feedback.questions().last().heading, QStringLiteral("Stabilire cale salvari"));
     QCOMPARE(window.backupLabel()->text(), before);
     QCOMPARE(data.machineSetting(QStringLiteral("CALESALVARI")), before);

@@ -1,5 +1,6 @@
 // Clicks go through the window system, as a user's do, so that modality decides who gets them.
 #define QTEST_QPA_MOUSE_HANDLING
+#include "admin/administration.h"
 #include "admin/backup_module.h"
 #include "admin/backup_window.h"
 #include "file_helpers.h"
@@ -16,6 +17,7 @@
 #include <QFile>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -36,21 +38,25 @@ class ScriptedDialogs final : public BackupFileDialogs
 {
 public:
     QStringList paths;
-    QStringList asked; // "title|filter" of every dialog shown
+    QStringList asked;   // "title|filter" of every dialog shown
+    QStringList folders; // the folder each one opened in
 
-    QString saveFileName(QWidget *, const QString &title, const QString &filter) override
+    QString saveFileName(QWidget *, const QString &title, const QString &folder,
+                         const QString &filter) override
     {
-        return next(title, filter);
+        return next(title, folder, filter);
     }
-    QString openFileName(QWidget *, const QString &title, const QString &filter) override
+    QString openFileName(QWidget *, const QString &title, const QString &folder,
+                         const QString &filter) override
     {
-        return next(title, filter);
+        return next(title, folder, filter);
     }
 
 private:
-    QString next(const QString &title, const QString &filter)
+    QString next(const QString &title, const QString &folder, const QString &filter)
     {
         asked.append(title + QLatin1Char('|') + filter);
+        folders.append(folder);
         return paths.isEmpty() ? QString() : paths.takeFirst();
     }
 };
@@ -186,6 +192,8 @@ private Q_SLOTS:
     void saveOverExistingArchive_data();
     void saveOverExistingArchive();
     void loadDeclinedOrMissing();
+    void dialogsOpenWhereTheBackupsAre_data();
+    void dialogsOpenWhereTheBackupsAre();
     void loadRefusesBadArchive();
     void loadReplacesTheData();
     void noRestoreInArchiveWork();
@@ -309,6 +317,61 @@ void BackupWindowTest::loadDeclinedOrMissing()
              QStringLiteral("Salvarea %1 nu exista !").arg(QDir::toNativeSeparators(missing)));
     QCOMPARE(filesOf(f.dataDir()), kData);
     QVERIFY(!f.window.restored());
+}
+
+void BackupWindowTest::dialogsOpenWhereTheBackupsAre_data()
+{
+    // Folders under the test's root; "" is none. The default backups folder is the home's.
+    QTest::addColumn<QString>("automatic"); // CALESALVARI; "-" switches it off
+    QTest::addColumn<bool>("defaultExists");
+    QTest::addColumn<QString>("savedInto"); // a save made in this window before
+    QTest::addColumn<QString>("expected");
+    const QString home = QStringLiteral("home/Salvari_Tarvelo");
+    QTest::newRow("nothing to start from") << "" << false << ""
+                                           << "";
+    QTest::newRow("default backups folder") << "" << true << "" << home;
+    QTest::newRow("automatic backups folder") << "auto" << true << ""
+                                              << "auto";
+    QTest::newRow("automatic backups switched off") << "-" << true << "" << home;
+    QTest::newRow("automatic backups folder gone") << "gone" << false << ""
+                                                   << "";
+    QTest::newRow("last backup made") << "auto" << true << "manual"
+                                      << "manual";
+}
+
+void BackupWindowTest::dialogsOpenWhereTheBackupsAre()
+{
+    QFETCH(QString, automatic);
+    QFETCH(bool, defaultExists);
+    QFETCH(QString, savedInto);
+    QFETCH(QString, expected);
+    Fixture f;
+    const QByteArray home = qgetenv("HOME");
+    const auto restoreHome = qScopeGuard([&] { qputenv("HOME", home); });
+    QVERIFY(QDir().mkpath(f.path("home")));
+    qputenv("HOME", f.path("home").toLocal8Bit());
+    if (defaultExists)
+        QVERIFY(QDir().mkpath(f.path("home/Salvari_Tarvelo")));
+    for (const QString &folder : {QStringLiteral("auto"), savedInto})
+        if (!folder.isEmpty())
+            QVERIFY(QDir().mkpath(f.path(folder)));
+    if (!automatic.isEmpty())
+        MachineSettings(f.state.places.machineDir)
+            .WriteMachineSetting(kBackupFolderKey,
+                                 automatic == QStringLiteral("-") ? automatic : f.path(automatic));
+    if (!savedInto.isEmpty()) {
+        f.dialogs.paths = {f.path(savedInto + QStringLiteral("/copie.tvl"))};
+        f.window.saveButton()->click();
+        QVERIFY(QFileInfo::exists(f.path(savedInto + QStringLiteral("/copie.tvl"))));
+        f.window.show();
+        f.dialogs.folders.clear();
+    }
+
+    f.window.saveButton()->click(); // cancelled
+    f.feedback.answer(Answer::Yes, QStringLiteral("Continuam operatiunea?"));
+    f.window.loadButton()->click(); // cancelled
+    const QString folder = expected.isEmpty() ? QString() : f.path(expected);
+    QCOMPARE(f.dialogs.folders, (QStringList{folder, folder}));
 }
 
 void BackupWindowTest::loadRefusesBadArchive()

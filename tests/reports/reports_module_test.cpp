@@ -1,3 +1,5 @@
+#include "program/main_window.h"
+#include "program/program.h"
 #include "report_fixture.h"
 #include "reports/period_dialog.h"
 #include "reports/reports_module.h"
@@ -5,8 +7,13 @@
 
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QLabel>
 #include <QPushButton>
+#include <QStandardItemModel>
+#include <QStatusBar>
 #include <QTest>
 #include <QTimer>
 
@@ -36,6 +43,8 @@ private Q_SLOTS:
     void periodDialogStartsAroundProgramStart();
     void reversedPeriodIsRefused();
     void registerOfChosenPeriodAndType();
+    void exportIsNamedInTheStatusBar();
+    void mainWindowStatusBarNamesTheSavedFile();
     void screenshot();
 };
 
@@ -93,7 +102,11 @@ void ReportsModuleTest::registerOfChosenPeriodAndType()
     ScriptedFeedback feedback;
     ReportsModule module(f.state, feedback);
     QStringList opened;
-    module.setOpener([&](const QString &path) { opened << path; });
+    QStringList statusWhenOpened;
+    module.setOpener([&](const QString &path) {
+        opened << path;
+        statusWhenOpened = feedback.statusLines();
+    });
     TPerSelRap1 *dialog = module.periodDialog();
 
     // A single day is a period; the type is chosen from the list.
@@ -114,6 +127,9 @@ void ReportsModuleTest::registerOfChosenPeriodAndType()
     QCOMPARE(book->cellNumber(6, 5), std::optional<double>(2));
     QCOMPARE(book->cellNumber(7, 5), std::optional<double>(3));
     QCOMPARE(book->cellText(8, 5), QStringLiteral("TOTAL"));
+    // Where it was saved is said before the file opens, whatever the desktop then does.
+    QCOMPARE(statusWhenOpened,
+             QStringList{QStringLiteral("Raport salvat: ") + QDir::toNativeSeparators(opened[0])});
 
     // The dialog keeps what was chosen; cancelling makes nothing.
     QDate kept;
@@ -127,6 +143,65 @@ void ReportsModuleTest::registerOfChosenPeriodAndType()
     QCOMPARE(kept, QDate(2024, 5, 3));
     QCOMPARE(keptType, QStringLiteral("Ordin de plata"));
     QCOMPARE(opened.size(), 1);
+}
+
+void ReportsModuleTest::exportIsNamedInTheStatusBar()
+{
+    ReportFixture f;
+    ScriptedFeedback feedback;
+    ReportsModule module(f.state, feedback);
+    QStringList opened;
+    QStringList statusWhenOpened;
+    bool progressShownWhenOpened = true;
+    module.setOpener([&](const QString &path) {
+        opened << path;
+        statusWhenOpened = feedback.statusLines();
+        progressShownWhenOpened = feedback.progressShown();
+    });
+    QStandardItemModel grid(1, 2);
+    grid.setHorizontalHeaderLabels({QStringLiteral("Nume"), QStringLiteral("Suma")});
+    grid.setItem(0, 0, new QStandardItem(QStringLiteral("Popescu Ion")));
+    grid.setItem(0, 1, new QStandardItem(QStringLiteral("100")));
+    module.ExportModel(grid);
+
+    QCOMPARE(opened.size(), 1);
+    QVERIFY(QFileInfo(opened[0]).isFile());
+    QCOMPARE(statusWhenOpened,
+             QStringList{QStringLiteral("Export salvat: ") + QDir::toNativeSeparators(opened[0])});
+    // A box saying the file could not be opened must not hide behind the progress window.
+    QVERIFY(!progressShownWhenOpened);
+    QVERIFY(feedback.questions().isEmpty());
+}
+
+void ReportsModuleTest::mainWindowStatusBarNamesTheSavedFile()
+{
+    ReportFixture f;
+    Program program({}, f.clock,
+                    {f.dir.filePath(QStringLiteral("program")),
+                     f.dir.filePath(QStringLiteral("machine")),
+                     f.dir.filePath(QStringLiteral("share"))});
+    program.state() = f.state;
+    QStringList opened;
+    program.reportsModule().setOpener([&](const QString &path) { opened << path; });
+    TForm3 &main = program.mainWindow();
+    main.setWorkingModeText(QStringLiteral("Lucru local."));
+    QStandardItemModel grid(1, 1);
+    grid.setItem(0, 0, new QStandardItem(QStringLiteral("Popescu Ion")));
+
+    program.reportsModule().ExportModel(grid);
+    QCOMPARE(opened.size(), 1);
+    QCOMPARE(main.statusText(),
+             QStringLiteral("Export salvat: ") + QDir::toNativeSeparators(opened[0]));
+    program.reportsModule().ExportModel(grid);
+    QCOMPARE(opened.size(), 2);
+    QCOMPARE(main.statusText(),
+             QStringLiteral("Export salvat: ") + QDir::toNativeSeparators(opened[1]));
+    // The bar's own texts stay beside the line.
+    QStringList texts;
+    for (const QLabel *label : main.statusBar()->findChildren<QLabel *>())
+        texts << label->text();
+    QVERIFY(texts.contains(QStringLiteral("ESC - Iesire din program")));
+    QVERIFY(texts.contains(QStringLiteral("Lucru local.")));
 }
 
 void ReportsModuleTest::screenshot()

@@ -35,6 +35,7 @@ private Q_SLOTS:
     void scriptedRecordsBalloonsAndProgress();
 
     void widgetFeedbackUsesTheDevices();
+    void statusLinesReachTheSinkWhenThereIsOne();
 };
 
 void FeedbackTest::codes()
@@ -411,6 +412,24 @@ void FeedbackTest::widgetFeedbackUsesTheDevices()
     feedback.hideProgress();
     QVERIFY(!progress.isVisible());
     QVERIFY(!feedback.progressShown());
+}
+
+void FeedbackTest::statusLinesReachTheSinkWhenThereIsOne()
+{
+    TErori box;
+    TContor progress;
+    WidgetFeedback feedback(box, progress);
+    // Before the main window gives a sink (at start, in tests) a line goes nowhere.
+    feedback.showStatus(QStringLiteral("Raport salvat: /tmp/Rap0.xls"));
+    QStringList shown;
+    feedback.setStatusSink([&](const QString &text) { shown << text; });
+    feedback.showStatus(QStringLiteral("Raport salvat: /tmp/Rap1.xls"));
+    QCOMPARE(shown, QStringList{QStringLiteral("Raport salvat: /tmp/Rap1.xls")});
+
+    ScriptedFeedback scripted;
+    scripted.showStatus(QStringLiteral("Export salvat: /tmp/Grila.xls"));
+    QCOMPARE(scripted.statusLines(), QStringList{QStringLiteral("Export salvat: /tmp/Grila.xls")});
+    QCOMPARE(scripted.log().last(), QStringLiteral("status \"Export salvat: /tmp/Grila.xls\""));
 }
 
 QTEST_MAIN(FeedbackTest)

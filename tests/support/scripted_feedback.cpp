@@ -77,6 +77,12 @@ void ScriptedFeedback::showProblem(QObject *control, const QString &text)
         QStringLiteral("problem %1 \"%2\"").arg(control ? name : QStringLiteral("-"), text));
 }
 
+void ScriptedFeedback::showStatus(const QString &text)
+{
+    m_statusLines.append(text);
+    m_log.append(QStringLiteral("status \"%1\"").arg(text));
+}
+
 void ScriptedFeedback::recordProgress(ProgressOp op, const QString &line, int value)
 {
     m_progressCalls.append({op, m_counter.text(), value});

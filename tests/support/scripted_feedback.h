@@ -58,12 +58,15 @@ public:
     const QList<Question> &questions() const { return m_questions; }
     const QList<Problem> &problems() const { return m_problems; }
     const QList<ProgressCall> &progressCalls() const { return m_progressCalls; }
+    // Every status line shown, in order.
+    const QStringList &statusLines() const { return m_statusLines; }
     // Every call in order, one short line each, for checks on the sequence.
     const QStringList &log() const { return m_log; }
 
     Answer mesaj(const QString &heading, const QString &text, Buttons buttons,
                  MessageKind kind) override;
     void showProblem(QObject *control, const QString &text) override;
+    void showStatus(const QString &text) override;
 
     void showProgress(const QString &text) override;
     void stepProgress() override;
@@ -92,5 +95,6 @@ private:
     QList<Question> m_questions;
     QList<Problem> m_problems;
     QList<ProgressCall> m_progressCalls;
+    QStringList m_statusLines;
     QStringList m_log;
 };
