@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// One thing wrong with a data folder, as the integrity check found it. `text` is the line a
+// user reads (Romanian, naming the file). Only the findings about a counter can be repaired
+// safely, by raising it.
+struct IntegrityFinding
+{
+    enum class Kind {
+        MissingTable,       // a table file is not there
+        DamagedTable,       // its dBase header or records cannot be read
+        MissingColumn,      // a column the program reads is not in the header
+        WrongColumnType,    // a column is there with a type the program cannot read
+        MissingId,          // rows whose id is blank or 0
+        DuplicateId,        // one id on several rows
+        CounterBehind,      // a counter would hand out an id already in use
+        OrphanInstallment,  // installments of a contract that does not exist
+        PaymentSumMismatch, // an installment's ACHITAT is not the sum of its payment lines
+        PaymentWithoutRate, // payment lines for an installment that does not exist
+        DamagedSettings,    // TVLO.set cannot be read, or holds lines that are no settings
+        CounterNotANumber,  // a counter whose value does not read as a number
+    };
+
+    Kind kind;
+    QString text;
+    QString counter; // the counter a finding is about; empty for the others
+};
+
+// Reads every table and the data settings file of `dataDir` and says what is wrong with them:
+// each table's header and columns against the program's definitions, blank, zero and
+// duplicate ids, counters at or below an id in use, installments without their contract,
+// installments whose ACHITAT is not what their payment lines add up to, payment lines
+// without their installment, and a TVLO.set that does not read as a settings file. Nothing
+// is written. The tables are held under shared locks for the whole reading, so a payment
+// another workstation records meanwhile waits and is seen either whole or not at all.
+QList<IntegrityFinding> CheckDataIntegrity(const QString &dataDir);
+
+// The one repair that is always safe: every counter behind the ids in use is moved past the
+// largest of them. Refused (returns false with `why`) when TVLO.set itself is damaged, since
+// a rewrite of a file that did not read whole could lose what it held. `raised` gets the
+// counters moved.
+[[nodiscard]] bool RepairCounters(const QString &dataDir, const QList<IntegrityFinding> &found,
+                                  QStringList *raised, QString *why);

@@ -1,0 +1,68 @@
+#include "admin/integrity_check.h"
+#include "cli_failure.h"
+#include "cli_options.h"
+#include "data_folder.h"
+#include "terminal_feedback.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTextStream>
+
+#include <cstdio>
+
+// The check a council runs before a backup: every finding on a line of its own on stdout, exit
+// 1 while anything is left. The folder is read as it is, not opened as the program's start
+// opens it: that start would create missing tables and raise counters, hiding what the check
+// is there to find. --repair raises the counters that lag behind the ids in use and nothing
+// else; no record is ever changed.
+
+namespace {
+
+const QString kRepairOption = QStringLiteral("repair");
+
+} // namespace
+
+int RunCheck(const QStringList &arguments)
+{
+    CliOptions options(QStringLiteral("check --data DIR [--repair]"),
+                       QStringLiteral("Verifica tabelele si contoarele datelor, de exemplu "
+                                      "inaintea unei salvari."));
+    options.addDataFolderOptions();
+    options.addOption(kRepairOption, QString(),
+                      QStringLiteral("muta inainte contoarele ramase in urma id-urilor folosite "
+                                     "(alta reparatie nu se face)"));
+    if (!options.parse(arguments))
+        return int(ExitCode::Done);
+    const QString folder = options.required(kDataOption);
+    const QFileInfo info(folder);
+    if (!info.isDir())
+        throw WorkFailed(QStringLiteral("Directorul de date %1 nu exista!")
+                             .arg(QDir::toNativeSeparators(folder)));
+    const QString dataDir = QDir::cleanPath(info.absoluteFilePath());
+    WaitForFreeTables(dataDir, options.waitSeconds());
+
+    const QList<IntegrityFinding> findings = CheckDataIntegrity(dataDir);
+    QStringList raised;
+    QString notRepaired;
+    if (options.isSet(kRepairOption) && !RepairCounters(dataDir, findings, &raised, &notRepaired))
+        PrintLine(notRepaired);
+
+    QTextStream out(stdout);
+    qsizetype left = 0;
+    for (const IntegrityFinding &finding : findings) {
+        const bool repaired = !finding.counter.isEmpty() && raised.contains(finding.counter);
+        out << finding.text << (repaired ? QStringLiteral(" - reparat") : QString()) << '\n';
+        if (!repaired)
+            ++left;
+    }
+    out.flush();
+
+    // The summary goes to stderr, so that stdout holds the findings alone.
+    if (findings.isEmpty())
+        PrintLine(QStringLiteral("Verificare terminata: nicio problema."));
+    else
+        PrintLine(QStringLiteral("Verificare terminata: %1 probleme, %2 reparate.")
+                      .arg(findings.size())
+                      .arg(findings.size() - left));
+    return int(left == 0 ? ExitCode::Done : ExitCode::Failed);
+}
