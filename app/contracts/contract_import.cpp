@@ -15,6 +15,7 @@
 #include <QPair>
 #include <QRegularExpression>
 #include <QSet>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cmath>
@@ -493,9 +494,21 @@ ImportReport ImportContracts(const ProgramState &state, const QString &path,
     const QDate today = state.clock().today();
     try {
         const CouncilDefaults defaults = councilDefaults(dataDir);
+        // The dialog looks for a duplicate with one pass over Contract per contract saved; a
+        // thousand rows into a register of 20,000 would read it a thousand times (40 ms each).
+        // The folder's numbers and dates are read once instead, and the dialog's checks run
+        // against an empty table, so that only this set answers the duplicate rule: another
+        // contract (any, as a new contract has no IDCON yet) with the same number and date.
+        QSet<QPair<qint64, qint64>> takenKeys;
+        Table<Contract>(dataDir).forEach([&takenKeys](const Contract &row) {
+            takenKeys.insert(QPair<qint64, qint64>(row.NRCON, row.DATACON.value()));
+        });
+        const QTemporaryDir emptyFolder;
+        if (!emptyFolder.isValid())
+            throw StorageError(QStringLiteral("Nu pot crea un director temporar: %1")
+                                   .arg(emptyFolder.errorString()));
+        Table<Contract>(emptyFolder.path()).create();
         QList<ContractForm> accepted;
-        // Number and date of the rows accepted so far: the folder does not hold them yet.
-        QSet<QPair<qint64, qint64>> acceptedKeys;
         {
             const ProgressScope progress(feedback,
                                          QStringLiteral("Verificare contracte de importat..."));
@@ -509,15 +522,17 @@ ImportReport ImportContracts(const ProgramState &state, const QString &path,
                 form.locality = defaults.locality;
                 std::optional<QString> refusal = fillForm(form, cells, *layout);
                 if (!refusal)
-                    if (const auto problem = ValidateContractForm(form, dataDir, -1))
+                    if (const auto problem = ValidateContractForm(form, emptyFolder.path(), -1))
                         refusal = problem->text;
                 if (!refusal) {
+                    // Rows accepted before this one count as the folder's: a second row with
+                    // their number and date is refused as the dialog would refuse it later.
                     const Contract row = ContractFromForm(form);
                     const QPair<qint64, qint64> key(row.NRCON, row.DATACON.value());
-                    if (acceptedKeys.contains(key))
+                    if (takenKeys.contains(key))
                         refusal = kDuplicateNumberText;
                     else
-                        acceptedKeys.insert(key);
+                        takenKeys.insert(key);
                 }
                 if (refusal)
                     report.refused.append(RefusedRow{int(index + 1), *refusal});
