@@ -66,12 +66,16 @@ void TViewUp::slideIn()
 {
     if (isVisible())
         return;
-    QScreen *screen = QApplication::primaryScreen();
+    QScreen *screen = this->screen();
     const QRect whole = screen ? screen->geometry() : QRect(0, 0, 1024, 768);
     const QRect available = screen ? screen->availableGeometry() : whole;
     move(slidePosition(whole, available, WindowWidth, FullHeight));
     resize(WindowWidth, 1);
     show();
+    // The window is placed by its frame, known once it shows: the title bar and borders go
+    // above the taskbar too, not under it.
+    const QSize frame = frameGeometry().size() - size();
+    move(slidePosition(whole, available, WindowWidth + frame.width(), FullHeight + frame.height()));
     for (int height = 1; height <= FullHeight; ++height) {
         resize(WindowWidth, height);
         repaint();

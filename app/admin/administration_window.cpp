@@ -5,7 +5,9 @@
 #include "core/report_errors.h"
 #include "rates/rate_dialogs.h"
 #include "rates/rate_panel.h"
+#include "shell/column_widths.h"
 #include "shell/document_opener.h"
+#include "shell/window_fit.h"
 #include "storage/program_state.h"
 
 #include <QApplication>
@@ -114,6 +116,11 @@ TForm4::TForm4(ProgramState &state, Feedback &feedback, QWidget *parent)
     layout->addLayout(settings);
     layout->addLayout(bottom);
     resize(760, 600);
+    // 600 pixels and a taskbar are more than a 768-line screen leaves at 125 %: the rate lists
+    // give up the rest.
+    KeepOnScreen(this);
+    RememberColumnWidths(this, {m_penaltyPanel->grid(), m_inflationPanel->grid()},
+                         [this] { return m_state.places.machineDir; });
 }
 
 QWidget *TForm4::buildLocalityPanel()

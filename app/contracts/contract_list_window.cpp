@@ -5,7 +5,10 @@
 #include "core/feedback.h"
 #include "core/report_errors.h"
 #include "shell/banded_header_view.h"
+#include "shell/column_widths.h"
 #include "shell/record_grid.h"
+#include "shell/window_fit.h"
+#include "shell/window_settings.h"
 #include "storage/program_state.h"
 #include "storage/storage_error.h"
 
@@ -15,6 +18,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QHideEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -85,7 +89,9 @@ TEvidente::TEvidente(ProgramState &state, Feedback &feedback, TAddCon &dialog, Q
     setObjectName(QStringLiteral("Evidente"));
     setWindowTitle(QStringLiteral("Tarvelo"));
     setSizeGripEnabled(true);
-    resize(1000, 620);
+    // As wide as the filters and buttons at their ease; a smaller screen cuts the window down
+    // (KeepOnScreen) to the filters' least widths and the grid scrolls.
+    resize(1220, 640);
 
     m_title = MakeTitleBand(this, kListHeading, 30);
     const QFont bold = m_title->font();
@@ -118,11 +124,11 @@ TEvidente::TEvidente(ProgramState &state, Feedback &feedback, TAddCon &dialog, Q
     searchHeading->setFont(bold);
     m_nameFilter = new QComboBox(bottom);
     m_nameFilter->setObjectName(QStringLiteral("NameFilter"));
-    m_nameFilter->setMinimumWidth(260);
+    m_nameFilter->setMinimumWidth(170);
     m_nameFilter->setAccessibleName(QStringLiteral("Nume Titular"));
     m_rolFilter = new QComboBox(bottom);
     m_rolFilter->setObjectName(QStringLiteral("RolFilter"));
-    m_rolFilter->setMinimumWidth(120);
+    m_rolFilter->setMinimumWidth(90);
     m_rolFilter->setAccessibleName(QStringLiteral("Numar ROL unic"));
     auto *nameLabel = new QLabel(QStringLiteral("Nume Titular"), bottom);
     nameLabel->setBuddy(m_nameFilter);
@@ -132,7 +138,7 @@ TEvidente::TEvidente(ProgramState &state, Feedback &feedback, TAddCon &dialog, Q
     m_search->setObjectName(QStringLiteral("SearchField"));
     m_search->setAccessibleName(QStringLiteral("Cauta"));
     m_search->setClearButtonEnabled(true);
-    m_search->setMinimumWidth(140);
+    m_search->setMinimumWidth(110);
     auto *searchLabel = new QLabel(QStringLiteral("Cauta"), bottom);
     searchLabel->setBuddy(m_search);
     m_activeOnly = new QCheckBox(QStringLiteral("Afiseaza doar contractele active"), bottom);
@@ -243,6 +249,9 @@ TEvidente::TEvidente(ProgramState &state, Feedback &feedback, TAddCon &dialog, Q
             m_exportCommand(*m_grid->model());
     });
     connect(m_close, &QPushButton::clicked, this, &QDialog::reject);
+
+    KeepOnScreen(this);
+    RememberColumnWidths(this, {m_grid}, [this] { return m_state.places.machineDir; });
 }
 
 void TEvidente::OpenContractList()
@@ -275,6 +284,8 @@ bool TEvidente::Open()
     ReloadFilterLists();
     if (m_model->rowCount() > 0)
         selectContract(m_model->rowAt(m_model->rowCount() - 1).contract.IDCON);
+    if (!isVisible() && leftMaximised())
+        setWindowState(windowState() | Qt::WindowMaximized);
     return true;
 }
 
@@ -462,6 +473,20 @@ bool TEvidente::eventFilter(QObject *watched, QEvent *event)
         }
     }
     return QDialog::eventFilter(watched, event);
+}
+
+void TEvidente::hideEvent(QHideEvent *event)
+{
+    QDialog::hideEvent(event);
+    if (!event->spontaneous())
+        WriteWindowSettingQuietly(m_state.places.machineDir, objectName(), kMaximisedKey,
+                                  isMaximized() ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+bool TEvidente::leftMaximised() const
+{
+    return ReadWindowSettingQuietly(m_state.places.machineDir, objectName(), kMaximisedKey) ==
+           QStringLiteral("1");
 }
 
 void TEvidente::reopen(qint64 contractId)

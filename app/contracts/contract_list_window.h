@@ -89,8 +89,13 @@ public:
     QPushButton *exportButton() const { return m_export; }
     QPushButton *closeButton() const { return m_close; }
 
+    // The machine setting, in the window's own section, that says it was left maximised.
+    static inline const QString kMaximisedKey = QStringLiteral("Maximizat");
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // Keeps whether the window was left maximised, for the next opening.
+    void hideEvent(QHideEvent *event) override;
 
 private:
     // exec() result that asks OpenContractList to run the details with the window hidden.
@@ -104,6 +109,7 @@ private:
     void runDetails();
     void showCount();
     void showSortIndicator();
+    bool leftMaximised() const;
 
     ProgramState &m_state;
     Feedback &m_feedback;

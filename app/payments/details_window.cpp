@@ -6,8 +6,10 @@
 #include "payments/payment_dialog.h"
 #include "payments/receipt.h"
 #include "shell/banded_header_view.h"
+#include "shell/column_widths.h"
 #include "shell/document_opener.h"
 #include "shell/record_grid.h"
+#include "shell/window_fit.h"
 #include "storage/program_state.h"
 #include "storage/storage_error.h"
 
@@ -206,6 +208,11 @@ TDetaliiF::TDetaliiF(const ProgramState &state, Feedback &feedback, TAddChitanta
     layout->addWidget(m_payments, 2);
     layout->addWidget(totals);
     layout->addLayout(buttons);
+
+    // 640 pixels are more than a 768-line screen leaves at 125 %: the grids give up the rest.
+    KeepOnScreen(this);
+    RememberColumnWidths(this, {m_installments, m_payments},
+                         [this] { return m_state.places.machineDir; });
 }
 
 void TDetaliiF::setDocumentOpener(std::function<void(const QString &)> open)

@@ -2,6 +2,7 @@
 
 #include "program/command_icons.h"
 #include "program/help_window.h"
+#include "shell/window_fit.h"
 
 #include <QApplication>
 #include <QDir>
@@ -209,9 +210,13 @@ QToolButton *TForm3::button(const QString &caption) const
 
 bool TForm3::runModal()
 {
-    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+    // The screen the bar is given, the primary one unless chosen. The frame the window system
+    // draws round the bar stays on the screen too: the bar itself is the width left inside.
+    if (const QScreen *screen = this->screen()) {
         const QRect area = screen->availableGeometry();
-        setGeometry(area.left(), area.top(), area.width(), ClientHeight);
+        const QMargins frame = FrameMarginsOf(this);
+        setGeometry(area.left() + frame.left(), area.top() + frame.top(),
+                    area.width() - frame.left() - frame.right(), ClientHeight);
     }
     m_closing = false;
     m_saveAtExit = false;

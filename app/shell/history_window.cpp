@@ -1,8 +1,10 @@
 #include "shell/history_window.h"
 
 #include "shell/banded_header_view.h"
+#include "shell/column_widths.h"
 #include "shell/history_model.h"
 #include "shell/record_grid.h"
+#include "shell/window_fit.h"
 
 #include <QFrame>
 #include <QGuiApplication>
@@ -52,10 +54,15 @@ TLogView::TLogView(QWidget *parent)
     layout->addWidget(m_title);
     layout->addWidget(m_grid, 1);
     layout->addWidget(bottom);
+
+    // 660 pixels are more than a 768-line screen leaves at 125 %: the grid gives up the rest.
+    KeepOnScreen(this);
+    RememberColumnWidths(this, {m_grid}, [this] { return m_machineDir; });
 }
 
-void TLogView::ShowHistory(const QString &dataDir)
+void TLogView::ShowHistory(const QString &dataDir, const QString &machineDir)
 {
+    m_machineDir = machineDir;
     m_model->setEntries(LoadHistory(dataDir));
     if (const QScreen *screen = QGuiApplication::primaryScreen()) {
         QRect frame = frameGeometry();

@@ -24,8 +24,9 @@ public:
 
     // The "Istoricul modificarii datelor" command: reads the log of `dataDir` ordered by IDLOG,
     // shows it modally and lets the rows go when the window closes. StorageError (the log
-    // cannot be read) reaches the caller before anything is shown.
-    void ShowHistory(const QString &dataDir);
+    // cannot be read) reaches the caller before anything is shown. The grid's column widths
+    // are kept in the machine settings of `machineDir` (none when it is empty).
+    void ShowHistory(const QString &dataDir, const QString &machineDir = QString());
 
     QLabel *titleBand() const { return m_title; }
     QTableView *grid() const { return m_grid; }
@@ -39,4 +40,5 @@ private:
     BandedHeaderView *m_header = nullptr;
     HistoryModel *m_model = nullptr;
     QPushButton *m_close = nullptr;
+    QString m_machineDir;
 };

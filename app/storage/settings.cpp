@@ -34,6 +34,17 @@ void MachineSettings::WriteMachineSetting(const QString &key, const QString &tex
     m_file.write(kProductSection, key, text);
 }
 
+QString MachineSettings::ReadWindowSetting(const QString &window, const QString &key) const
+{
+    return m_file.read(kWindowSectionPrefix + window, key).value_or(QString());
+}
+
+void MachineSettings::WriteWindowSetting(const QString &window, const QString &key,
+                                         const QString &text) const
+{
+    m_file.write(kWindowSectionPrefix + window, key, text);
+}
+
 DataSettings::DataSettings(const QString &dataDir)
     : m_file(ResolveNoCase(dataDir, QStringLiteral("TVLO.set")))
 {

@@ -3,8 +3,9 @@
 #include "storage/fixed_point.h"
 #include "storage/ini_file.h"
 
-// The machine settings file GMT.dII: what belongs to one computer. All keys of this
-// program live in section "56", its product number; other sections are left alone.
+// The machine settings file GMT.dII: what belongs to one computer. The program's keys live in
+// section "56", its product number, and how its windows were left in a section per window;
+// other sections are left alone.
 class MachineSettings
 {
 public:
@@ -13,6 +14,11 @@ public:
 
     QString ReadMachineSetting(const QString &key) const; // empty when absent
     void WriteMachineSetting(const QString &key, const QString &text) const;
+
+    // How a window was left on this computer (its grids' column widths, whether it was
+    // maximised): a section per window, named after it, beside the product section.
+    QString ReadWindowSetting(const QString &window, const QString &key) const;
+    void WriteWindowSetting(const QString &window, const QString &key, const QString &text) const;
 
 private:
     IniFile m_file;
@@ -51,3 +57,6 @@ private:
 inline const QString kProductSection = QStringLiteral("56");
 inline const QString kConstSection = QStringLiteral("CONST");
 inline const QString kIndexSection = QStringLiteral("INDEX");
+// Window sections read "[Fereastra Evidente]": the prefix keeps them apart from the sections
+// other programs keep in the same file.
+inline const QString kWindowSectionPrefix = QStringLiteral("Fereastra ");
