@@ -61,7 +61,7 @@ int RunCheck(const QStringList &arguments)
     if (findings.isEmpty())
         PrintLine(QStringLiteral("Verificare terminata: nicio problema."));
     else
-        PrintLine(QStringLiteral("Verificare terminata: %1 probleme, %2 reparate.")
+        PrintLine(QStringLiteral("Verificare terminata: probleme %1, reparate %2.")
                       .arg(findings.size())
                       .arg(findings.size() - left));
     return int(left == 0 ? ExitCode::Done : ExitCode::Failed);

@@ -119,6 +119,12 @@ QString withFile(const QString &name, const QString &text)
     return name + QStringLiteral(": ") + text;
 }
 
+// "1 rata", "3 rate": a count with its noun in the singular or the plural.
+QString counted(qint64 count, const char *one, const char *many)
+{
+    return QString::number(count) + QLatin1Char(' ') + QLatin1String(count == 1 ? one : many);
+}
+
 class IntegrityCheck
 {
 public:
@@ -263,9 +269,9 @@ private:
         const QString column = QString::fromLatin1(table.rule->idColumn);
         if (missing > 0)
             add(Kind::MissingId,
-                withFile(table.name, QStringLiteral("%1 inregistrari fara %2 (gol sau 0)")
-                                         .arg(missing)
-                                         .arg(column)));
+                withFile(table.name,
+                         QStringLiteral("%1 fara %2 (gol sau 0)")
+                             .arg(counted(missing, "inregistrare", "inregistrari"), column)));
         QMap<qint64, int> repeated;
         for (auto it = uses.cbegin(); it != uses.cend(); ++it)
             if (it.value() > 1)
@@ -313,9 +319,9 @@ private:
             return;
         for (auto it = orphans.cbegin(); it != orphans.cend(); ++it)
             add(Kind::OrphanInstallment,
-                withFile(table.name, QStringLiteral("%1 rate ale contractului IDCON %2, care nu "
+                withFile(table.name, QStringLiteral("%1 contractului IDCON %2, care nu "
                                                     "exista in %3")
-                                         .arg(it.value())
+                                         .arg(counted(it.value(), "rata a", "rate ale"))
                                          .arg(it.key())
                                          .arg(heldName(ContractTable))));
     }
@@ -409,11 +415,13 @@ private:
         }
         if (bad > 0)
             add(Kind::DamagedSettings,
-                withFile(m_settingsName, QStringLiteral("%1 linii nu se pot citi ca setari (prima: "
-                                                        "linia %2, \"%3\")")
-                                             .arg(bad)
-                                             .arg(firstBad)
-                                             .arg(firstText)));
+                withFile(m_settingsName,
+                         QStringLiteral("%1 ca setari (prima: "
+                                        "linia %2, \"%3\")")
+                             .arg(bad == 1 ? QStringLiteral("o linie nu se poate citi")
+                                           : QStringLiteral("%1 linii nu se pot citi").arg(bad))
+                             .arg(firstBad)
+                             .arg(firstText)));
     }
 
     static bool readsAsSetting(const QString &line)
@@ -457,11 +465,12 @@ private:
                 FixedPoint4::parse(settings.PeekCounter(key)).value_or(FixedPoint4()).wholePart();
             if (highest > 0 && next <= highest)
                 add(Kind::CounterBehind,
-                    withFile(m_settingsName,
-                             QStringLiteral("contorul %1 este %2, dar %1 %3 este deja folosit")
-                                 .arg(key)
-                                 .arg(next)
-                                 .arg(highest)),
+                    withFile(
+                        m_settingsName,
+                        QStringLiteral("contorul %1 este %2, dar cel mai mare %1 folosit este %3")
+                            .arg(key)
+                            .arg(next)
+                            .arg(highest)),
                     key);
         }
     }
