@@ -24,6 +24,10 @@ namespace {
 const QString kOutOption = QStringLiteral("out");
 const QString kFormatOption = QStringLiteral("format");
 
+// The rows a sheet has room for: the heading row, the empty row and the "Creat la" line of the
+// grid export take three.
+constexpr qsizetype kMostSheetRows = XlsWorkbook::RowLimit - 3;
+
 // A column of the export: its name and, for decimals, the places its field keeps.
 struct ExportColumn
 {
@@ -236,16 +240,14 @@ private:
 
 void writeXls(const ExportableTable &table, const QString &dataDir, const QString &out)
 {
-    // The heading row, the empty row and the "Creat la" line of the grid export take three.
-    constexpr qsizetype kMostRows = XlsWorkbook::RowLimit - 3;
     const QString tooLong = QStringLiteral("Tabela %1 are mai mult de %2 de randuri si nu incape "
                                            "intr-o foaie Excel; folositi --format csv.")
                                 .arg(table.name)
-                                .arg(kMostRows);
+                                .arg(kMostSheetRows);
     TableRows rows(table.columns(dataDir));
     table.rows(dataDir, [&](QVariantList &&row) {
         // Stopped at once: the rest of a large table is not worth reading into memory.
-        if (rows.size() == kMostRows)
+        if (rows.size() == kMostSheetRows)
             throw WorkFailed(tooLong);
         rows.append(std::move(row));
     });
@@ -271,11 +273,13 @@ int RunExport(const QStringList &arguments)
     CliOptions options(QStringLiteral("export TABELA --data DIR [--format csv|xls] --out FISIER"),
                        QStringLiteral("Scrie o tabela a datelor intr-un fisier CSV (UTF-8, "
                                       "separat prin virgula) sau XLS."));
-    options.addPositional(QStringLiteral("TABELA"),
-                          names.join(QStringLiteral(", ")) + QStringLiteral(" (orice litere)"));
+    options.addPositional(QStringLiteral("TABELA"), names.join(QStringLiteral(", ")) +
+                                                        QStringLiteral(" (litere mari sau mici)"));
     options.addDataFolderOptions();
     options.addOption(kFormatOption, QStringLiteral("csv|xls"),
-                      QStringLiteral("formatul fisierului (implicit csv)"));
+                      QStringLiteral("csv (implicit) sau xls, o foaie Excel 97-2003 de cel mult "
+                                     "%1 de randuri")
+                          .arg(kMostSheetRows));
     options.addOption(kOutOption, QStringLiteral("FISIER"),
                       QStringLiteral("unde se scrie tabela (inlocuit daca exista)"));
     if (!options.parse(arguments))

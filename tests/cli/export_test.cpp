@@ -191,6 +191,8 @@ private Q_SLOTS:
     void everyTableExportsByItsNameInAnyCase_data();
     void everyTableExportsByItsNameInAnyCase();
     void sheetKeepsNumbersDatesAndTexts();
+    void sheetTakesRowsUpToItsLimit_data();
+    void sheetTakesRowsUpToItsLimit();
     void unknownTableOrFormatIsRefused_data();
     void unknownTableOrFormatIsRefused();
     void failedExportLeavesThePreviousFile();
@@ -302,6 +304,46 @@ void CliExportTest::sheetKeepsNumbersDatesAndTexts()
     // The first contract's observations span two lines of the CSV LibreOffice writes.
     QCOMPARE(lines.value(3), QStringLiteral("2,1002,02.01.2023,0,,Ţăran Ana,,,,,,12.5,-40,,,,"
                                             "29.02.2024,0,31.12.2025"));
+}
+
+void CliExportTest::sheetTakesRowsUpToItsLimit_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("exitCode");
+
+    // A sheet holds 65536 rows: the heading, the rows, an empty row and "Creat la".
+    QTest::newRow("as many rows as fit") << 65533 << 0;
+    QTest::newRow("one row more") << 65534 << 1;
+}
+
+void CliExportTest::sheetTakesRowsUpToItsLimit()
+{
+    QFETCH(int, rows);
+    QFETCH(int, exitCode);
+    const Council council;
+    QList<LogEntry> entries(rows - 2); // the council has two
+    for (int i = 0; i < entries.size(); ++i) {
+        entries[i].IDLOG = i + 3;
+        entries[i].ACTIUNE = QStringLiteral("Pornire");
+    }
+    Table<LogEntry>(council.data()).insert(entries);
+    const QString out = council.file(QStringLiteral("jurnal.xls"));
+
+    const CliRun run = council.exportTable(QStringLiteral("LOG"), out,
+                                           {QStringLiteral("--format"), QStringLiteral("xls")});
+    QCOMPARE(run.exitCode, exitCode);
+    if (exitCode != 0) {
+        QCOMPARE(run.errorLines(),
+                 QStringList{QStringLiteral("Tabela LOG are mai mult de 65533 de randuri si nu "
+                                            "incape intr-o foaie Excel; folositi --format csv.")});
+        QVERIFY(!QFileInfo::exists(out));
+        return;
+    }
+    QString error;
+    const auto book = XlsWorkbook::fromBytes(readFile(out), &error);
+    QVERIFY2(book, qPrintable(error));
+    QCOMPARE(book->cellNumber(rows, 0), std::optional<double>(rows));
+    QVERIFY(book->cellText(rows + 2, 0).startsWith(QLatin1String("Creat la ")));
 }
 
 void CliExportTest::unknownTableOrFormatIsRefused_data()
