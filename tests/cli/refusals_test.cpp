@@ -1,6 +1,8 @@
+#include "admin/backup_recovery.h"
 #include "cli_process.h"
 #include "platform/file_lock.h"
 #include "report_fixture.h"
+#include "storage/startup_steps.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,7 +11,7 @@
 #include <thread>
 
 // What tarvelo-cli refuses, and how: one line on stderr, nothing on stdout, exit 2 for a wrong
-// command line and 1 for work that could not be done. A wrong command line touches nothing.
+// command line and 1 for work that could not be done. A refusal leaves the data as they were.
 
 namespace {
 
@@ -108,6 +110,17 @@ void CliRefusalsTest::refusalIsOneLineAndAnExitCode_data()
     QTest::newRow("missing data folder")
         << QStringList{"report", "debts", "--data", "{dir}/nu-e", "--out", "{dir}/d.xls"} << 1
         << "Directorul de date {dir}/nu-e nu exista!" << false;
+    QTest::newRow("contract number of two contracts")
+        << QStringList{"report",     "sheet", "--data", "{data}",
+                       "--contract", "2",     "--out",  "{dir}/f.xls"}
+        << 2
+        << "Sunt 2 contracte cu numarul 2 (din 01.02.2020, 01.03.2021): alegeti unul cu "
+           "--contract-date"
+        << false;
+    QTest::newRow("contract of that number and day not found")
+        << QStringList{"report", "sheet",           "--data",     "{data}", "--contract",
+                       "2",      "--contract-date", "02.02.2020", "--out",  "{dir}/f.xls"}
+        << 1 << "Contractul 2 nu exista!" << false;
     QTest::newRow("unknown contract") << QStringList{"report",     "sheet", "--data", "{data}",
                                                      "--contract", "77",    "--out",  "{dir}/f.xls"}
                                       << 1 << "Contractul 77 nu exista!" << false;
@@ -137,6 +150,13 @@ void CliRefusalsTest::refusalIsOneLineAndAnExitCode()
 
     ReportFixture f;
     f.addContract(1, QStringLiteral("Alexe Maria"), "2800202123456", "0012");
+    for (const auto &[id, signedOn] : {std::pair{5, QDate(2020, 2, 1)}, {6, QDate(2021, 3, 1)}}) {
+        Contract c;
+        c.IDCON = id;
+        c.NRCON = 2;
+        c.DATACON = DayNumber::fromDate(signedOn);
+        Table<Contract>(f.state.places.dataDir).insert(c);
+    }
     const QString dir = f.dir.path();
     const QString data = f.state.places.dataDir;
     writeFile(dir + QStringLiteral("/old.tvl"), "not an archive at all");
@@ -147,11 +167,15 @@ void CliRefusalsTest::refusalIsOneLineAndAnExitCode()
         argument = fill(argument);
     line = fill(line);
 
+    // The folder as a start of the program leaves it, so that a refusal at any point, before
+    // the folder is opened or after, must leave it as it is.
+    CreateMissingTables(data);
+    RaiseCountersToIdsInUse(data);
+    const QMap<QString, QByteArray> before = folderContents(data);
     LockedFile holder;
     if (holdContracts)
         QVERIFY(holder.open(data + QStringLiteral("/Contract.DBF"), QIODevice::ReadWrite,
                             LockKind::Exclusive));
-    const QMap<QString, QByteArray> before = folderContents(data);
     const CliRun run = RunCli(arguments, dir + QStringLiteral("/cli-machine"));
     holder.close();
 
@@ -163,8 +187,7 @@ void CliRefusalsTest::refusalIsOneLineAndAnExitCode()
     else
         QCOMPARE(run.errorLines().first(), line);
     QCOMPARE(run.exitCode, exitCode);
-    if (exitCode == 2 || holdContracts)
-        QVERIFY(folderContents(data) == before);
+    QVERIFY(folderContents(data) == before);
     QVERIFY(!QFileInfo::exists(dir + QStringLiteral("/DataBAK")));
 }
 

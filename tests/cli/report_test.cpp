@@ -31,6 +31,16 @@ void addCouncil(ReportFixture &f)
     f.addInstallment(2, F::day(1, 3, 2024), F::day(1, 4, 2024), F::day(2, 4, 2024), 450, 500, 9);
     f.addInstallment(2, F::day(1, 3, 2023), F::day(1, 4, 2023), F::day(1, 4, 2023), 450, 0, 0);
     f.addInstallment(3, F::day(1, 3, 2024), F::day(1, 4, 2024), F::day(1, 4, 2024), 300, 0, 0);
+    // A second contract numbered 3, signed on another day: --contract-date tells them apart.
+    Contract renewed;
+    renewed.IDCON = 4;
+    renewed.NRCON = 3;
+    renewed.DATACON = F::day(1, 2, 2020);
+    renewed.NUME = QStringLiteral("Bîrlea Ion");
+    renewed.ROL = QStringLiteral("9");
+    renewed.ACTIV = QStringLiteral("DA");
+    Table<Contract>(f.state.places.dataDir).insert(renewed);
+    f.addInstallment(4, F::day(1, 3, 2022), F::day(1, 4, 2022), F::day(1, 4, 2022), 800, 100, 0);
     f.addPayment(1, 1, QStringLiteral("Chitanta"), F::day(1, 3, 2024), 5, 500, 10);
     f.addPayment(2, 2, QStringLiteral("Ordin de plata"), F::day(15, 3, 2024), 2, 700, 4);
     f.addPayment(3, 2, QStringLiteral("Chitanta"), F::day(29, 2, 2024), 9, 100, 0);
@@ -52,7 +62,7 @@ struct ReportRequest
     QDate first;
     QDate last;
     QString documentType;
-    qint64 contract = 0;
+    qint64 contract = 0; // IDCON
 };
 
 // The report the windows make for `request` on the fixture's data: its bytes.
@@ -70,7 +80,7 @@ QByteArray windowsReport(ReportFixture &f, const ReportRequest &request)
     } else {
         const QList<Contract> contracts =
             Table<Contract>(f.state.places.dataDir).select([&](const Contract &c) {
-                return c.NRCON == request.contract;
+                return c.IDCON == request.contract;
             });
         if (contracts.size() != 1)
             return {};
@@ -123,8 +133,13 @@ void CliReportTest::reportIsTheWindowsReportByteForByte_data()
         << QStringList{"report", "sheet", "--contract", "2", "--date", "15.05.2024"}
         << ReportRequest{"sheet", may15, {}, {}, {}, 2};
     QTest::newRow("calculation sheet with a stopped penalty")
-        << QStringList{"report", "sheet", "--contract", "3", "--date", "20.06.2024"}
+        << QStringList{"report",          "sheet",      "--contract", "3",
+                       "--contract-date", "30.12.1899", "--date",     "20.06.2024"}
         << ReportRequest{"sheet", QDate(2024, 6, 20), {}, {}, {}, 3};
+    QTest::newRow("calculation sheet of the other contract of that number")
+        << QStringList{"report",          "sheet",      "--contract", "3",
+                       "--contract-date", "01.02.2020", "--date",     "20.06.2024"}
+        << ReportRequest{"sheet", QDate(2024, 6, 20), {}, {}, {}, 4};
 }
 
 void CliReportTest::reportIsTheWindowsReportByteForByte()
