@@ -262,6 +262,10 @@ void ContractImportTest::importsOrWritesNothing_data()
         << "a.csv" << kHeader + "\"101\"x,1\n"
         << false << false << QStringList() << "Randul 2: dupa ghilimelele de inchidere" << none
         << "";
+    // A quote inside a name is part of it, so the commas after it still separate names.
+    QTest::newRow("quote inside a header name")
+        << "a.csv" << QByteArray("NU\"ME,NRCON\nx\";a;b;c\n") << false << false << QStringList()
+        << "Coloana necunoscuta: \"NU\"ME\"." << none << "";
     QTest::newRow("not UTF-8") << "a.csv" << kHeader + row101With("Popescu", "Ro\xBAu") << false
                                << false << QStringList() << "nu este text UTF-8" << none << "";
     QTest::newRow("xlsx") << "a.xlsx" << QByteArray("PK\x03\x04 rest of a zip", 20) << false
