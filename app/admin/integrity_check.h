@@ -34,8 +34,9 @@ struct IntegrityFinding
 // duplicate ids, counters at or below an id in use, installments without their contract,
 // installments whose ACHITAT is not what their payment lines add up to, payment lines
 // without their installment, and a TVLO.set that does not read as a settings file. Nothing
-// is written. The tables are held under shared locks for the whole reading, so a payment
-// another workstation records meanwhile waits and is seen either whole or not at all.
+// is written. The tables are held under shared locks for the whole reading, so none changes
+// under it: a workstation's write waits. A payment writes its tables one after the other, so
+// one caught between them as the locks are taken can still read as a mismatch.
 QList<IntegrityFinding> CheckDataIntegrity(const QString &dataDir);
 
 // The one repair that is always safe: every counter behind the ids in use is moved past the
