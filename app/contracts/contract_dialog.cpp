@@ -3,10 +3,12 @@
 #include "core/feedback.h"
 #include "core/report_errors.h"
 #include "shell/date_field.h"
+#include "shell/window_fit.h"
 #include "storage/program_state.h"
 #include "storage/settings.h"
 #include "storage/storage_error.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
@@ -17,6 +19,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QScrollArea>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace {
@@ -89,6 +93,39 @@ QString selectedItem(const QComboBox *list)
 {
     return list->currentIndex() < 0 ? QString() : list->currentText();
 }
+
+// The form's fields, whole where the screen has room for them and scrolled up and down where it
+// is too low (a 768-line screen at 125 % with a taskbar): never narrower than the fields.
+class FormScrollArea : public QScrollArea
+{
+public:
+    explicit FormScrollArea(QWidget *parent) : QScrollArea(parent)
+    {
+        setFrameShape(QFrame::NoFrame);
+        setWidgetResizable(true);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        // Enter moves on through the fields as Tab does, and a check may send the clerk back
+        // to a field: whichever way a field takes the focus, it is scrolled into sight.
+        connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+            if (now && widget() && widget()->isAncestorOf(now))
+                ensureWidgetVisible(now);
+        });
+    }
+
+    QSize sizeHint() const override
+    {
+        return widget() ? widget()->sizeHint() : QScrollArea::sizeHint();
+    }
+
+    QSize minimumSizeHint() const override
+    {
+        if (!widget())
+            return QScrollArea::minimumSizeHint();
+        // Room for the scroll bar beside the fields, and for a few rows of them.
+        const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+        return {widget()->minimumSizeHint().width() + bar, 4 * fontMetrics().height()};
+    }
+};
 
 } // namespace
 
@@ -231,10 +268,20 @@ TAddCon::TAddCon(const ProgramState &state, Feedback &feedback, QWidget *parent)
     buttons->addWidget(m_save);
     buttons->addWidget(m_cancel);
 
+    auto *fields = new FormScrollArea(this);
+    auto *form = new QWidget(fields);
+    grid->setContentsMargins(0, 0, 0, 0);
+    form->setLayout(grid);
+    fields->setWidget(form);
+
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_heading);
-    layout->addLayout(grid);
+    layout->addWidget(fields, 1);
     layout->addLayout(buttons);
+    // Whole form at first: left to itself a window that can scroll opens at two thirds of the
+    // screen's height. KeepOnScreen cuts it down where the screen is lower.
+    resize(sizeHint());
+    KeepOnScreen(this);
 
     const QList<QWidget *> order = {m_number,       m_contractDate, m_duration, m_firstInstallment,
                                     m_penaltyStart, m_stopBox,      m_stopDate, m_name,

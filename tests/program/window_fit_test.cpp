@@ -19,9 +19,12 @@
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
+#include <QComboBox>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -69,13 +72,22 @@ void DescribeScreens(const QString &path)
     file.write(QJsonDocument(QJsonObject{{QStringLiteral("screens"), screens}}).toJson());
 }
 
-QScreen *screenNamed(const QString &name)
+// The screen of the case: one of the offscreen desktop's, or, on a real display (a virtual
+// frame buffer for pictures of the windows), the display itself when it has the case's size
+// and scale. Null when there is none.
+QScreen *screenFor(const TestScreen &wanted)
 {
     for (QScreen *screen : QGuiApplication::screens()) {
-        if (screen->name() == name)
+        if (screen->name() == QLatin1String(wanted.name))
             return screen;
     }
-    return nullptr;
+    QScreen *display = QGuiApplication::primaryScreen();
+    if (!display)
+        return nullptr;
+    const qreal scale = display->devicePixelRatio();
+    const bool sameSize = qRound(display->geometry().width() * scale) == wanted.width &&
+                          qAbs(display->geometry().height() * scale - wanted.height) < 1.5;
+    return sameSize && qFuzzyCompare(scale, wanted.dotsPerInch / 96.0) ? display : nullptr;
 }
 
 // Everything the windows are made from: a program working locally in a temporary folder.
@@ -191,6 +203,15 @@ QString misfit(const QWidget *window, const QRect &area)
     return {};
 }
 
+// With TARVELO_SCREENSHOTS set to a folder, the window's picture goes there, named after the
+// case, to be looked at.
+void saveScreenshot(QWidget *window)
+{
+    if (qEnvironmentVariableIsSet("TARVELO_SCREENSHOTS"))
+        window->grab().save(qEnvironmentVariable("TARVELO_SCREENSHOTS") +
+                            QStringLiteral("/fit_%1.png").arg(QTest::currentDataTag()));
+}
+
 } // namespace
 
 class WindowFitTest : public QObject
@@ -200,25 +221,27 @@ private Q_SLOTS:
     void everyWindowOpensWithinTheScreen_data();
     void everyWindowOpensWithinTheScreen();
     void oversizedWindowIsCutToTheWorkAreaAndCentred();
+    void contractFormScrollsToTheFieldInUseOnALowScreen();
 };
 
 void WindowFitTest::everyWindowOpensWithinTheScreen_data()
 {
     QTest::addColumn<int>("window");
-    QTest::addColumn<QString>("screen");
+    QTest::addColumn<int>("screen");
     for (int window = 0; window < windowMakers().size(); ++window) {
-        for (const TestScreen &screen : kScreens)
-            QTest::addRow("%s on %s", windowMakers()[window].first, screen.name)
-                << window << QString::fromLatin1(screen.name);
+        for (int screen = 0; screen < int(std::size(kScreens)); ++screen)
+            QTest::addRow("%s on %s", windowMakers()[window].first, kScreens[screen].name)
+                << window << screen;
     }
 }
 
 void WindowFitTest::everyWindowOpensWithinTheScreen()
 {
     QFETCH(int, window);
-    QFETCH(QString, screen);
-    QScreen *target = screenNamed(screen);
-    QVERIFY(target);
+    QFETCH(int, screen);
+    QScreen *target = screenFor(kScreens[screen]);
+    if (!target)
+        QSKIP("the display is not this screen");
     const QRect area = target->availableGeometry();
     Program program;
     std::unique_ptr<QWidget> shown(windowMakers()[window].second(program));
@@ -230,6 +253,7 @@ void WindowFitTest::everyWindowOpensWithinTheScreen()
         // The bar is only ever shown modally, across the screen.
         QTimer::singleShot(0, bar, [bar, area, &problem] {
             problem = misfit(bar, area);
+            saveScreenshot(bar);
             bar->endAtOnce();
         });
         QVERIFY(!bar->runModal());
@@ -240,16 +264,14 @@ void WindowFitTest::everyWindowOpensWithinTheScreen()
             shown->show();
         QVERIFY(QTest::qWaitForWindowExposed(shown.get()));
         problem = misfit(shown.get(), area);
-        if (qEnvironmentVariableIsSet("TARVELO_SCREENSHOTS"))
-            shown->grab().save(qEnvironmentVariable("TARVELO_SCREENSHOTS") +
-                               QStringLiteral("/fit_%1.png").arg(QTest::currentDataTag()));
+        saveScreenshot(shown.get());
     }
     QVERIFY2(problem.isEmpty(), qPrintable(problem));
 }
 
 void WindowFitTest::oversizedWindowIsCutToTheWorkAreaAndCentred()
 {
-    QScreen *target = screenNamed(QLatin1String(kScreens[1].name));
+    QScreen *target = QGuiApplication::primaryScreen();
     QVERIFY(target);
     const QRect area = target->availableGeometry();
     QWidget window;
@@ -258,13 +280,17 @@ void WindowFitTest::oversizedWindowIsCutToTheWorkAreaAndCentred()
     window.resize(area.width() + 300, area.height() + 200);
     window.move(area.topLeft() + QPoint(20, 10));
     KeepOnScreen(&window);
+    // Before the first show the frame is the style's guess; a display without a window
+    // manager draws none, which moves the centre by half the guess.
+    const QMargins guess = FrameMarginsOf(&window);
+    const int offCentre = std::max(guess.left() + guess.right(), guess.top() + guess.bottom()) / 2;
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QVERIFY(area.contains(window.frameGeometry()));
     QVERIFY(window.width() > area.width() - 40);
     QVERIFY(window.height() > area.height() - 80);
-    QVERIFY(qAbs(window.frameGeometry().center().x() - area.center().x()) <= 1);
-    QVERIFY(qAbs(window.frameGeometry().center().y() - area.center().y()) <= 1);
+    QVERIFY(qAbs(window.frameGeometry().center().x() - area.center().x()) <= offCentre + 1);
+    QVERIFY(qAbs(window.frameGeometry().center().y() - area.center().y()) <= offCentre + 1);
 
     // A window that fits keeps its size and only comes back inside.
     window.hide();
@@ -275,12 +301,44 @@ void WindowFitTest::oversizedWindowIsCutToTheWorkAreaAndCentred()
     QVERIFY(area.contains(window.frameGeometry()));
 }
 
+void WindowFitTest::contractFormScrollsToTheFieldInUseOnALowScreen()
+{
+    Program program;
+    TAddCon dialog(program.state, program.feedback);
+    const QSize whole = dialog.size();
+    QVERIFY(dialog.minimumSizeHint().height() < 300);
+    dialog.resize(whole.width(), 300);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QCOMPARE(dialog.height(), 300);
+    QVERIFY(QApplication::focusWidget());
+    const auto inSight = [&dialog](const QWidget *field) {
+        const QRect place(field->mapTo(&dialog, QPoint(0, 0)), field->size());
+        return dialog.rect().contains(place);
+    };
+    QVERIFY(!inSight(dialog.remarksEdit()));
+    QVERIFY(dialog.saveButton()->isVisible() && inSight(dialog.saveButton()));
+
+    // Enter goes on field by field to the last one, which comes into sight.
+    dialog.penaltyKindList()->setFocus();
+    QTest::keyClick(dialog.penaltyKindList(), Qt::Key_Return);
+    QCOMPARE(QApplication::focusWidget(), dialog.remarksEdit());
+    QVERIFY(inSight(dialog.remarksEdit()));
+    dialog.numberEdit()->setFocus();
+    QVERIFY(inSight(dialog.numberEdit()));
+}
+
 int main(int argc, char **argv)
 {
     QTemporaryDir configuration;
     const QString screens = configuration.filePath(QStringLiteral("screens.json"));
-    DescribeScreens(screens);
-    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + screens.toLocal8Bit());
+    // Without a display the three screens are made up; on one (a virtual frame buffer) the
+    // cases of its size and scale run on it.
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if (platform.isEmpty() || platform.startsWith("offscreen")) {
+        DescribeScreens(screens);
+        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + screens.toLocal8Bit());
+    }
     QApplication application(argc, argv);
     WindowFitTest test;
     return QTest::qExec(&test, argc, argv);
