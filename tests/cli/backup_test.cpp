@@ -8,6 +8,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTest>
 
 // Backups and restores of tarvelo-cli: archives the windows' logic reads, restores that give
@@ -70,6 +72,7 @@ private Q_SLOTS:
     void keepRemovesNothingWhenTheBackupFails();
     void failedRestoreLeavesTheDataAsTheyWere_data();
     void failedRestoreLeavesTheDataAsTheyWere();
+    void progressIsDrawnOnATerminalAndWipedAtTheEnd();
 };
 
 void CliBackupTest::backupRestoredGivesTheTablesBackByteForByte()
@@ -244,6 +247,34 @@ void CliBackupTest::failedRestoreLeavesTheDataAsTheyWere()
     QVERIFY2(run.err.startsWith(QStringLiteral("Restaurare esuata! ")), qPrintable(run.err));
     QVERIFY(folderContents(data) == before);
     QVERIFY(!QFileInfo::exists(f.dir.filePath(QStringLiteral("DataBAK"))));
+}
+
+void CliBackupTest::progressIsDrawnOnATerminalAndWipedAtTheEnd()
+{
+    // script(1) gives the program a terminal; the runs above, on pipes, printed nothing.
+    const QString script = QStandardPaths::findExecutable(QStringLiteral("script"));
+    if (script.isEmpty())
+        QSKIP("script (util-linux) is not installed");
+    ReportFixture f;
+    addCouncil(f);
+    const QString command = QStringLiteral("'%1' backup --data '%2' --out '%3'")
+                                .arg(QStringLiteral(TARVELO_CLI_PATH), f.state.places.dataDir,
+                                     f.dir.filePath(QStringLiteral("tty.tvl")));
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), f.dir.filePath(QStringLiteral("m")));
+    process.setProcessEnvironment(environment);
+    process.start(script, {"-qec", command, "/dev/null"});
+    QVERIFY(process.waitForFinished(120000));
+    QCOMPARE(process.exitCode(), 0);
+    const QString screen = QString::fromUtf8(process.readAllStandardOutput());
+    QVERIFY2(screen.contains(QStringLiteral("\rSalvez datele...")), qPrintable(screen));
+    QVERIFY(screen.contains(QRegularExpression(QStringLiteral("Salvez datele\\.\\.\\. +\\d+%"))));
+    // Each drawing rewrites the one line; the last leaves it blank for the shell's prompt.
+    QVERIFY(!screen.contains(QLatin1Char('\n')));
+    const QString last = screen.section(QLatin1Char('\r'), -2, -2);
+    QVERIFY2(last.trimmed().isEmpty(), qPrintable(last));
+    QVERIFY(QFileInfo(f.dir.filePath(QStringLiteral("tty.tvl"))).size() > 0);
 }
 
 QTEST_GUILESS_MAIN(CliBackupTest)

@@ -267,12 +267,13 @@ void CliCheckTest::repairRaisesCountersAndTouchesNothingElse_data()
     QTest::addColumn<QStringList>("shown");
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QString>("nextContractId"); // IDCON after the repair
+    QTest::addColumn<bool>("refused");           // said on stderr that it did not repair
 
     QTest::newRow("counter behind")
         << "counter behind"
         << QStringList{"TVLO.set: contorul IDCON este 2, dar cel mai mare IDCON folosit este 2 - "
                        "reparat"}
-        << 0 << "3";
+        << 0 << "3" << false;
     // The installments stay as they are: only the counter was safe to change.
     QTest::newRow("counter behind beside orphan installments")
         << "counter behind, orphan installments"
@@ -280,20 +281,25 @@ void CliCheckTest::repairRaisesCountersAndTouchesNothingElse_data()
                        "Contract.DBF",
                        "TVLO.set: contorul IDCON este 2, dar cel mai mare IDCON folosit este 99 - "
                        "reparat"}
-        << 1 << "100";
+        << 1 << "100" << false;
     QTest::newRow("counter not a number")
         << "counter not a number"
         << QStringList{"TVLO.set: contorul IDRATA are valoarea \"abc\", care nu este un numar - "
                        "reparat",
                        "TVLO.set: contorul IDRATA este 1, dar cel mai mare IDRATA folosit este 3 - "
                        "reparat"}
-        << 0 << "3";
+        << 0 << "3" << false;
     // A settings file that did not read whole is not rewritten: what it held could be lost.
     QTest::newRow("counter behind in an unparseable settings file")
         << "counter behind, unparseable settings file"
         << QStringList{"TVLO.set: o linie nu se poate citi ca setari (prima: linia 1, \"??????\")",
                        "TVLO.set: contorul IDCON este 2, dar cel mai mare IDCON folosit este 2"}
-        << 1 << "2";
+        << 1 << "2" << true;
+    // With no counter to raise there is nothing to refuse.
+    QTest::newRow("unparseable settings file alone")
+        << "unparseable settings file"
+        << QStringList{"TVLO.set: o linie nu se poate citi ca setari (prima: linia 1, \"??????\")"}
+        << 1 << "3" << false;
 }
 
 void CliCheckTest::repairRaisesCountersAndTouchesNothingElse()
@@ -302,6 +308,7 @@ void CliCheckTest::repairRaisesCountersAndTouchesNothingElse()
     QFETCH(QStringList, shown);
     QFETCH(int, exitCode);
     QFETCH(QString, nextContractId);
+    QFETCH(bool, refused);
     const Council council;
     for (const QString &kind : damaged.split(QStringLiteral(", ")))
         damage(council, kind);
@@ -332,13 +339,13 @@ void CliCheckTest::repairRaisesCountersAndTouchesNothingElse()
     QCOMPARE(after.take(settingsName) != before.take(settingsName), repaired);
     QVERIFY(after == before);
 
+    QCOMPARE(run.err.contains(QLatin1String("Contoarele nu au fost reparate: TVLO.set este "
+                                            "deteriorat")),
+             refused);
     if (exitCode == 0) {
         const CliRun again = council.check();
         QCOMPARE(again.out, QString());
         QCOMPARE(again.exitCode, 0);
-    } else if (!repaired) {
-        QVERIFY(run.err.contains(QLatin1String("Contoarele nu au fost reparate: TVLO.set este "
-                                               "deteriorat")));
     }
 }
 
