@@ -17,6 +17,7 @@
 #include <QMap>
 #include <QSet>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -526,17 +527,19 @@ bool RepairCounters(const QString &dataDir, const QList<IntegrityFinding> &found
                     QStringList *raised, QString *why)
 {
     raised->clear();
-    bool behind = false;
-    for (const IntegrityFinding &finding : found) {
-        if (finding.kind == Kind::DamagedSettings) {
-            *why = QStringLiteral("Contoarele nu au fost reparate: %1 este deteriorat si nu poate "
-                                  "fi rescris fara a pierde ce contine.")
-                       .arg(QFileInfo(ResolveNoCase(dataDir, kSettingsFile)).fileName());
-            return false;
-        }
-        behind = behind || finding.kind == Kind::CounterBehind;
+    const auto any = [&found](Kind kind) {
+        return std::any_of(found.cbegin(), found.cend(), [kind](const IntegrityFinding &finding) {
+            return finding.kind == kind;
+        });
+    };
+    if (!any(Kind::CounterBehind))
+        return true;
+    if (any(Kind::DamagedSettings)) {
+        *why = QStringLiteral("Contoarele nu au fost reparate: %1 este deteriorat si nu poate fi "
+                              "rescris fara a pierde ce contine.")
+                   .arg(QFileInfo(ResolveNoCase(dataDir, kSettingsFile)).fileName());
+        return false;
     }
-    if (behind)
-        *raised = RaiseCountersToIdsInUse(dataDir);
+    *raised = RaiseCountersToIdsInUse(dataDir);
     return true;
 }
