@@ -104,6 +104,7 @@ private Q_SLOTS:
     void reportIsTheWindowsReportByteForByte();
     void reportReadsCellForCellAsTheWindowsReportInLibreOffice();
     void reportReplacesOutAndLeavesNothingBehind();
+    void failedReportLeavesThePreviousOut();
 };
 
 void CliReportTest::reportIsTheWindowsReportByteForByte_data()
@@ -114,7 +115,7 @@ void CliReportTest::reportIsTheWindowsReportByteForByte_data()
     QTest::newRow("debts list") << QStringList{"report", "debts", "--date", "15.05.2024"}
                                 << ReportRequest{"debts", may15, {}, {}, {}, 0};
     QTest::newRow("debts list of an earlier day")
-        << QStringList{"report", "debts", "--date", "1.4.2024"}
+        << QStringList{"report", "debts", "--date=1.4.2024"}
         << ReportRequest{"debts", QDate(2024, 4, 1), {}, {}, {}, 0};
     QTest::newRow("payments register, any type")
         << QStringList{"report", "payments", "--from", "01.02.2024", "--to", "31.03.2024"}
@@ -213,6 +214,31 @@ void CliReportTest::reportReplacesOutAndLeavesNothingBehind()
     // The copy the logic saved in the shared temporary folder is gone.
     const QString temp = machineHome + QStringLiteral("/Tarvelo/Temp");
     QCOMPARE(QDir(temp).entryList(QDir::Files), QStringList());
+}
+
+void CliReportTest::failedReportLeavesThePreviousOut()
+{
+    ReportFixture f;
+    addCouncil(f);
+    // A template an administrator saved as something that is no workbook.
+    QFile damaged(f.state.places.dataDir + QStringLiteral("/Datorii.xls"));
+    QVERIFY(damaged.open(QIODevice::WriteOnly));
+    damaged.write("saved as text by mistake");
+    damaged.close();
+    const QString out = f.dir.filePath(QStringLiteral("luna.xls"));
+    {
+        QFile old(out);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("last month's list");
+    }
+    const CliRun run = RunCli({"report", "debts", "--data", f.state.places.dataDir, "--out", out},
+                              f.dir.filePath(QStringLiteral("cli-machine")));
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(run.errorLines().size(), 1);
+    QVERIFY2(run.err.startsWith(QStringLiteral("Raportul nu poate fi realizat! ")),
+             qPrintable(run.err));
+    QCOMPARE(fileBytes(out), QByteArray("last month's list"));
+    QCOMPARE(QDir(f.dir.path()).entryList({"*.xls"}, QDir::Files), QStringList{"luna.xls"});
 }
 
 QTEST_GUILESS_MAIN(CliReportTest)
