@@ -96,7 +96,11 @@ int HeadingWidth(const QTableView *grid, int column)
     if (!model)
         return 0;
     const QString heading = model->headerData(column, Qt::Horizontal).toString();
-    return textWidth(headingMetrics(header), heading) + headerPadding(header);
+    // Some grids draw a heading in a font of its own (bold totals).
+    const QVariant font = model->headerData(column, Qt::Horizontal, Qt::FontRole);
+    const QFontMetrics metrics =
+        font.canConvert<QFont>() ? QFontMetrics(font.value<QFont>()) : headingMetrics(header);
+    return textWidth(metrics, heading) + headerPadding(header);
 }
 
 void KeepHeadingsReadable(QTableView *grid)

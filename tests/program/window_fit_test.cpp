@@ -311,7 +311,8 @@ void WindowFitTest::contractFormScrollsToTheFieldInUseOnALowScreen()
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     QCOMPARE(dialog.height(), 300);
-    QVERIFY(QApplication::focusWidget());
+    dialog.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
     const auto inSight = [&dialog](const QWidget *field) {
         const QRect place(field->mapTo(&dialog, QPoint(0, 0)), field->size());
         return dialog.rect().contains(place);

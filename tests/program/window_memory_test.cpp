@@ -184,6 +184,15 @@ void WindowMemoryTest::keptWidthsAreReadBack()
     QCOMPARE(small.grid.columnWidth(2), HeadingWidth(&small.grid, 2));
     QVERIFY(HeadingWidth(&small.grid, 2) >
             small.grid.fontMetrics().horizontalAdvance(QStringLiteral("Suprafata concesionata")));
+
+    // A heading the model draws in a font of its own needs that font's room.
+    QFont large = small.grid.horizontalHeader()->font();
+    large.setBold(true);
+    large.setPointSizeF(large.pointSizeF() * 1.5);
+    small.model.setHeaderData(2, Qt::Horizontal, large, Qt::FontRole);
+    ApplyColumnWidths(&small.grid, QStringLiteral("40,90,10"));
+    QVERIFY(small.grid.columnWidth(2) >
+            QFontMetrics(large).horizontalAdvance(QStringLiteral("Suprafata concesionata")));
 }
 
 void WindowMemoryTest::bandTitleStaysReadable()
