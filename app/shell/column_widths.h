@@ -23,9 +23,9 @@ QString ColumnWidthsText(const QTableView *grid);
 void ApplyColumnWidths(QTableView *grid, const QString &text);
 
 // The grids' columns as the clerk sized them, kept on this computer: their headers become
-// interactive; when `window` shows, each grid gets the widths kept for it (the section named
-// after the window's object name, a key per grid's object name, in the machine settings of
-// `machineDir()`), and when it hides its widths are written there. An empty machine directory
+// interactive; when `window` shows, each grid gets the widths kept for it (in the machine
+// settings of `machineDir()`, the window's section after its object name, a key per grid's
+// object name), and when it hides its widths are written there. An empty machine directory
 // keeps nothing.
 void RememberColumnWidths(QWidget *window, const QList<QTableView *> &grids,
                           std::function<QString()> machineDir);

@@ -92,6 +92,8 @@ void WindowMemoryTest::contractListComesBackAsItWasLeft()
 {
     QFETCH(bool, maximised);
     Workstation station;
+    const MachineSettings machine(station.state.places.machineDir);
+    machine.WriteMachineSetting(QStringLiteral("UATNUME"), QStringLiteral("Sat Nou"));
     const int name = ContractListModel::NameColumn;
     const int address = ContractListModel::AddressColumn;
     {
@@ -111,6 +113,11 @@ void WindowMemoryTest::contractListComesBackAsItWasLeft()
     }
     QCOMPARE(station.machineSetting(QStringLiteral("Evidente"), TEvidente::kMaximisedKey),
              maximised ? QStringLiteral("1") : QStringLiteral("0"));
+    // The window's own section, beside the program's settings, which stay as they were.
+    QFile file(machine.path());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.readAll().contains("[Fereastra Evidente]"));
+    QCOMPARE(machine.ReadMachineSetting(QStringLiteral("UATNUME")), QStringLiteral("Sat Nou"));
 
     ContractList next(station);
     QVERIFY(next.list.grid()->columnWidth(name) != 333);
