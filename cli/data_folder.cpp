@@ -74,7 +74,7 @@ DataFolder::DataFolder(const QString &folder, const Clock &clock, Feedback &feed
 
     try {
         const RestoreRecovery recovery = RecoverInterruptedRestore(places.programDir);
-        if (recovery.outcome == RestoreRecovery::Failed)
+        if (recovery.stopsTheStart())
             throw WorkFailed(recovery.text);
         if (recovery.outcome == RestoreRecovery::Undone)
             feedback.mesaj(kRestoreRecoveryHeading, recovery.text, Feedback::Ok,

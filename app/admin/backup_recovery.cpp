@@ -24,6 +24,8 @@ const QString kDataBackupName = QStringLiteral("DataBAK");
 const QString kOldBackupName = QStringLiteral("DataBAK.vechi");
 const QString kNewBackupName = QStringLiteral("DataBAK.nou");
 const QString kJournalName = QStringLiteral("Restaurare.jnl");
+const QString kRestoreRunningText =
+    QStringLiteral("O restaurare a datelor este in curs.\nIncercati din nou dupa ce se incheie.");
 
 QString shown(const QString &path)
 {
@@ -279,6 +281,11 @@ QString ReplaceDataDirectory(const Places &places, const QStringList &files,
                              const RestoreStepFn &step)
 {
     Journal j = Journal::forPlaces(places.programDir, places.dataDir);
+    // Held until the end, so that no start in another process takes this replace for one that
+    // was killed and undoes it under our feet.
+    TempFolderLock running;
+    if (!running.claim(j.path))
+        return kRestoreRunningText;
     // A replace that was never undone: the data directory may be incomplete, and the only
     // whole copy of the previous data may be in DataBAK.
     if (exists(j.path))
@@ -340,6 +347,19 @@ RestoreRecovery RecoverInterruptedRestore(const QString &programDir)
 {
     RestoreRecovery recovery;
     const QString marker = ResolveNoCase(programDir, kJournalName);
+    const bool traces = exists(marker) ||
+                        exists(ResolveNoCase(programDir, kJournalName + QStringLiteral(".lck"))) ||
+                        exists(ResolveNoCase(programDir, kOldBackupName)) ||
+                        exists(ResolveNoCase(programDir, kNewBackupName));
+    // Without a trace of a restore nothing is locked: the program directory may be read-only.
+    if (!traces)
+        return recovery;
+    TempFolderLock running;
+    if (!running.claim(marker)) {
+        recovery.outcome = RestoreRecovery::InProgress;
+        recovery.text = kRestoreRunningText;
+        return recovery;
+    }
     if (!exists(marker)) {
         // A restore that completed and was stopped while deleting what it set aside.
         for (const QString &name : {kOldBackupName, kNewBackupName}) {

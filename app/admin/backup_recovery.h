@@ -61,9 +61,12 @@ using RestoreStepFn = std::function<void(const char *step)>;
 // What the start found of a restore that did not end.
 struct RestoreRecovery
 {
-    enum Outcome { Nothing, Undone, Failed };
+    enum Outcome { Nothing, Undone, Failed, InProgress };
     Outcome outcome = Nothing;
     QString text; // the message to show when something was found
+
+    // The data directory may be incomplete: nothing may open it.
+    bool stopsTheStart() const { return outcome == Failed || outcome == InProgress; }
 };
 inline const QString kRestoreRecoveryHeading = QStringLiteral("Restaurare date");
 
@@ -71,7 +74,9 @@ inline const QString kRestoreRecoveryHeading = QStringLiteral("Restaurare date")
 // directory means the replace was interrupted; the previous data and DataBAK are put back.
 // A failure keeps the journal (the next start tries again) and must stop the program, since
 // the data directory may be incomplete. Also deletes the set-aside folders of a restore that
-// completed but was stopped before removing them.
+// completed but was stopped before removing them. A restore still running in another process
+// (the command-line program beside the windows) holds the journal's lock: it is left alone and
+// the start stops (InProgress).
 RestoreRecovery RecoverInterruptedRestore(const QString &programDir);
 
 // Raises every id counter of the data settings file that is not above the highest id its

@@ -118,7 +118,7 @@ void Program::runStartupSteps()
         // Steps 1 to 5: who works, where, and the program's place and version recorded.
         // A restore killed while it replaced the data is undone before anything opens them.
         const RestoreRecovery recovery = RecoverInterruptedRestore(m_places.programDirectory);
-        if (recovery.outcome == RestoreRecovery::Failed) {
+        if (recovery.stopsTheStart()) {
             fail(recovery.text);
             return;
         }

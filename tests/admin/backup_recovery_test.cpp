@@ -73,6 +73,7 @@ private Q_SLOTS:
     void killedRestore_data();
     void killedRestore();
     void unreadableJournalStopsTheStart();
+    void restoreRunningElsewhereIsLeftAlone();
     void leftoversInTempAreRemovedUnlessHeld();
     void countersGoPastTheIdsInUse_data();
     void countersGoPastTheIdsInUse();
@@ -168,6 +169,40 @@ void BackupRecoveryTest::unreadableJournalStopsTheStart()
     // Kept, so that every start stops until someone looks at it; nothing was touched.
     QVERIFY(QFileInfo::exists(f.places.programDir + "/Restaurare.jnl"));
     QCOMPARE(filesOf(f.places.dataDir), council("CURRENT"));
+}
+
+// A restore running in another process (the command-line program beside the windows) holds
+// its journal's lock: a start meanwhile neither undoes it nor opens the data, and a second
+// restore refuses.
+void BackupRecoveryTest::restoreRunningElsewhereIsLeftAlone()
+{
+    Fixture f;
+    writeFiles(f.places.dataDir, council("CURRENT"));
+    writeFiles(f.dataBak(), council("EARLIER"));
+    const QString journal = f.places.programDir + "/Restaurare.jnl";
+    writeFile(journal, "{ being written");
+    const QString archive = f.path("salvare.tvl");
+    QCOMPARE(makeArchive(archive, council("SAVED")), QString());
+    {
+        TempFolderLock running;
+        QVERIFY(running.claim(journal));
+
+        const RestoreRecovery recovery = RecoverInterruptedRestore(f.places.programDir);
+        QCOMPARE(recovery.outcome, RestoreRecovery::InProgress);
+        QVERIFY(recovery.stopsTheStart());
+        QVERIFY(recovery.text.contains("in curs"));
+
+        ScriptedFeedback feedback;
+        QString error;
+        QCOMPARE(RestoreFromArchive(f.places, archive, feedback, &error), RestoreResult::Failed);
+        QVERIFY(error.contains("in curs"));
+        QVERIFY(QFileInfo::exists(journal));
+        QCOMPARE(filesOf(f.places.dataDir), council("CURRENT"));
+        QCOMPARE(filesOf(f.dataBak()), council("EARLIER"));
+    }
+    // Once its holder is gone, the journal is one left by a restore that did not end.
+    QCOMPARE(RecoverInterruptedRestore(f.places.programDir).outcome, RestoreRecovery::Failed);
+    QVERIFY(!RestoreRecovery{}.stopsTheStart());
 }
 
 void BackupRecoveryTest::leftoversInTempAreRemovedUnlessHeld()
