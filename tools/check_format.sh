@@ -16,7 +16,7 @@ if ! command -v "$clang_format" >/dev/null; then
 fi
 
 mapfile -t files < <(git ls-files -- 'app/*.cpp' 'app/*.h' 'updater/*.cpp' 'updater/*.h' \
-    'tests/*.cpp' 'tests/*.h' 'bench/*.cpp' 'bench/*.h' 'fuzz/*.cpp' 'fuzz/*.h')
+    'cli/*.cpp' 'cli/*.h' 'tests/*.cpp' 'tests/*.h' 'bench/*.cpp' 'bench/*.h' 'fuzz/*.cpp' 'fuzz/*.h')
 
 if [[ ${1:-} == --fix ]]; then
     "$clang_format" -i --style=file "${files[@]}"
