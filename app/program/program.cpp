@@ -215,11 +215,9 @@ void Program::administration()
 
 void Program::showHistory()
 {
-    RunReportingErrors(*m_feedback, QStringLiteral("Eroare"),
-                       [this] {
-                           m_history->ShowHistory(m_state.places.dataDir,
-                                                  m_state.places.machineDir);
-                       });
+    RunReportingErrors(*m_feedback, QStringLiteral("Eroare"), [this] {
+        m_history->ShowHistory(m_state.places.dataDir, m_state.places.machineDir);
+    });
 }
 
 void Program::runMainWindow()
