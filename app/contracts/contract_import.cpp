@@ -15,7 +15,6 @@
 #include <QPair>
 #include <QRegularExpression>
 #include <QSet>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cmath>
@@ -496,18 +495,16 @@ ImportReport ImportContracts(const ProgramState &state, const QString &path,
         const CouncilDefaults defaults = councilDefaults(dataDir);
         // The dialog looks for a duplicate with one pass over Contract per contract saved; a
         // thousand rows into a register of 20,000 would read it a thousand times (40 ms each).
-        // The folder's numbers and dates are read once instead, and the dialog's checks run
-        // against an empty table, so that only this set answers the duplicate rule: another
-        // contract (any, as a new contract has no IDCON yet) with the same number and date.
+        // The folder's numbers and dates are read once instead, and rows accepted before a row
+        // count as the folder's: a second row with their number and date is refused as the
+        // dialog would refuse it once the first was saved.
         QSet<QPair<qint64, qint64>> takenKeys;
         Table<Contract>(dataDir).forEach([&takenKeys](const Contract &row) {
             takenKeys.insert(QPair<qint64, qint64>(row.NRCON, row.DATACON.value()));
         });
-        const QTemporaryDir emptyFolder;
-        if (!emptyFolder.isValid())
-            throw StorageError(QStringLiteral("Nu pot crea un director temporar: %1")
-                                   .arg(emptyFolder.errorString()));
-        Table<Contract>(emptyFolder.path()).create();
+        const auto isTaken = [&takenKeys](qint64 number, DayNumber date) {
+            return takenKeys.contains(QPair<qint64, qint64>(number, date.value()));
+        };
         QList<ContractForm> accepted;
         {
             const ProgressScope progress(feedback,
@@ -522,17 +519,11 @@ ImportReport ImportContracts(const ProgramState &state, const QString &path,
                 form.locality = defaults.locality;
                 std::optional<QString> refusal = fillForm(form, cells, *layout);
                 if (!refusal)
-                    if (const auto problem = ValidateContractForm(form, emptyFolder.path(), -1))
+                    if (const auto problem = ValidateContractForm(form, isTaken))
                         refusal = problem->text;
                 if (!refusal) {
-                    // Rows accepted before this one count as the folder's: a second row with
-                    // their number and date is refused as the dialog would refuse it later.
                     const Contract row = ContractFromForm(form);
-                    const QPair<qint64, qint64> key(row.NRCON, row.DATACON.value());
-                    if (takenKeys.contains(key))
-                        refusal = kDuplicateNumberText;
-                    else
-                        takenKeys.insert(key);
+                    takenKeys.insert(QPair<qint64, qint64>(row.NRCON, row.DATACON.value()));
                 }
                 if (refusal)
                     report.refused.append(RefusedRow{int(index + 1), *refusal});

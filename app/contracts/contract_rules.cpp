@@ -185,6 +185,14 @@ bool HasDuplicateContract(const QString &dataDir, qint64 number, DayNumber date,
 std::optional<ContractProblem> ValidateContractForm(ContractForm &form, const QString &dataDir,
                                                     qint64 editedId)
 {
+    return ValidateContractForm(form, [&](qint64 number, DayNumber date) {
+        return HasDuplicateContract(dataDir, number, date, editedId);
+    });
+}
+
+std::optional<ContractProblem> ValidateContractForm(ContractForm &form,
+                                                    const DuplicateCheck &isDuplicate)
+{
     const FixedPoint4 one = FixedPoint4::fromWhole(1);
 
     const FixedPoint4 number = FormNumber(form.number);
@@ -228,7 +236,7 @@ std::optional<ContractProblem> ValidateContractForm(ContractForm &form, const QS
     if (surface.units() < 0 || surface.units() >= kSurfaceLimitUnits)
         return ContractProblem{ContractField::Surface, kBadSurfaceText};
 
-    if (HasDuplicateContract(dataDir, wholeNumber(number), dayOf(form.contractDate), editedId))
+    if (isDuplicate(wholeNumber(number), dayOf(form.contractDate)))
         return ContractProblem{ContractField::Number, kDuplicateNumberText};
 
     return std::nullopt;

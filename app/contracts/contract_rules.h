@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 // What the contract dialog holds: the text of each field as shown and the picked dates. The
@@ -108,6 +109,14 @@ bool HasDuplicateContract(const QString &dataDir, qint64 number, DayNumber date,
 // normalised texts even when a later check fails. Raises StorageError (duplicate search).
 [[nodiscard]] std::optional<ContractProblem>
 ValidateContractForm(ContractForm &form, const QString &dataDir, qint64 editedId);
+
+// Whether a contract other than the one checked has this number and date.
+using DuplicateCheck = std::function<bool(qint64 number, DayNumber date)>;
+
+// The same checks with the duplicate rule answered by `isDuplicate`: an import that knows the
+// register's numbers and dates already asks without reading Contract once per row.
+[[nodiscard]] std::optional<ContractProblem>
+ValidateContractForm(ContractForm &form, const DuplicateCheck &isDuplicate);
 
 // The Contract row a validated form stores (IDCON 0, ACTIV "DA", OBS as typed). Values with
 // decimals reach the whole-number columns through RoundHalfUp; the duration keeps its whole
