@@ -6,6 +6,7 @@
 // clang-format off
 #define TARVELO_CLI_COMMANDS(COMMAND) \
     COMMAND("report debts", "lista datoriilor la o data (Datorii.xls)", RunReportDebts) \
+    COMMAND("report ageing", "datoriile pe vechime la o data (Vechime.xls)", RunReportAgeing) \
     COMMAND("report payments", "borderoul incasarilor dintr-o perioada (Incas.xls)", RunReportPayments) \
     COMMAND("report sheet", "fisa de calcul a unui contract (FisaCalcul.xls)", RunReportSheet) \
     COMMAND("export", "scrie o tabela a datelor intr-un fisier CSV sau XLS", RunExport) \

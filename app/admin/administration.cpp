@@ -251,8 +251,15 @@ bool DisableBackupFolder(const Places &places, const QString &shownText, Feedbac
 
 QString TemplateFileName(ReportTemplate which)
 {
-    return which == ReportTemplate::Receipt ? QStringLiteral("ModelChitanta.rtf")
-                                            : QStringLiteral("FisaCalcul.xls");
+    switch (which) {
+    case ReportTemplate::Receipt:
+        return QStringLiteral("ModelChitanta.rtf");
+    case ReportTemplate::CalculationSheet:
+        return QStringLiteral("FisaCalcul.xls");
+    case ReportTemplate::Ageing:
+        return QStringLiteral("Vechime.xls");
+    }
+    return {};
 }
 
 QString PrepareTemplateEditing(const QString &dataDir, ReportTemplate which)

@@ -75,8 +75,8 @@ QString ChosenFolder(const QString &folder);
 [[nodiscard]] bool DisableBackupFolder(const Places &places, const QString &shownText,
                                        Feedback &feedback, QObject *control);
 
-// The two report templates the window lets the user edit or restore.
-enum class ReportTemplate { Receipt, CalculationSheet };
+// The report templates the window lets the user edit or restore.
+enum class ReportTemplate { Receipt, CalculationSheet, Ageing };
 QString TemplateFileName(ReportTemplate which);
 
 // "Editare Model": records that the receipt template was edited (EDITAT_CHITANTA "DA") and

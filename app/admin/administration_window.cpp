@@ -215,7 +215,8 @@ QWidget *TForm4::buildFoldersPanel()
     m_templateMenu = new QMenu(m_templates);
     const QList<QPair<QString, ReportTemplate>> templates = {
         {QStringLiteral("Model Chitanta"), ReportTemplate::Receipt},
-        {QStringLiteral("Model Fisa de calcul"), ReportTemplate::CalculationSheet}};
+        {QStringLiteral("Model Fisa de calcul"), ReportTemplate::CalculationSheet},
+        {QStringLiteral("Model Datorii pe vechime"), ReportTemplate::Ageing}};
     for (const auto &[caption, which] : templates) {
         QMenu *sub = m_templateMenu->addMenu(caption);
         sub->addAction(QStringLiteral("Editare Model"), this,

@@ -68,6 +68,7 @@ MainWindowCommands Program::moduleCommands()
     commands.importContracts = [this] { m_contracts.OpenContractImport(); };
     commands.paymentsRegister = [this] { m_reports.PaymentsRegister(); };
     commands.debtsList = [this] { m_reports.DebtsList(); };
+    commands.ageingReport = [this] { m_reports.AgeingReport(); };
     commands.backupWindow = [this] { return m_backups.showBackupWindow(); };
     commands.sendSuggestion = [this] { m_suggestions.SendSuggestion(); };
     commands.closingQuestions = [this] { return m_backups.closingQuestions(); };

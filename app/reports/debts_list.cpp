@@ -54,6 +54,7 @@ struct DebtHolder
     QString ROL;
     QString CNP;
     DayNumber StopPen;
+    DebtContract contract;
 };
 
 // One line of the list: 32 bytes, since a large council's list has millions of them.
@@ -115,7 +116,7 @@ void collectDebts(const Places &places, DayNumber today, Feedback &feedback, Com
 
     QHash<qint64, quint32> holderOf;
     Table<Contract>(places.dataDir).forEach([&](const Contract &c) {
-        DebtHolder holder{c.NUME, c.ROL, c.CNP, c.StopPen};
+        DebtHolder holder{c.NUME, c.ROL, c.CNP, c.StopPen, {c.IDCON, c.NRCON, c.DATACON}};
         const auto found = holderOf.constFind(c.IDCON);
         if (found != holderOf.cend()) {
             rows.holders[found.value()] = std::move(holder);
@@ -234,6 +235,20 @@ std::shared_ptr<const ReportRows> DebtRows(const Places &places, DayNumber today
     auto rows = std::make_shared<CompactDebtRows>();
     collectDebts(places, today, feedback, *rows, {});
     return rows;
+}
+
+void ForEachDebtLine(const Places &places, DayNumber today, Feedback &feedback,
+                     const std::function<void(const DebtContract &, const DebtLine &)> &visit)
+{
+    CompactDebtRows rows;
+    collectDebts(places, today, feedback, rows, {});
+    for (const CompactDebt &l : rows.lines) {
+        const DebtHolder &holder = rows.holders[l.holder];
+        DebtLine line = fullLine(l, holder);
+        line.PENALREST = Amount(0);
+        line.PENTOTAL = Amount(l.penalties);
+        visit(holder.contract, line);
+    }
 }
 
 ReportTable DebtsTable(const QList<DebtLine> &lines)

@@ -7,6 +7,7 @@
 
 #include <QList>
 #include <QString>
+#include <functional>
 #include <memory>
 
 struct ProgramState;
@@ -47,6 +48,20 @@ ReportTable DebtsTable(const QList<DebtLine> &lines);
 // kept once. Raises StorageError.
 std::shared_ptr<const ReportRows> DebtRows(const Places &places, DayNumber today,
                                            Feedback &feedback);
+
+// The contract a line of the list is owed on.
+struct DebtContract
+{
+    qint64 IDCON = 0;
+    qint64 NRCON = 0;
+    DayNumber DATACON;
+};
+
+// Hands over the lines of DebtRows, in its order and with its values, each with its contract,
+// for reports that gather the list by contract; worked out the same way (progress, working
+// table). A line's PENALREST is not kept: its PENTOTAL holds it. Raises StorageError.
+void ForEachDebtLine(const Places &places, DayNumber today, Feedback &feedback,
+                     const std::function<void(const DebtContract &, const DebtLine &)> &visit);
 
 // Builds today's debts list from Datorii.xls and opens it; tells the user when the report
 // cannot be made. Raises StorageError.

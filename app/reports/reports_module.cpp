@@ -2,6 +2,8 @@
 
 #include "core/feedback.h"
 #include "core/report_errors.h"
+#include "reports/ageing_report.h"
+#include "reports/as_of_date_dialog.h"
 #include "reports/calculation_sheet.h"
 #include "reports/debts_list.h"
 #include "reports/payments_register.h"
@@ -19,6 +21,8 @@ ReportsModule::ReportsModule(ProgramState &state, Feedback &feedback)
         showSaved(QStringLiteral("Raport salvat: %1"), path);
     });
     m_period = std::make_unique<TPerSelRap1>(state.clock().today(), feedback);
+    m_ageingDay = std::make_unique<AsOfDateDialog>(QStringLiteral("Datorii pe vechime"),
+                                                   state.clock().today(), feedback);
 }
 
 ReportsModule::~ReportsModule() = default;
@@ -57,6 +61,15 @@ void ReportsModule::PaymentsRegister()
 void ReportsModule::DebtsList()
 {
     run([&] { MakeDebtsList(m_state, *m_filler, m_feedback); });
+}
+
+void ReportsModule::AgeingReport()
+{
+    if (!m_ageingDay->chooseDay())
+        return;
+    run([&] {
+        MakeAgeingReport(m_state, DayNumber::fromDate(m_ageingDay->day()), *m_filler, m_feedback);
+    });
 }
 
 void ReportsModule::CalculationSheet(const Contract &contract)

@@ -8,6 +8,7 @@
 struct Contract;
 struct ProgramState;
 class Feedback;
+class AsOfDateDialog;
 class QAbstractItemModel;
 class TPerSelRap1;
 
@@ -27,12 +28,15 @@ public:
     void PaymentsRegister();
     // "Lista Datorii": today's debts, at once.
     void DebtsList();
+    // "Datorii pe vechime": the day dialog, then the arrears by age as of that day.
+    void AgeingReport();
     // "Fisa de calcul" of the contract list for its selected contract.
     void CalculationSheet(const Contract &contract);
     // "Export in Excel" of a grid: pass the grid's shown columns in their order.
     void ExportModel(const QAbstractItemModel &model, const GridExportOptions &options = {});
 
     TPerSelRap1 *periodDialog() const { return m_period.get(); }
+    AsOfDateDialog *ageingDayDialog() const { return m_ageingDay.get(); }
     // How a produced file is shown; tests replace the desktop's program.
     void setOpener(TExportXLSModel::Opener opener);
 
@@ -46,4 +50,5 @@ private:
     TExportXLSModel::Opener m_opener;
     std::unique_ptr<TExportXLSModel> m_filler;
     std::unique_ptr<TPerSelRap1> m_period;
+    std::unique_ptr<AsOfDateDialog> m_ageingDay;
 };

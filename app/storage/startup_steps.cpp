@@ -38,7 +38,7 @@ struct DeployedFile
 
 constexpr DeployedFile kDeployedFiles[] = {
     {"ico1.ico", true},     {"ModelChitanta.rtf", false}, {"Incas.xls", false},
-    {"Datorii.xls", false}, {"FisaCalcul.xls", false},
+    {"Datorii.xls", false}, {"FisaCalcul.xls", false},    {"Vechime.xls", false},
 };
 
 void writeResource(const QString &resource, const QString &target)

@@ -296,11 +296,12 @@ void AdministrationWindowTest::templatesOpenAndRestore()
     window.EditTemplate(ReportTemplate::Receipt);
     QCOMPARE(opened, QStringList{data.dataDir() + QStringLiteral("/ModelChitanta.rtf")});
 
-    // The menu under the button holds both templates with their two items.
+    // The menu under the button holds every template with their two items.
     const QList<QAction *> menus = window.templateMenu()->actions();
-    QCOMPARE(menus.size(), 2);
+    QCOMPARE(menus.size(), 3);
     QCOMPARE(menus[0]->text(), QStringLiteral("Model Chitanta"));
     QCOMPARE(menus[1]->text(), QStringLiteral("Model Fisa de calcul"));
+    QCOMPARE(menus[2]->text(), QStringLiteral("Model Datorii pe vechime"));
     QCOMPARE(menus[1]->menu()->actions().at(0)->text(), QStringLiteral("Editare Model"));
     QCOMPARE(menus[1]->menu()->actions().at(1)->text(), QStringLiteral("Refa Modelul initial"));
 }

@@ -18,6 +18,7 @@ int main(int argc, char **argv)
         {"FisaCalcul.xls", FisaCalculTemplate()},
         {"Incas.xls", IncasTemplate()},
         {"Datorii.xls", DatoriiTemplate()},
+        {"Vechime.xls", VechimeTemplate()},
     };
     for (const auto &[name, builder] : templates) {
         QString error;

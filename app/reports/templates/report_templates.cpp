@@ -168,3 +168,43 @@ XlsBuilder DatoriiTemplate()
     sheetLayout(b, s, {6, 32, 15, 10, 11, 12, 12, 12, 13});
     return b;
 }
+
+XlsBuilder VechimeTemplate()
+{
+    XlsBuilder b;
+    const Styles st = addStyles(b);
+    const int s = b.addSheet(QStringLiteral("Vechime"));
+    b.setText(s, 1, 3, QStringLiteral("DATORII PE VECHIME"), st.title);
+    b.setText(s, 2, 3, QStringLiteral("#LADATA"), st.subtitle);
+    headingRow(b, s, 4,
+               {"Nr.", "Titular contract", "CNP/CUI", "ROL", "Contract", "Data", "Restanta",
+                "Restanta", "Restanta", "Restanta", "Restanta", "Curent", "Penalitati", "Total"},
+               st.head);
+    headingRow(b, s, 5,
+               {"crt.", "", "", "", "numar", "contract", "0-30 zile", "31-90 zile", "91-180 zile",
+                "181-365 zile", "peste 365 zile", "", "", ""},
+               st.head);
+    b.setText(s, 6, 0, QStringLiteral("%NRCRT"), st.whole);
+    b.setText(s, 6, 1, QStringLiteral("#NUME"), st.text);
+    b.setText(s, 6, 2, QStringLiteral("#CNP"), st.text);
+    b.setText(s, 6, 3, QStringLiteral("#ROL"), st.text);
+    b.setText(s, 6, 4, QStringLiteral("#NRCON"), st.whole);
+    b.setText(s, 6, 5, QStringLiteral("#DATACON"), st.date);
+    const char *const amounts[] = {"#ZILE30",   "#ZILE90", "#ZILE180", "#ZILE365",
+                                   "#PESTE365", "#CURENT", "#PENTOTAL"};
+    for (int i = 0; i < static_cast<int>(std::size(amounts)); ++i)
+        b.setText(s, 6, 6 + i, QLatin1StringView(amounts[i]), st.whole);
+    formula(b, s, 6, 13, QStringLiteral("SUM(G7:M7)"), st.whole);
+    b.setText(s, 6, 14, QStringLiteral("#DBF"));
+    // The label stands first in the row, where a reader of the sheet looks for it.
+    b.setText(s, 7, 0, QStringLiteral("TOTAL"), st.total);
+    for (int c = 6; c <= 13; ++c) {
+        const QString column(QLatin1Char(char('A' + c)));
+        formula(b, s, 7, c,
+                QStringLiteral("SUM(") + column + QStringLiteral("6:") + column +
+                    QStringLiteral("7)"),
+                st.totalNumber);
+    }
+    sheetLayout(b, s, {6, 30, 15, 9, 9, 11, 11, 11, 11, 11, 11, 11, 11, 12});
+    return b;
+}
