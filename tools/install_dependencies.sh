@@ -7,6 +7,8 @@ packages=(
     qt6-base-dev qt6-base-dev-tools zlib1g-dev libdeflate-dev libsodium-dev
     # Qt's own translations, for its buttons, dialogs and menus in Romanian
     qt6-translations-l10n
+    # the debt charts window
+    qt6-charts-dev
     libgl-dev
     python3 python3-dbfread sqlite3 libsqlite3-dev libbenchmark-dev
     xvfb xauth
