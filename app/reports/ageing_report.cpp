@@ -69,8 +69,8 @@ ReportTable AgeingTable(const QList<AgeingRow> &rows)
                      {QStringLiteral("CURENT"), false},  {QStringLiteral("PENTOTAL"), false}};
     table.rows.reserve(rows.size());
     for (const AgeingRow &r : rows) {
-        // A contract never given a date (a day number below 100, as DayText reads it) shows an
-        // empty cell rather than a day of 1899.
+        // A contract never given a date (a day number below 100, as DayText reads it) leaves
+        // its cell empty, as the report leaves its zero amounts, rather than show a day of 1899.
         const QVariant signedOn =
             r.DATACON.value() < 100 ? QVariant() : QVariant(r.DATACON.value());
         QList<QVariant> values{r.NUME, r.CNP, r.ROL, r.NRCON, signedOn};
@@ -90,7 +90,9 @@ void MakeAgeingReport(const ProgramState &state, DayNumber asOf, TExportXLSModel
     filler.setReportsFolder(state.places.tempFolder());
     const QString why = FillReport(
         filler, state.places.dataDir, QStringLiteral("Vechime.xls"),
-        {{QStringLiteral("#LADATA"), QStringLiteral("La data de ") + DayText(asOf)}}, table);
+        {{QStringLiteral("#LADATA"), QStringLiteral("La data de ") + DayText(asOf)}}, table,
+        // Most contracts owe in one or two bands: empty cells let the figures stand out.
+        true);
     if (!why.isEmpty())
         TellReportFailed(feedback, why);
 }

@@ -97,6 +97,14 @@ QStringList totalRow(const QStringList &csvLines)
     return {};
 }
 
+// A figure of the report: its number, or 0 where the report leaves the cell empty.
+std::optional<double> figure(const XlsWorkbook &book, int row, int col)
+{
+    if (const std::optional<double> number = book.cellNumber(row, col))
+        return number;
+    return book.cellText(row, col).isEmpty() ? std::optional<double>(0) : std::nullopt;
+}
+
 double cell(const QStringList &cells, int column)
 {
     return column < cells.size() ? cells[column].toDouble() : -1;
@@ -273,7 +281,7 @@ void AgeingReportTest::reportsTotalsAgreeWithTheDebtsListsInLibreOffice()
         QCOMPARE(book->cellNumber(6 + r, 0), std::optional<double>(r + 1));
         QCOMPARE(book->cellText(6 + r, 1), table.rows[r][0].toString());
         for (int c = 5; c < 12; ++c)
-            QCOMPARE(book->cellNumber(6 + r, 1 + c),
+            QCOMPARE(figure(*book, 6 + r, 1 + c),
                      std::optional<double>(table.rows[r][c].toLongLong()));
     }
     QCOMPARE(book->cellText(11, 0), QStringLiteral("TOTAL"));
@@ -327,8 +335,8 @@ void AgeingReportTest::reportReadsBackInLibreOffice()
                        "Restanta,Restanta,Restanta,Curent,Penalitati,Total"),
         QStringLiteral("crt.,,,,numar,contract,0-30 zile,31-90 zile,91-180 zile,181-365 zile,"
                        "peste 365 zile"),
-        QStringLiteral("1,Alexe Maria,2800202123456,R2,5,01.02.2020,500,0,300,0,0,200,7,1007"),
-        QStringLiteral("2,Popescu Ion,1800101123456,R1,9,02.03.2021,0,0,0,450,1000,0,0,1450"),
+        QStringLiteral("1,Alexe Maria,2800202123456,R2,5,01.02.2020,500,,300,,,200,7,1007"),
+        QStringLiteral("2,Popescu Ion,1800101123456,R1,9,02.03.2021,,,,450,1000,,,1450"),
         QStringLiteral("TOTAL,,,,,,500,0,300,450,1000,200,7,2457")};
     QCOMPARE(lines.mid(1, expected.size()), expected);
     for (const QString &after : lines.mid(1 + expected.size()))
@@ -470,7 +478,7 @@ void AgeingReportTest::menuEntryOfTheMainWindowAsksTheDayAndOpensTheReport()
     // on 15.05.2024 is now 213 days in arrears.
     QCOMPARE(book->cellText(10, 1), QStringLiteral("Ţăran Ştefan"));
     QCOMPARE(book->cellNumber(10, 9), std::optional<double>(1200));
-    QCOMPARE(book->cellNumber(10, 11), std::optional<double>(0));
+    QCOMPARE(book->cellText(10, 11), QString()); // no longer current: left empty
     const QList<AgeingRow> rows = ageingRows(f, F::day(31, 12, 2024));
     QCOMPARE(book->cellNumber(10, 12), std::optional<double>(rows[4].PENTOTAL.value()));
 }
