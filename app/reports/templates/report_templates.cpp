@@ -205,6 +205,6 @@ XlsBuilder VechimeTemplate()
                     QStringLiteral("7)"),
                 st.totalNumber);
     }
-    sheetLayout(b, s, {6, 30, 15, 9, 9, 11, 11, 11, 11, 11, 11, 11, 11, 12});
+    sheetLayout(b, s, {6, 30, 15, 9, 9, 11, 13, 13, 13, 13, 13, 11, 11, 12});
     return b;
 }
