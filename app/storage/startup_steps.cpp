@@ -37,8 +37,13 @@ struct DeployedFile
 };
 
 constexpr DeployedFile kDeployedFiles[] = {
-    {"ico1.ico", true},     {"ModelChitanta.rtf", false}, {"Incas.xls", false},
-    {"Datorii.xls", false}, {"FisaCalcul.xls", false},    {"Vechime.xls", false},
+    {"ico1.ico", true},
+    {"ModelChitanta.rtf", false},
+    {"Incas.xls", false},
+    {"Datorii.xls", false},
+    {"FisaCalcul.xls", false},
+    {"Vechime.xls", false},
+    {"ModelInstiintare.rtf", false},
 };
 
 void writeResource(const QString &resource, const QString &target)
