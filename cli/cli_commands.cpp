@@ -9,6 +9,7 @@
     COMMAND("report ageing", "datoriile pe vechime la o data (Vechime.xls)", RunReportAgeing) \
     COMMAND("report payments", "borderoul incasarilor dintr-o perioada (Incas.xls)", RunReportPayments) \
     COMMAND("report sheet", "fisa de calcul a unui contract (FisaCalcul.xls)", RunReportSheet) \
+    COMMAND("notices", "instiintarile de plata ale restantierilor (ModelInstiintare.rtf)", RunNotices) \
     COMMAND("export", "scrie o tabela a datelor intr-un fisier CSV sau XLS", RunExport) \
     COMMAND("check", "verifica tabelele si contoarele datelor (inaintea unei salvari)", RunCheck) \
     COMMAND("backup", "salveaza o copie a datelor intr-o arhiva .tvl", RunBackup) \
