@@ -6,6 +6,7 @@
 #include "reports/as_of_date_dialog.h"
 #include "reports/calculation_sheet.h"
 #include "reports/debts_list.h"
+#include "reports/notices_dialog.h"
 #include "reports/payments_register.h"
 #include "reports/period_dialog.h"
 #include "shell/document_opener.h"
@@ -23,6 +24,7 @@ ReportsModule::ReportsModule(ProgramState &state, Feedback &feedback)
     m_period = std::make_unique<TPerSelRap1>(state.clock().today(), feedback);
     m_ageingDay = std::make_unique<AsOfDateDialog>(QStringLiteral("Datorii pe vechime"),
                                                    state.clock().today(), feedback);
+    m_notices = std::make_unique<NoticesDialog>(state.clock().today(), feedback);
 }
 
 ReportsModule::~ReportsModule() = default;
@@ -69,6 +71,15 @@ void ReportsModule::AgeingReport()
         return;
     run([&] {
         MakeAgeingReport(m_state, DayNumber::fromDate(m_ageingDay->day()), *m_filler, m_feedback);
+    });
+}
+
+void ReportsModule::PaymentNotices()
+{
+    run([&] {
+        MakeNoticesFromDialog(*m_notices, m_state, m_feedback, [this](const QString &path) {
+            showSaved(QStringLiteral("Document salvat: %1"), path);
+        });
     });
 }
 

@@ -9,6 +9,7 @@ struct Contract;
 struct ProgramState;
 class Feedback;
 class AsOfDateDialog;
+class NoticesDialog;
 class QAbstractItemModel;
 class TPerSelRap1;
 
@@ -30,6 +31,8 @@ public:
     void DebtsList();
     // "Datorii pe vechime": the day dialog, then the arrears by age as of that day.
     void AgeingReport();
+    // "Instiintari de plata": the notices dialog, then the document of the notices.
+    void PaymentNotices();
     // "Fisa de calcul" of the contract list for its selected contract.
     void CalculationSheet(const Contract &contract);
     // "Export in Excel" of a grid: pass the grid's shown columns in their order.
@@ -37,6 +40,7 @@ public:
 
     TPerSelRap1 *periodDialog() const { return m_period.get(); }
     AsOfDateDialog *ageingDayDialog() const { return m_ageingDay.get(); }
+    NoticesDialog *noticesDialog() const { return m_notices.get(); }
     // How a produced file is shown; tests replace the desktop's program.
     void setOpener(TExportXLSModel::Opener opener);
 
@@ -51,4 +55,5 @@ private:
     std::unique_ptr<TExportXLSModel> m_filler;
     std::unique_ptr<TPerSelRap1> m_period;
     std::unique_ptr<AsOfDateDialog> m_ageingDay;
+    std::unique_ptr<NoticesDialog> m_notices;
 };
