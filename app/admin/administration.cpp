@@ -258,6 +258,8 @@ QString TemplateFileName(ReportTemplate which)
         return QStringLiteral("FisaCalcul.xls");
     case ReportTemplate::Ageing:
         return QStringLiteral("Vechime.xls");
+    case ReportTemplate::PaymentNotice:
+        return QStringLiteral("ModelInstiintare.rtf");
     }
     return {};
 }

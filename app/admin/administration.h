@@ -76,7 +76,7 @@ QString ChosenFolder(const QString &folder);
                                        Feedback &feedback, QObject *control);
 
 // The report templates the window lets the user edit or restore.
-enum class ReportTemplate { Receipt, CalculationSheet, Ageing };
+enum class ReportTemplate { Receipt, CalculationSheet, Ageing, PaymentNotice };
 QString TemplateFileName(ReportTemplate which);
 
 // "Editare Model": records that the receipt template was edited (EDITAT_CHITANTA "DA") and

@@ -216,7 +216,8 @@ QWidget *TForm4::buildFoldersPanel()
     const QList<QPair<QString, ReportTemplate>> templates = {
         {QStringLiteral("Model Chitanta"), ReportTemplate::Receipt},
         {QStringLiteral("Model Fisa de calcul"), ReportTemplate::CalculationSheet},
-        {QStringLiteral("Model Datorii pe vechime"), ReportTemplate::Ageing}};
+        {QStringLiteral("Model Datorii pe vechime"), ReportTemplate::Ageing},
+        {QStringLiteral("Model Instiintare de plata"), ReportTemplate::PaymentNotice}};
     for (const auto &[caption, which] : templates) {
         QMenu *sub = m_templateMenu->addMenu(caption);
         sub->addAction(QStringLiteral("Editare Model"), this,

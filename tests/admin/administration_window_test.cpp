@@ -298,10 +298,11 @@ void AdministrationWindowTest::templatesOpenAndRestore()
 
     // The menu under the button holds every template with their two items.
     const QList<QAction *> menus = window.templateMenu()->actions();
-    QCOMPARE(menus.size(), 3);
+    QCOMPARE(menus.size(), 4);
     QCOMPARE(menus[0]->text(), QStringLiteral("Model Chitanta"));
     QCOMPARE(menus[1]->text(), QStringLiteral("Model Fisa de calcul"));
     QCOMPARE(menus[2]->text(), QStringLiteral("Model Datorii pe vechime"));
+    QCOMPARE(menus[3]->text(), QStringLiteral("Model Instiintare de plata"));
     QCOMPARE(menus[1]->menu()->actions().at(0)->text(), QStringLiteral("Editare Model"));
     QCOMPARE(menus[1]->menu()->actions().at(1)->text(), QStringLiteral("Refa Modelul initial"));
 }

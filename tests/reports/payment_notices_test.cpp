@@ -1,3 +1,4 @@
+#include "admin/administration.h"
 #include "libreoffice_convert.h"
 #include "report_fixture.h"
 #include "reports/address_locality.h"
@@ -5,6 +6,7 @@
 #include "reports/payment_notices.h"
 #include "scripted_feedback.h"
 #include "storage/settings.h"
+#include "storage/startup_steps.h"
 
 #include <QDir>
 #include <QFile>
@@ -118,6 +120,8 @@ private Q_SLOTS:
     void documentHasAPageAndRowsPerHolder();
     void typedNameCannotInjectRtf();
     void misplacedRowMarksAreRefused();
+    void templateIsDeployedKeptAndRestoredFromTheAdministration();
+    void missingTemplateIsReported();
     void documentIsLoggedWithItsCountAndDay();
     void nothingIsWrittenWhenNobodyOwesEnough();
     void documentReadsBackInLibreOffice();
@@ -295,6 +299,49 @@ void PaymentNoticesTest::misplacedRowMarksAreRefused()
         QVERIFY(BuildNoticesDocument(model, {notice}, asOf(), {}, {}, &error).isEmpty());
         QVERIFY(!error.isEmpty());
     }
+}
+
+void PaymentNoticesTest::templateIsDeployedKeptAndRestoredFromTheAdministration()
+{
+    ReportFixture f;
+    QFile file(f.state.places.dataDir + QStringLiteral("/ModelInstiintare.rtf"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray shipped = file.readAll();
+    file.close();
+    QVERIFY(shipped.startsWith("{\\rtf1"));
+    for (const char *placeholder :
+         {"[JUDET]", "[COMUNA]", "[NUME]", "[Adresa]", "[CONTRACTE]", "[LADATA]", "[RANDURI]",
+          "[CONTRACT]", "[SCADENTA]", "[RESTANTA]", "[MAJORARI]", "[DATORAT]", "[/RANDURI]",
+          "[TOTAL]"})
+        QVERIFY2(shipped.contains(placeholder), placeholder);
+
+    // Edited by the user, it is kept by the next start and made new from the administration.
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("edited");
+    file.close();
+    DeployFiles(f.state.places);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("edited"));
+    file.close();
+    QCOMPARE(TemplateFileName(ReportTemplate::PaymentNotice),
+             QStringLiteral("ModelInstiintare.rtf"));
+    ScriptedFeedback feedback;
+    QVERIFY(RestoreTemplate(f.state.places.dataDir, ReportTemplate::PaymentNotice, feedback));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.readAll() == shipped);
+}
+
+void PaymentNoticesTest::missingTemplateIsReported()
+{
+    ReportFixture f;
+    addCouncil(f);
+    QVERIFY(QFile::remove(f.state.places.dataDir + QStringLiteral("/ModelInstiintare.rtf")));
+    NoticesResult result;
+    const QString path = makeDocument(f, {asOf(), Amount(0), {}}, &result);
+    QCOMPARE(result.count, 0);
+    QVERIFY(result.error.startsWith(QStringLiteral("Lipseste modelul ")));
+    QVERIFY(!QFile::exists(path));
+    QVERIFY(Table<LogEntry>(f.state.places.dataDir).select().isEmpty());
 }
 
 void PaymentNoticesTest::documentIsLoggedWithItsCountAndDay()
