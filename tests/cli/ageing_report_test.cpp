@@ -1,4 +1,5 @@
 #include "cli_process.h"
+#include "file_helpers.h"
 #include "libreoffice_convert.h"
 #include "report_fixture.h"
 #include "reports/ageing_report.h"
@@ -28,12 +29,6 @@ void addCouncil(ReportFixture &f)
     f.addInstallment(2, F::day(1, 4, 2024), F::day(1, 5, 2024), F::day(1, 5, 2024), 300, 0, 0);
 }
 
-QByteArray fileBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 // The report the windows make as of `day` on the fixture's data: its bytes.
 QByteArray windowsReport(ReportFixture &f, const QDate &day)
 {
@@ -42,7 +37,7 @@ QByteArray windowsReport(ReportFixture &f, const QDate &day)
     TExportXLSModel filler(QString(), [&produced](const QString &path) { produced = path; });
     ScriptedFeedback feedback;
     MakeAgeingReport(f.state, DayNumber::fromDate(day), filler, feedback);
-    const QByteArray bytes = fileBytes(produced);
+    const QByteArray bytes = readFile(produced);
     QFile::remove(produced);
     return bytes;
 }
@@ -89,7 +84,7 @@ void CliAgeingReportTest::reportIsTheWindowsReportByteForByte()
 
     const QByteArray expected = windowsReport(f, day);
     QVERIFY(!expected.isEmpty());
-    const QByteArray made = fileBytes(out);
+    const QByteArray made = readFile(out);
     QCOMPARE(made.size(), expected.size());
     QVERIFY(made == expected);
     // Nothing is left in the temporary folder the windows share.

@@ -1,6 +1,7 @@
 #include "admin/archive.h"
 #include "admin/backup.h"
 #include "cli_process.h"
+#include "file_helpers.h"
 #include "platform/file_lock.h"
 #include "report_fixture.h"
 #include "scripted_feedback.h"
@@ -17,25 +18,6 @@
 // only once a new one is whole.
 
 namespace {
-
-// Every file of a folder with its bytes.
-QMap<QString, QByteArray> folderContents(const QString &folder)
-{
-    QMap<QString, QByteArray> contents;
-    for (const QFileInfo &entry : QDir(folder).entryInfoList(QDir::Files)) {
-        QFile file(entry.absoluteFilePath());
-        if (file.open(QIODevice::ReadOnly))
-            contents.insert(entry.fileName(), file.readAll());
-    }
-    return contents;
-}
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
 
 // A council with a few rows in every table the reports read.
 void addCouncil(ReportFixture &f)
@@ -85,23 +67,22 @@ void CliBackupTest::backupRestoredGivesTheTablesBackByteForByte()
     CliRun run = RunCli({"backup", "--data", data, "--out", archive}, machine);
     QVERIFY2(run.exitCode == 0, qPrintable(run.err));
     QCOMPARE(run.err, QString());
-    const QMap<QString, QByteArray> saved = folderContents(data);
+    const QMap<QString, QByteArray> saved = filesOf(data);
     QVERIFY(saved.contains(QStringLiteral("Contract.DBF")));
     QVERIFY(saved.contains(QStringLiteral("TVLO.set")));
 
     // A day's work after the backup.
     f.addContract(3, QStringLiteral("Bîrlea Ion"), "", "9");
     f.addPayment(2, 2, QStringLiteral("Ordin de plata"), ReportFixture::day(2, 3, 2024), 6, 50, 0);
-    const QMap<QString, QByteArray> changed = folderContents(data);
+    const QMap<QString, QByteArray> changed = filesOf(data);
     QVERIFY(changed != saved);
 
     run = RunCli({"restore", "--data", data, archive, "--yes"}, machine);
     QVERIFY2(run.exitCode == 0, qPrintable(run.err));
     QVERIFY(run.err.startsWith(QStringLiteral("Restaurare incheiata cu succes !")));
-    QVERIFY(folderContents(data) == saved);
+    QVERIFY(filesOf(data) == saved);
     // The data replaced are kept whole beside the data folder.
-    const QMap<QString, QByteArray> kept =
-        folderContents(f.dir.filePath(QStringLiteral("DataBAK")));
+    const QMap<QString, QByteArray> kept = filesOf(f.dir.filePath(QStringLiteral("DataBAK")));
     QCOMPARE(kept.value(QStringLiteral("Contract.DBF")),
              changed.value(QStringLiteral("Contract.DBF")));
     QCOMPARE(kept.value(QStringLiteral("Chitante.DBF")),
@@ -125,7 +106,7 @@ void CliBackupTest::backupIsAnArchiveTheWindowsOpen()
     const QString opened = f.dir.filePath(QStringLiteral("opened"));
     ScriptedFeedback feedback;
     QCOMPARE(OpenArchive(archive + QStringLiteral(".tvl"), opened, feedback), QString());
-    QVERIFY(folderContents(opened) == folderContents(data));
+    QVERIFY(filesOf(opened) == filesOf(data));
 }
 
 void CliBackupTest::backupIntoAFolderTakesTheAutomaticBackupsName()
@@ -157,7 +138,7 @@ void CliBackupTest::backupReplacesAnArchiveOnlyWithYes()
     const QString machine = f.dir.filePath(QStringLiteral("cli-machine"));
     CliRun run = RunCli({"backup", "--data", f.state.places.dataDir, "--out", archive}, machine);
     QCOMPARE(run.exitCode, 2);
-    QCOMPARE(folderContents(f.dir.path()).value(QStringLiteral("copie.tvl")),
+    QCOMPARE(filesOf(f.dir.path()).value(QStringLiteral("copie.tvl")),
              QByteArray("an older archive"));
 
     run = RunCli({"backup", "--data", f.state.places.dataDir, "--out", archive, "--yes"}, machine);
@@ -233,19 +214,19 @@ void CliBackupTest::failedRestoreLeavesTheDataAsTheyWere()
     // Rows the archive does not hold, written as the windows write them (the counters drawn).
     f.addContract(3, QStringLiteral("Bîrlea Ion"), "", "9");
     QCOMPARE(DataSettings(data).NextId(QStringLiteral("IDCON")), 3);
-    QByteArray bytes = folderContents(f.dir.path()).value(QStringLiteral("salvare.tvl"));
+    QByteArray bytes = filesOf(f.dir.path()).value(QStringLiteral("salvare.tvl"));
     if (keptBytes < 0)
         bytes = QByteArray("PK\x03\x04 a zip, not an archive of ours");
     else
         bytes.truncate(keptBytes > 0 ? keptBytes : bytes.size() - 1);
     writeFile(archive, bytes);
-    const QMap<QString, QByteArray> before = folderContents(data);
+    const QMap<QString, QByteArray> before = filesOf(data);
 
     const CliRun run = RunCli({"restore", "--data", data, archive, "--yes"}, machine);
     QCOMPARE(run.exitCode, 1);
     QCOMPARE(run.errorLines().size(), 1);
     QVERIFY2(run.err.startsWith(QStringLiteral("Restaurare esuata! ")), qPrintable(run.err));
-    QVERIFY(folderContents(data) == before);
+    QVERIFY(filesOf(data) == before);
     QVERIFY(!QFileInfo::exists(f.dir.filePath(QStringLiteral("DataBAK"))));
 }
 

@@ -1,4 +1,5 @@
 #include "cli_process.h"
+#include "file_helpers.h"
 #include "report_fixture.h"
 
 #include <QDir>
@@ -16,12 +17,6 @@ const QByteArray kGood =
     "101;15.01.2024;POPESCU ION;1800101221144;1000,5;3;15.06.2024;15.07.2024\n"
     "102;20.01.2024;\"IONESCU; ANA\";2850312123459;500;2;01.07.2024;01.08.2024\n";
 const QByteArray kBadCnp = "103;20.01.2024;STAN DAN;1800101221145;500;2;01.07.2024;01.08.2024\n";
-
-QByteArray fileBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 } // namespace
 
@@ -103,7 +98,7 @@ void CliImportTest::importPrintsRefusedRowsAndTheSummary()
             arguments.append(option);
     }
     arguments.append(file);
-    const QByteArray contractsBefore = fileBytes(data + QStringLiteral("/Contract.DBF"));
+    const QByteArray contractsBefore = readFile(data + QStringLiteral("/Contract.DBF"));
 
     const CliRun run = RunCli(arguments, f.dir.filePath(QStringLiteral("cli-machine")));
     QVERIFY(run.finished);
@@ -122,7 +117,7 @@ void CliImportTest::importPrintsRefusedRowsAndTheSummary()
     }
 
     if (written.isEmpty()) {
-        QCOMPARE(fileBytes(data + QStringLiteral("/Contract.DBF")), contractsBefore);
+        QCOMPARE(readFile(data + QStringLiteral("/Contract.DBF")), contractsBefore);
         return;
     }
     QList<qint64> numbers;

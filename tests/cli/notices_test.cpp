@@ -1,4 +1,5 @@
 #include "cli_process.h"
+#include "file_helpers.h"
 #include "report_fixture.h"
 #include "reports/payment_notices.h"
 #include "scripted_feedback.h"
@@ -38,12 +39,6 @@ void addCouncil(ReportFixture &f)
     f.addInstallment(1, F::day(1, 3, 2023), F::day(1, 4, 2023), F::day(1, 4, 2023), 1200, 200, 0);
     f.addInstallment(2, F::day(1, 3, 2024), F::day(1, 4, 2024), F::day(1, 4, 2024), 450, 0, 9);
     f.addInstallment(3, F::day(1, 3, 2024), F::day(1, 4, 2024), F::day(1, 4, 2024), 30, 0, 0);
-}
-
-QByteArray fileBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 } // namespace
@@ -107,9 +102,9 @@ void CliNoticesTest::documentIsTheWindowsDocumentByteForByte()
     const NoticesResult result = MakePaymentNotices(
         f.state, {DayNumber::fromDate(day), Amount(minimum), villages}, windows, feedback);
     QCOMPARE(result.count, count);
-    const QByteArray made = fileBytes(out);
+    const QByteArray made = readFile(out);
     QVERIFY(!made.isEmpty());
-    QVERIFY(made == fileBytes(windows));
+    QVERIFY(made == readFile(windows));
 }
 
 void CliNoticesTest::refusalLeavesOutAsItWas_data()
@@ -152,7 +147,7 @@ void CliNoticesTest::refusalLeavesOutAsItWas()
     QCOMPARE(run.errorLines().size(), 1);
     if (!line.isEmpty())
         QCOMPARE(run.errorLines().first(), line);
-    QCOMPARE(fileBytes(out), QByteArray("earlier notices"));
+    QCOMPARE(readFile(out), QByteArray("earlier notices"));
 }
 
 void CliNoticesTest::helpNamesTheCommand()

@@ -1,5 +1,6 @@
 #include "admin/backup_recovery.h"
 #include "cli_process.h"
+#include "file_helpers.h"
 #include "platform/file_lock.h"
 #include "report_fixture.h"
 #include "storage/startup_steps.h"
@@ -12,29 +13,6 @@
 
 // What tarvelo-cli refuses, and how: one line on stderr, nothing on stdout, exit 2 for a wrong
 // command line and 1 for work that could not be done. A refusal leaves the data as they were.
-
-namespace {
-
-// Every file of a folder with its bytes, to see that a refusal changed nothing.
-QMap<QString, QByteArray> folderContents(const QString &folder)
-{
-    QMap<QString, QByteArray> contents;
-    for (const QFileInfo &entry : QDir(folder).entryInfoList(QDir::Files)) {
-        QFile file(entry.absoluteFilePath());
-        if (file.open(QIODevice::ReadOnly))
-            contents.insert(entry.fileName(), file.readAll());
-    }
-    return contents;
-}
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
-} // namespace
 
 class CliRefusalsTest : public QObject
 {
@@ -171,7 +149,7 @@ void CliRefusalsTest::refusalIsOneLineAndAnExitCode()
     // the folder is opened or after, must leave it as it is.
     CreateMissingTables(data);
     RaiseCountersToIdsInUse(data);
-    const QMap<QString, QByteArray> before = folderContents(data);
+    const QMap<QString, QByteArray> before = filesOf(data);
     LockedFile holder;
     if (holdContracts)
         QVERIFY(holder.open(data + QStringLiteral("/Contract.DBF"), QIODevice::ReadWrite,
@@ -187,7 +165,7 @@ void CliRefusalsTest::refusalIsOneLineAndAnExitCode()
     else
         QCOMPARE(run.errorLines().first(), line);
     QCOMPARE(run.exitCode, exitCode);
-    QVERIFY(folderContents(data) == before);
+    QVERIFY(filesOf(data) == before);
     QVERIFY(!QFileInfo::exists(dir + QStringLiteral("/DataBAK")));
 }
 

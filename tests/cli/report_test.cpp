@@ -1,4 +1,5 @@
 #include "cli_process.h"
+#include "file_helpers.h"
 #include "libreoffice_convert.h"
 #include "report_fixture.h"
 #include "reports/calculation_sheet.h"
@@ -48,12 +49,6 @@ void addCouncil(ReportFixture &f)
     f.addPayment(5, 3, QStringLiteral("Nota contabila"), F::day(31, 3, 2024), 1, 50, 0);
 }
 
-QByteArray fileBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 // What a report is asked for: by the command line, and by the windows' logic in-process.
 struct ReportRequest
 {
@@ -86,7 +81,7 @@ QByteArray windowsReport(ReportFixture &f, const ReportRequest &request)
             return {};
         BuildCalculationSheet(f.state, filler, feedback, contracts.first());
     }
-    const QByteArray bytes = fileBytes(produced);
+    const QByteArray bytes = readFile(produced);
     QFile::remove(produced);
     return bytes;
 }
@@ -158,7 +153,7 @@ void CliReportTest::reportIsTheWindowsReportByteForByte()
 
     const QByteArray expected = windowsReport(f, request);
     QVERIFY(!expected.isEmpty());
-    const QByteArray made = fileBytes(out);
+    const QByteArray made = readFile(out);
     QCOMPARE(made.size(), expected.size());
     QVERIFY(made == expected);
 }
@@ -209,7 +204,7 @@ void CliReportTest::reportReplacesOutAndLeavesNothingBehind()
     const CliRun run =
         RunCli({"report", "debts", "--data", f.state.places.dataDir, "--out", out}, machineHome);
     QVERIFY2(run.exitCode == 0, qPrintable(run.err));
-    QVERIFY(fileBytes(out).startsWith("\xD0\xCF\x11\xE0")); // an OLE compound file
+    QVERIFY(readFile(out).startsWith("\xD0\xCF\x11\xE0")); // an OLE compound file
     QCOMPARE(QDir(QFileInfo(out).path()).entryList(QDir::Files), QStringList{"luna.xls"});
     // The copy the logic saved in the shared temporary folder is gone.
     const QString temp = machineHome + QStringLiteral("/Tarvelo/Temp");
@@ -237,7 +232,7 @@ void CliReportTest::failedReportLeavesThePreviousOut()
     QCOMPARE(run.errorLines().size(), 1);
     QVERIFY2(run.err.startsWith(QStringLiteral("Raportul nu poate fi realizat! ")),
              qPrintable(run.err));
-    QCOMPARE(fileBytes(out), QByteArray("last month's list"));
+    QCOMPARE(readFile(out), QByteArray("last month's list"));
     QCOMPARE(QDir(f.dir.path()).entryList({"*.xls"}, QDir::Files), QStringList{"luna.xls"});
 }
 

@@ -1,6 +1,7 @@
 #include "contracts/contract_import.h"
 #include "contracts/contract_operations.h"
 #include "contracts/contract_rules.h"
+#include "file_helpers.h"
 #include "reports/xls/xls_builder.h"
 #include "scripted_feedback.h"
 #include "storage/change_log.h"
@@ -64,12 +65,6 @@ QByteArray xlsFile()
     if (bytes.isEmpty())
         qFatal("xls not built: %s", qPrintable(error));
     return bytes;
-}
-
-QByteArray fileBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 } // namespace
@@ -295,7 +290,7 @@ void ContractImportTest::importsOrWritesNothing()
                                 QStringLiteral("LOG.DBF"), QStringLiteral("TVLO.set")};
     QList<QByteArray> before;
     for (const QString &table : tables)
-        before.append(fileBytes(m_data + QLatin1Char('/') + table));
+        before.append(readFile(m_data + QLatin1Char('/') + table));
 
     ImportOptions options;
     options.dryRun = dryRun;
@@ -318,7 +313,7 @@ void ContractImportTest::importsOrWritesNothing()
 
     if (imported.isEmpty()) {
         for (int i = 0; i < tables.size(); ++i)
-            QVERIFY2(fileBytes(m_data + QLatin1Char('/') + tables[i]) == before[i],
+            QVERIFY2(readFile(m_data + QLatin1Char('/') + tables[i]) == before[i],
                      qPrintable(tables[i]));
         return;
     }

@@ -1,5 +1,6 @@
 #include "contracts/contract_import.h"
 #include "contracts/import_window.h"
+#include "file_helpers.h"
 #include "program/main_window.h"
 #include "scripted_feedback.h"
 #include "storage/clock.h"
@@ -30,12 +31,6 @@ QStringList listed(const QListWidget *list)
     for (int i = 0; i < list->count(); ++i)
         lines.append(list->item(i)->text());
     return lines;
-}
-
-QByteArray fileBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 } // namespace
@@ -103,7 +98,7 @@ QByteArray ImportWindowTest::tables() const
 {
     QByteArray all;
     for (const char *name : {"Contract.DBF", "Rate.DBF", "LOG.DBF", "TVLO.set"})
-        all += fileBytes(m_data + QLatin1Char('/') + QLatin1String(name));
+        all += readFile(m_data + QLatin1Char('/') + QLatin1String(name));
     return all;
 }
 
