@@ -26,13 +26,10 @@ int RunReportAgeing(const QStringList &arguments)
         options.isSet(QStringLiteral("date")) ? options.date(QStringLiteral("date")) : QDate();
     const std::unique_ptr<Clock> clock = CommandClock(day);
 
-    TerminalFeedback feedback(false);
-    DataFolder data(folder, *clock, feedback, options.waitSeconds());
-    ReportDestination destination(out);
-    TExportXLSModel filler(QString(), destination.opener());
-    RunReport(filler, [&] {
-        MakeAgeingReport(data.state(), data.state().clock().todayNumber(), filler, feedback);
-    });
-    destination.deliver(feedback);
+    WriteReportFile(folder, *clock, options.waitSeconds(), out,
+                    [](DataFolder &data, TExportXLSModel &filler, TerminalFeedback &feedback) {
+                        MakeAgeingReport(data.state(), data.state().clock().todayNumber(), filler,
+                                         feedback);
+                    });
     return int(ExitCode::Done);
 }

@@ -88,12 +88,10 @@ int RunReportDebts(const QStringList &arguments)
     const QString out = options.required(kOutOption);
     const std::unique_ptr<Clock> clock = CommandClock(optionalDate(options));
 
-    TerminalFeedback feedback(false);
-    DataFolder data(folder, *clock, feedback, options.waitSeconds());
-    ReportDestination destination(out);
-    TExportXLSModel filler(QString(), destination.opener());
-    RunReport(filler, [&] { MakeDebtsList(data.state(), filler, feedback); });
-    destination.deliver(feedback);
+    WriteReportFile(folder, *clock, options.waitSeconds(), out,
+                    [](DataFolder &data, TExportXLSModel &filler, TerminalFeedback &feedback) {
+                        MakeDebtsList(data.state(), filler, feedback);
+                    });
     return int(ExitCode::Done);
 }
 
@@ -125,15 +123,12 @@ int RunReportPayments(const QStringList &arguments)
 
     // The register's own days come from the options; "today" plays no part in it.
     const std::unique_ptr<Clock> clock = CommandClock(QDate());
-    TerminalFeedback feedback(false);
-    DataFolder data(folder, *clock, feedback, options.waitSeconds());
-    ReportDestination destination(out);
-    TExportXLSModel filler(QString(), destination.opener());
-    RunReport(filler, [&] {
-        MakePaymentsRegister(data.state(), filler, feedback, DayNumber::fromDate(first),
-                             DayNumber::fromDate(last), type);
-    });
-    destination.deliver(feedback);
+    WriteReportFile(folder, *clock, options.waitSeconds(), out,
+                    [&](DataFolder &data, TExportXLSModel &filler, TerminalFeedback &feedback) {
+                        MakePaymentsRegister(data.state(), filler, feedback,
+                                             DayNumber::fromDate(first), DayNumber::fromDate(last),
+                                             type);
+                    });
     return int(ExitCode::Done);
 }
 
@@ -159,14 +154,11 @@ int RunReportSheet(const QStringList &arguments)
     const QString out = options.required(kOutOption);
     const std::unique_ptr<Clock> clock = CommandClock(optionalDate(options));
 
-    TerminalFeedback feedback(false);
-    DataFolder data(folder, *clock, feedback, options.waitSeconds());
-    ReportDestination destination(out);
-    TExportXLSModel filler(QString(), destination.opener());
-    RunReport(filler, [&] {
-        const Contract contract = findContract(data.places().dataDir, number, signedOn);
-        BuildCalculationSheet(data.state(), filler, feedback, contract);
-    });
-    destination.deliver(feedback);
+    WriteReportFile(folder, *clock, options.waitSeconds(), out,
+                    [&](DataFolder &data, TExportXLSModel &filler, TerminalFeedback &feedback) {
+                        const Contract contract =
+                            findContract(data.places().dataDir, number, signedOn);
+                        BuildCalculationSheet(data.state(), filler, feedback, contract);
+                    });
     return int(ExitCode::Done);
 }

@@ -1,6 +1,7 @@
 #include "report_destination.h"
 
 #include "cli_failure.h"
+#include "data_folder.h"
 #include "storage/storage_error.h"
 #include "terminal_feedback.h"
 
@@ -77,4 +78,15 @@ void RunReport(TExportXLSModel &filler, const std::function<void()> &work)
         filler.close();
         throw WorkFailed(error.message());
     }
+}
+
+void WriteReportFile(const QString &folder, const Clock &clock, int waitSeconds, const QString &out,
+                     const ReportMaker &make)
+{
+    TerminalFeedback feedback(false);
+    DataFolder data(folder, clock, feedback, waitSeconds);
+    ReportDestination destination(out);
+    TExportXLSModel filler(QString(), destination.opener());
+    RunReport(filler, [&] { make(data, filler, feedback); });
+    destination.deliver(feedback);
 }

@@ -4,6 +4,10 @@
 
 #include <QString>
 
+#include <functional>
+
+class Clock;
+class DataFolder;
 class TerminalFeedback;
 
 // Where a report made from the command line ends. The reports' logic saves a report in the
@@ -31,3 +35,10 @@ private:
 
 // Runs the report's logic; a table error closes the filler and becomes the command's failure.
 void RunReport(TExportXLSModel &filler, const std::function<void()> &work);
+
+// What every report command does once its options are read: opens the data folder with its
+// "today" from `clock`, runs `make` with the folder, a filler and the terminal's feedback, and
+// puts the report at `out`.
+using ReportMaker = std::function<void(DataFolder &, TExportXLSModel &, TerminalFeedback &)>;
+void WriteReportFile(const QString &folder, const Clock &clock, int waitSeconds, const QString &out,
+                     const ReportMaker &make);
