@@ -33,13 +33,7 @@ int RunRestore(const QStringList &arguments)
         QDir::cleanPath(QFileInfo(options.positional().first()).absoluteFilePath());
 
     TerminalFeedback feedback(options.isSet(kYesOption));
-    if (feedback.mesaj(
-            QStringLiteral("Incarcare date"),
-            QStringLiteral("Prin preluarea datelor dintr-o salvare anterioara,\n"
-                           "se sterg datele curente si sunt inlocuite cu cele din salvare!\n"
-                           "Continuam operatiunea?"),
-            Feedback::Yes | Feedback::No | Feedback::DefaultNo,
-            MessageKind::Warning) != Answer::Yes)
+    if (!ConfirmRestore(feedback))
         throw UsageError(QStringLiteral("Restaurarea sterge datele curente si le inlocuieste cu "
                                         "cele din salvare: adaugati --yes pentru a continua."));
     if (!QFileInfo(archive).isFile())

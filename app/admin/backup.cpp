@@ -290,6 +290,17 @@ QString WithArchiveExtension(const QString &path)
     return path + QStringLiteral(".tvl");
 }
 
+bool ConfirmRestore(Feedback &feedback)
+{
+    return feedback.mesaj(
+               QStringLiteral("Incarcare date"),
+               QStringLiteral("Prin preluarea datelor dintr-o salvare anterioara,\n"
+                              "se sterg datele curente si sunt inlocuite cu cele din salvare!\n"
+                              "Continuam operatiunea?"),
+               Feedback::Yes | Feedback::No | Feedback::DefaultNo,
+               MessageKind::Warning) == Answer::Yes;
+}
+
 RestoreResult RestoreFromArchive(const Places &places, const QString &archivePath,
                                  Feedback &feedback, QString *error, const RestoreStepFn &step)
 {

@@ -95,6 +95,10 @@ QString WithArchiveExtension(const QString &path);
 // True when the existing file at `path` can be replaced by a new archive.
 [[nodiscard]] bool CanReplaceFile(const QString &path);
 
+// The question every restore asks first, since the current data are replaced; it opens on
+// "&Nu" and only an explicit "Da" lets the restore go on.
+[[nodiscard]] bool ConfirmRestore(Feedback &feedback);
+
 // The restore: unpacks and checks the whole archive in a temporary folder under the progress
 // text "Desfac baza de date..." before anything else; only then is the data directory moved
 // to "<program dir>/DataBAK" and the archive's files put in its place (ReplaceDataDirectory,

@@ -137,13 +137,7 @@ void TForm21::LoadDate()
 {
     if (m_state.places.isArchiveWork())
         return;
-    if (m_feedback.mesaj(
-            QStringLiteral("Incarcare date"),
-            QStringLiteral("Prin preluarea datelor dintr-o salvare anterioara,\n"
-                           "se sterg datele curente si sunt inlocuite cu cele din salvare!\n"
-                           "Continuam operatiunea?"),
-            Feedback::Yes | Feedback::No | Feedback::DefaultNo,
-            MessageKind::Warning) != Answer::Yes)
+    if (!ConfirmRestore(m_feedback))
         return;
     const QString path =
         m_dialogs->openFileName(this, QStringLiteral("Indicati salvarea precedenta Tarvelo"),
