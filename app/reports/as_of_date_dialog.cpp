@@ -1,9 +1,9 @@
 #include "reports/as_of_date_dialog.h"
 
+#include "reports/report_dialog_rows.h"
+
 #include <QFormLayout>
-#include <QHBoxLayout>
 #include <QLabel>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 AsOfDateDialog::AsOfDateDialog(const QString &title, const QDate &startDay, Feedback &feedback,
@@ -11,34 +11,19 @@ AsOfDateDialog::AsOfDateDialog(const QString &title, const QDate &startDay, Feed
     : QDialog(parent)
 {
     setWindowTitle(title);
-    auto *caption = new QLabel(QStringLiteral("Alegeti data pentru care doriti raportul"), this);
-    QFont bold = caption->font();
-    bold.setBold(true);
-    caption->setFont(bold);
-
-    Data = new DateField(startDay, this);
-    Data->setObjectName(QStringLiteral("Data"));
-    Data->setFeedback(&feedback);
-    auto *label = new QLabel(QStringLiteral("la data"), this);
-    label->setBuddy(Data);
-    Data->setAccessibleName(label->text());
+    auto *caption = BoldCaption(QStringLiteral("Alegeti data pentru care doriti raportul"), this);
+    Data = ReportDayField(startDay, QStringLiteral("Data"), feedback, this);
     auto *form = new QFormLayout;
-    form->addRow(label, Data);
+    form->addRow(FieldLabel(QStringLiteral("la data"), Data, this), Data);
 
-    AmAles = new QPushButton(QStringLiteral("&Am ales"), this);
-    Renunt = new QPushButton(QStringLiteral("&Renunt"), this);
-    AmAles->setDefault(true);
-    connect(AmAles, &QPushButton::clicked, this, &AsOfDateDialog::accept);
-    connect(Renunt, &QPushButton::clicked, this, &AsOfDateDialog::reject);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(AmAles);
-    buttons->addWidget(Renunt);
+    const ChoiceButtons buttons = AddChoiceButtons(this);
+    AmAles = buttons.amAles;
+    Renunt = buttons.renunt;
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(caption);
     layout->addLayout(form);
-    layout->addLayout(buttons);
+    layout->addLayout(buttons.row);
     setFixedSize(sizeHint().expandedTo(QSize(330, 0)));
 }
 

@@ -2,13 +2,12 @@
 
 #include "core/feedback.h"
 #include "reports/address_locality.h"
+#include "reports/report_dialog_rows.h"
 #include "storage/program_state.h"
 
 #include <QFormLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
-#include <QPushButton>
 #include <QSet>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -17,25 +16,15 @@ NoticesDialog::NoticesDialog(const QDate &startDay, Feedback &feedback, QWidget 
     : QDialog(parent)
 {
     setWindowTitle(kNoticesHeading);
-    auto *caption = new QLabel(QStringLiteral("Instiintari pentru datoriile restante"), this);
-    QFont bold = caption->font();
-    bold.setBold(true);
-    caption->setFont(bold);
-
-    Data = new DateField(startDay, this);
-    Data->setObjectName(QStringLiteral("Data"));
-    Data->setFeedback(&feedback);
-    auto *dayLabel = new QLabel(QStringLiteral("la &data"), this);
-    dayLabel->setBuddy(Data);
-    Data->setAccessibleName(QStringLiteral("la data"));
+    auto *caption = BoldCaption(QStringLiteral("Instiintari pentru datoriile restante"), this);
+    Data = ReportDayField(startDay, QStringLiteral("Data"), feedback, this);
+    auto *dayLabel = FieldLabel(QStringLiteral("la &data"), Data, this);
 
     Minim = new QSpinBox(this);
     Minim->setObjectName(QStringLiteral("Minim"));
     Minim->setRange(0, 999999999);
     Minim->setSuffix(QStringLiteral(" lei"));
-    auto *minimumLabel = new QLabel(QStringLiteral("datorii de peste"), this);
-    minimumLabel->setBuddy(Minim);
-    Minim->setAccessibleName(minimumLabel->text());
+    auto *minimumLabel = FieldLabel(QStringLiteral("datorii de peste"), Minim, this);
 
     Localitati = new QListWidget(this);
     Localitati->setObjectName(QStringLiteral("Localitati"));
@@ -48,22 +37,16 @@ NoticesDialog::NoticesDialog(const QDate &startDay, Feedback &feedback, QWidget 
     form->addRow(dayLabel, Data);
     form->addRow(minimumLabel, Minim);
 
-    AmAles = new QPushButton(QStringLiteral("&Am ales"), this);
-    Renunt = new QPushButton(QStringLiteral("&Renunt"), this);
-    AmAles->setDefault(true);
-    connect(AmAles, &QPushButton::clicked, this, &NoticesDialog::accept);
-    connect(Renunt, &QPushButton::clicked, this, &NoticesDialog::reject);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(AmAles);
-    buttons->addWidget(Renunt);
+    const ChoiceButtons buttons = AddChoiceButtons(this);
+    AmAles = buttons.amAles;
+    Renunt = buttons.renunt;
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(caption);
     layout->addLayout(form);
     layout->addWidget(villagesLabel);
     layout->addWidget(Localitati);
-    layout->addLayout(buttons);
+    layout->addLayout(buttons.row);
     resize(sizeHint().expandedTo(QSize(380, 360)));
 }
 
