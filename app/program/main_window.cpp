@@ -77,6 +77,7 @@ TForm3::TForm3(QWidget *parent)
     m_debtsAction = m_reportsMenu->addAction(QStringLiteral("Lista Datorii"));
     m_ageingAction = m_reportsMenu->addAction(QStringLiteral("Datorii pe vechime"));
     m_noticesAction = m_reportsMenu->addAction(QStringLiteral("Instiintari de plata"));
+    m_chartsAction = m_reportsMenu->addAction(QStringLiteral("Grafice datorii"));
     m_utilitiesMenu = new QMenu(this);
     m_backupAction = m_utilitiesMenu->addAction(QStringLiteral("Salvare / Incarcare baza de date"));
     m_importAction = m_utilitiesMenu->addAction(QStringLiteral("Import contracte"));
@@ -105,6 +106,7 @@ TForm3::TForm3(QWidget *parent)
     connect(m_debtsAction, &QAction::triggered, this, [this] { m_commands.debtsList(); });
     connect(m_ageingAction, &QAction::triggered, this, [this] { m_commands.ageingReport(); });
     connect(m_noticesAction, &QAction::triggered, this, [this] { m_commands.paymentNotices(); });
+    connect(m_chartsAction, &QAction::triggered, this, [this] { m_commands.debtCharts(); });
     connect(m_backupAction, &QAction::triggered, this, &TForm3::openBackupWindow);
     connect(m_suggestionAction, &QAction::triggered, this, [this] { m_commands.sendSuggestion(); });
     connect(m_historyAction, &QAction::triggered, this, [this] { m_commands.showHistory(); });
@@ -169,6 +171,7 @@ void TForm3::setCommands(MainWindowCommands commands)
     m_debtsAction->setEnabled(bool(m_commands.debtsList));
     m_ageingAction->setEnabled(bool(m_commands.ageingReport));
     m_noticesAction->setEnabled(bool(m_commands.paymentNotices));
+    m_chartsAction->setEnabled(bool(m_commands.debtCharts));
     m_backupAction->setEnabled(bool(m_commands.backupWindow));
     m_suggestionAction->setEnabled(bool(m_commands.sendSuggestion));
     m_historyAction->setEnabled(bool(m_commands.showHistory));

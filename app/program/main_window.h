@@ -20,6 +20,7 @@ struct MainWindowCommands
     std::function<void()> debtsList;        // "Lista Datorii"
     std::function<void()> ageingReport;     // "Datorii pe vechime"
     std::function<void()> paymentNotices;   // "Instiintari de plata"
+    std::function<void()> debtCharts;       // "Grafice datorii"
     std::function<bool()> backupWindow;     // true when a restore replaced the data
     std::function<void()> sendSuggestion;   // "Condica de sugestii"
     std::function<void()> showHistory;      // "Istoricul modificarii datelor"
@@ -97,6 +98,7 @@ private:
     QAction *m_debtsAction = nullptr;
     QAction *m_ageingAction = nullptr;
     QAction *m_noticesAction = nullptr;
+    QAction *m_chartsAction = nullptr;
     QAction *m_backupAction = nullptr;
     QAction *m_suggestionAction = nullptr;
     QAction *m_historyAction = nullptr;

@@ -70,6 +70,7 @@ MainWindowCommands Program::moduleCommands()
     commands.debtsList = [this] { m_reports.DebtsList(); };
     commands.ageingReport = [this] { m_reports.AgeingReport(); };
     commands.paymentNotices = [this] { m_reports.PaymentNotices(); };
+    commands.debtCharts = [this] { m_reports.DebtCharts(); };
     commands.backupWindow = [this] { return m_backups.showBackupWindow(); };
     commands.sendSuggestion = [this] { m_suggestions.SendSuggestion(); };
     commands.closingQuestions = [this] { return m_backups.closingQuestions(); };

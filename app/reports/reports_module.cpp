@@ -5,6 +5,7 @@
 #include "reports/ageing_report.h"
 #include "reports/as_of_date_dialog.h"
 #include "reports/calculation_sheet.h"
+#include "reports/charts_window.h"
 #include "reports/debts_list.h"
 #include "reports/notices_dialog.h"
 #include "reports/payments_register.h"
@@ -25,6 +26,7 @@ ReportsModule::ReportsModule(ProgramState &state, Feedback &feedback)
     m_ageingDay = std::make_unique<AsOfDateDialog>(QStringLiteral("Datorii pe vechime"),
                                                    state.clock().today(), feedback);
     m_notices = std::make_unique<NoticesDialog>(state.clock().today(), feedback);
+    m_charts = std::make_unique<ChartsWindow>(state, feedback);
 }
 
 ReportsModule::~ReportsModule() = default;
@@ -81,6 +83,11 @@ void ReportsModule::PaymentNotices()
             showSaved(QStringLiteral("Document salvat: %1"), path);
         });
     });
+}
+
+void ReportsModule::DebtCharts()
+{
+    m_charts->OpenCharts();
 }
 
 void ReportsModule::CalculationSheet(const Contract &contract)

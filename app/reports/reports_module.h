@@ -10,6 +10,7 @@ struct ProgramState;
 class Feedback;
 class AsOfDateDialog;
 class NoticesDialog;
+class ChartsWindow;
 class QAbstractItemModel;
 class TPerSelRap1;
 
@@ -33,6 +34,8 @@ public:
     void AgeingReport();
     // "Instiintari de plata": the notices dialog, then the document of the notices.
     void PaymentNotices();
+    // "Grafice datorii": the charts window, read as of today.
+    void DebtCharts();
     // "Fisa de calcul" of the contract list for its selected contract.
     void CalculationSheet(const Contract &contract);
     // "Export in Excel" of a grid: pass the grid's shown columns in their order.
@@ -41,6 +44,7 @@ public:
     TPerSelRap1 *periodDialog() const { return m_period.get(); }
     AsOfDateDialog *ageingDayDialog() const { return m_ageingDay.get(); }
     NoticesDialog *noticesDialog() const { return m_notices.get(); }
+    ChartsWindow *chartsWindow() const { return m_charts.get(); }
     // How a produced file is shown; tests replace the desktop's program.
     void setOpener(TExportXLSModel::Opener opener);
 
@@ -56,4 +60,5 @@ private:
     std::unique_ptr<TPerSelRap1> m_period;
     std::unique_ptr<AsOfDateDialog> m_ageingDay;
     std::unique_ptr<NoticesDialog> m_notices;
+    std::unique_ptr<ChartsWindow> m_charts;
 };
