@@ -4,26 +4,20 @@
 
 #include <QFormLayout>
 #include <QLabel>
-#include <QVBoxLayout>
 
 AsOfDateDialog::AsOfDateDialog(const QString &title, const QDate &startDay, Feedback &feedback,
                                QWidget *parent)
     : QDialog(parent)
 {
     setWindowTitle(title);
-    auto *caption = BoldCaption(QStringLiteral("Alegeti data pentru care doriti raportul"), this);
     Data = ReportDayField(startDay, QStringLiteral("Data"), feedback, this);
     auto *form = new QFormLayout;
     form->addRow(FieldLabel(QStringLiteral("la data"), Data, this), Data);
 
-    const ChoiceButtons buttons = AddChoiceButtons(this);
+    const ChoiceButtons buttons =
+        LayOutReportDialog(this, QStringLiteral("Alegeti data pentru care doriti raportul"), form);
     AmAles = buttons.amAles;
     Renunt = buttons.renunt;
-
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(caption);
-    layout->addLayout(form);
-    layout->addLayout(buttons.row);
     setFixedSize(sizeHint().expandedTo(QSize(330, 0)));
 }
 

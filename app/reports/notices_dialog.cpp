@@ -10,13 +10,11 @@
 #include <QListWidget>
 #include <QSet>
 #include <QSpinBox>
-#include <QVBoxLayout>
 
 NoticesDialog::NoticesDialog(const QDate &startDay, Feedback &feedback, QWidget *parent)
     : QDialog(parent)
 {
     setWindowTitle(kNoticesHeading);
-    auto *caption = BoldCaption(QStringLiteral("Instiintari pentru datoriile restante"), this);
     Data = ReportDayField(startDay, QStringLiteral("Data"), feedback, this);
     auto *dayLabel = FieldLabel(QStringLiteral("la &data"), Data, this);
 
@@ -37,16 +35,11 @@ NoticesDialog::NoticesDialog(const QDate &startDay, Feedback &feedback, QWidget 
     form->addRow(dayLabel, Data);
     form->addRow(minimumLabel, Minim);
 
-    const ChoiceButtons buttons = AddChoiceButtons(this);
+    const ChoiceButtons buttons =
+        LayOutReportDialog(this, QStringLiteral("Instiintari pentru datoriile restante"), form,
+                           {villagesLabel, Localitati});
     AmAles = buttons.amAles;
     Renunt = buttons.renunt;
-
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(caption);
-    layout->addLayout(form);
-    layout->addWidget(villagesLabel);
-    layout->addWidget(Localitati);
-    layout->addLayout(buttons.row);
     resize(sizeHint().expandedTo(QSize(380, 360)));
 }
 

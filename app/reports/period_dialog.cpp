@@ -7,14 +7,11 @@
 #include <QComboBox>
 #include <QFormLayout>
 #include <QLabel>
-#include <QVBoxLayout>
 
 TPerSelRap1::TPerSelRap1(const QDate &startDay, Feedback &feedback, QWidget *parent)
     : QDialog(parent), m_feedback(feedback)
 {
     setWindowTitle(QStringLiteral("Borderou incasari"));
-    auto *caption =
-        BoldCaption(QStringLiteral("Alegeti perioada pentru care doriti raportul"), this);
     Data0 = ReportDayField(startDay.addMonths(-1), QStringLiteral("Data0"), feedback, this);
     Data1 = ReportDayField(startDay, QStringLiteral("Data1"), feedback, this);
     DocJus = new QComboBox(this);
@@ -28,14 +25,10 @@ TPerSelRap1::TPerSelRap1(const QDate &startDay, Feedback &feedback, QWidget *par
     for (const auto &[text, field] : fields)
         form->addRow(FieldLabel(QString::fromLatin1(text), field, this), field);
 
-    const ChoiceButtons buttons = AddChoiceButtons(this);
+    const ChoiceButtons buttons = LayOutReportDialog(
+        this, QStringLiteral("Alegeti perioada pentru care doriti raportul"), form);
     AmAles = buttons.amAles;
     Renunt = buttons.renunt;
-
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(caption);
-    layout->addLayout(form);
-    layout->addLayout(buttons.row);
     setFixedSize(sizeHint().expandedTo(QSize(330, 0)));
 }
 

@@ -1,11 +1,15 @@
 #include "reports/report_dialog_rows.h"
 
 #include <QDialog>
+#include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QVBoxLayout>
 
-QLabel *BoldCaption(const QString &text, QWidget *parent)
+namespace {
+
+QLabel *boldCaption(const QString &text, QWidget *parent)
 {
     auto *caption = new QLabel(text, parent);
     QFont bold = caption->font();
@@ -13,6 +17,24 @@ QLabel *BoldCaption(const QString &text, QWidget *parent)
     caption->setFont(bold);
     return caption;
 }
+
+ChoiceButtons addChoiceButtons(QDialog *dialog)
+{
+    ChoiceButtons buttons;
+    buttons.amAles = new QPushButton(QStringLiteral("&Am ales"), dialog);
+    buttons.renunt = new QPushButton(QStringLiteral("&Renunt"), dialog);
+    buttons.amAles->setDefault(true);
+    // accept is virtual: each dialog's own check runs before it closes.
+    QObject::connect(buttons.amAles, &QPushButton::clicked, dialog, &QDialog::accept);
+    QObject::connect(buttons.renunt, &QPushButton::clicked, dialog, &QDialog::reject);
+    buttons.row = new QHBoxLayout;
+    buttons.row->addStretch();
+    buttons.row->addWidget(buttons.amAles);
+    buttons.row->addWidget(buttons.renunt);
+    return buttons;
+}
+
+} // namespace
 
 DateField *ReportDayField(const QDate &day, const QString &name, Feedback &feedback,
                           QWidget *parent)
@@ -31,18 +53,15 @@ QLabel *FieldLabel(const QString &text, QWidget *field, QWidget *parent)
     return label;
 }
 
-ChoiceButtons AddChoiceButtons(QDialog *dialog)
+ChoiceButtons LayOutReportDialog(QDialog *dialog, const QString &caption, QFormLayout *form,
+                                 const QList<QWidget *> &below)
 {
-    ChoiceButtons buttons;
-    buttons.amAles = new QPushButton(QStringLiteral("&Am ales"), dialog);
-    buttons.renunt = new QPushButton(QStringLiteral("&Renunt"), dialog);
-    buttons.amAles->setDefault(true);
-    // accept is virtual: each dialog's own check runs before it closes.
-    QObject::connect(buttons.amAles, &QPushButton::clicked, dialog, &QDialog::accept);
-    QObject::connect(buttons.renunt, &QPushButton::clicked, dialog, &QDialog::reject);
-    buttons.row = new QHBoxLayout;
-    buttons.row->addStretch();
-    buttons.row->addWidget(buttons.amAles);
-    buttons.row->addWidget(buttons.renunt);
+    const ChoiceButtons buttons = addChoiceButtons(dialog);
+    auto *layout = new QVBoxLayout(dialog);
+    layout->addWidget(boldCaption(caption, dialog));
+    layout->addLayout(form);
+    for (QWidget *widget : below)
+        layout->addWidget(widget);
+    layout->addLayout(buttons.row);
     return buttons;
 }

@@ -3,19 +3,18 @@
 #include "shell/date_field.h"
 
 #include <QDate>
+#include <QList>
 #include <QString>
 
 class Feedback;
 class QDialog;
+class QFormLayout;
 class QHBoxLayout;
 class QLabel;
 class QPushButton;
 class QWidget;
 
 // The rows the reports' small dialogs share, so that each asks its days the same way.
-
-// The dialog's bold line above its fields.
-QLabel *BoldCaption(const QString &text, QWidget *parent);
 
 // A day field named `name` for the window tests, starting at `day`; a day it cannot take is
 // told through `feedback` at the field when the dialog is accepted (DateField::acceptTyped).
@@ -33,4 +32,8 @@ struct ChoiceButtons
     QPushButton *renunt = nullptr;
     QHBoxLayout *row = nullptr;
 };
-ChoiceButtons AddChoiceButtons(QDialog *dialog);
+
+// Lays `dialog` out as the reports' dialogs are: `caption` in bold, the fields of `form`, the
+// widgets of `below` one under the other, and the choice buttons' row, which it returns.
+ChoiceButtons LayOutReportDialog(QDialog *dialog, const QString &caption, QFormLayout *form,
+                                 const QList<QWidget *> &below = {});
