@@ -45,7 +45,7 @@ QByteArray windowsReport(ReportFixture &f, const QDate &day)
 CliRun runAgeing(const ReportFixture &f, const QStringList &options)
 {
     return RunCli(QStringList{"report", "ageing", "--data", f.state.places.dataDir} + options,
-                  f.dir.filePath(QStringLiteral("cli-machine")));
+                  f.dir);
 }
 
 } // namespace
@@ -88,7 +88,7 @@ void CliAgeingReportTest::reportIsTheWindowsReportByteForByte()
     QCOMPARE(made.size(), expected.size());
     QVERIFY(made == expected);
     // Nothing is left in the temporary folder the windows share.
-    QCOMPARE(QDir(f.dir.filePath(QStringLiteral("cli-machine")))
+    QCOMPARE(QDir(CliMachineHome(f.dir))
                  .entryList({QStringLiteral("Rap*.xls")}, QDir::Files, QDir::NoSort),
              QStringList());
 }

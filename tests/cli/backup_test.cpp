@@ -62,7 +62,7 @@ void CliBackupTest::backupRestoredGivesTheTablesBackByteForByte()
     ReportFixture f;
     addCouncil(f);
     const QString data = f.state.places.dataDir;
-    const QString machine = f.dir.filePath(QStringLiteral("cli-machine"));
+    const QString machine = CliMachineHome(f.dir);
     const QString archive = f.dir.filePath(QStringLiteral("noaptea.tvl"));
     CliRun run = RunCli({"backup", "--data", data, "--out", archive}, machine);
     QVERIFY2(run.exitCode == 0, qPrintable(run.err));
@@ -96,8 +96,7 @@ void CliBackupTest::backupIsAnArchiveTheWindowsOpen()
     addCouncil(f);
     const QString data = f.state.places.dataDir;
     const QString archive = f.dir.filePath(QStringLiteral("copie"));
-    const CliRun run = RunCli({"backup", "--data", data, "--out", archive},
-                              f.dir.filePath(QStringLiteral("cli-machine")));
+    const CliRun run = RunCli({"backup", "--data", data, "--out", archive}, f.dir);
     QVERIFY2(run.exitCode == 0, qPrintable(run.err));
     // A name without an extension gets .tvl, as in the backup window.
     QVERIFY(QFileInfo::exists(archive + QStringLiteral(".tvl")));
@@ -115,7 +114,7 @@ void CliBackupTest::backupIntoAFolderTakesTheAutomaticBackupsName()
     addCouncil(f);
     const QString folder = f.dir.filePath(QStringLiteral("salvari"));
     QVERIFY(QDir().mkpath(folder));
-    const QString machine = f.dir.filePath(QStringLiteral("cli-machine"));
+    const QString machine = CliMachineHome(f.dir);
     for (int i = 0; i < 2; ++i) {
         const CliRun run =
             RunCli({"backup", "--data", f.state.places.dataDir, "--out", folder}, machine);
@@ -135,7 +134,7 @@ void CliBackupTest::backupReplacesAnArchiveOnlyWithYes()
     addCouncil(f);
     const QString archive = f.dir.filePath(QStringLiteral("copie.tvl"));
     writeFile(archive, "an older archive");
-    const QString machine = f.dir.filePath(QStringLiteral("cli-machine"));
+    const QString machine = CliMachineHome(f.dir);
     CliRun run = RunCli({"backup", "--data", f.state.places.dataDir, "--out", archive}, machine);
     QCOMPARE(run.exitCode, 2);
     QCOMPARE(filesOf(f.dir.path()).value(QStringLiteral("copie.tvl")),
@@ -165,8 +164,7 @@ void CliBackupTest::keepRemovesTheOldestArchives()
     setModified(folder + QStringLiteral("/note.txt"), base.addYears(-5));
 
     const CliRun run =
-        RunCli({"backup", "--data", f.state.places.dataDir, "--out", folder, "--keep", "3"},
-               f.dir.filePath(QStringLiteral("cli-machine")));
+        RunCli({"backup", "--data", f.state.places.dataDir, "--out", folder, "--keep", "3"}, f.dir);
     QVERIFY2(run.exitCode == 0, qPrintable(run.err));
     QStringList left = QDir(folder).entryList(QDir::Files, QDir::Name);
     QCOMPARE(left.size(), 4);
@@ -189,7 +187,7 @@ void CliBackupTest::keepRemovesNothingWhenTheBackupFails()
                         LockKind::Exclusive));
     const CliRun run = RunCli(
         {"backup", "--data", f.state.places.dataDir, "--out", folder, "--keep", "1", "--wait", "0"},
-        f.dir.filePath(QStringLiteral("cli-machine")));
+        f.dir);
     QCOMPARE(run.exitCode, 1);
     QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{"veche.tvl"});
 }
@@ -208,7 +206,7 @@ void CliBackupTest::failedRestoreLeavesTheDataAsTheyWere()
     ReportFixture f;
     addCouncil(f);
     const QString data = f.state.places.dataDir;
-    const QString machine = f.dir.filePath(QStringLiteral("cli-machine"));
+    const QString machine = CliMachineHome(f.dir);
     const QString archive = f.dir.filePath(QStringLiteral("salvare.tvl"));
     QCOMPARE(RunCli({"backup", "--data", data, "--out", archive}, machine).exitCode, 0);
     // Rows the archive does not hold, written as the windows write them (the counters drawn).

@@ -2,6 +2,7 @@
 
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QTemporaryDir>
 
 QStringList CliRun::errorLines() const
 {
@@ -26,4 +27,14 @@ CliRun RunCli(const QStringList &arguments, const QString &machineHome, int time
     run.out = QString::fromUtf8(process.readAllStandardOutput());
     run.err = QString::fromUtf8(process.readAllStandardError());
     return run;
+}
+
+QString CliMachineHome(const QTemporaryDir &testDir)
+{
+    return testDir.filePath(QStringLiteral("cli-machine"));
+}
+
+CliRun RunCli(const QStringList &arguments, const QTemporaryDir &testDir)
+{
+    return RunCli(arguments, CliMachineHome(testDir));
 }

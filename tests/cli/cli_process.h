@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+class QTemporaryDir;
+
 // One run of the real tarvelo-cli, as a timer or a clerk's shell would start it.
 struct CliRun
 {
@@ -18,3 +20,9 @@ struct CliRun
 // Runs tarvelo-cli with `arguments`; its machine directory (the temporary folder it shares with
 // the windows) is made under `machineHome`, never the user's own.
 CliRun RunCli(const QStringList &arguments, const QString &machineHome, int timeoutMs = 120000);
+
+// The machine directory of the runs a test makes in its folder `testDir`, beside its data.
+QString CliMachineHome(const QTemporaryDir &testDir);
+
+// RunCli with its machine directory in the test's folder.
+CliRun RunCli(const QStringList &arguments, const QTemporaryDir &testDir);

@@ -100,7 +100,7 @@ void CliImportTest::importPrintsRefusedRowsAndTheSummary()
     arguments.append(file);
     const QByteArray contractsBefore = readFile(data + QStringLiteral("/Contract.DBF"));
 
-    const CliRun run = RunCli(arguments, f.dir.filePath(QStringLiteral("cli-machine")));
+    const CliRun run = RunCli(arguments, f.dir);
     QVERIFY(run.finished);
     QVERIFY2(run.exitCode == exitCode, qPrintable(run.out + run.err));
     QCOMPARE(run.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts), out);

@@ -1,3 +1,4 @@
+#include "addressed_contract.h"
 #include "cli_process.h"
 #include "file_helpers.h"
 #include "report_fixture.h"
@@ -16,26 +17,16 @@ namespace {
 
 using F = ReportFixture;
 
-void addContract(const ReportFixture &f, qint64 id, const QString &name, const QString &adresa)
-{
-    Contract c;
-    c.IDCON = id;
-    c.NRCON = id;
-    c.DATACON = F::day(1, 2, 2019);
-    c.NUME = name;
-    c.CNP = QString::number(1700000000000 + id);
-    c.ADRESA = adresa;
-    c.ACTIV = QStringLiteral("DA");
-    Table<Contract>(f.state.places.dataDir).insert(c);
-}
-
 // Three holders in arrears on 15.05.2024, in two villages, one with a small debt only.
 void addCouncil(ReportFixture &f)
 {
     f.addPenaltyRate(F::day(1, 1, 2010), 0.1);
-    addContract(f, 1, QStringLiteral("Ţăran Ştefan"), QStringLiteral("Bradu, str. Morii 4"));
-    addContract(f, 2, QStringLiteral("Alexe Maria"), QStringLiteral("Valea Mare, nr. 2"));
-    addContract(f, 3, QStringLiteral("Bîrlea Ion"), QStringLiteral("Bradu, nr. 9"));
+    AddAddressedContract(f.state.places.dataDir, 1, QStringLiteral("Ţăran Ştefan"),
+                         QStringLiteral("Bradu, str. Morii 4"));
+    AddAddressedContract(f.state.places.dataDir, 2, QStringLiteral("Alexe Maria"),
+                         QStringLiteral("Valea Mare, nr. 2"));
+    AddAddressedContract(f.state.places.dataDir, 3, QStringLiteral("Bîrlea Ion"),
+                         QStringLiteral("Bradu, nr. 9"));
     f.addInstallment(1, F::day(1, 3, 2023), F::day(1, 4, 2023), F::day(1, 4, 2023), 1200, 200, 0);
     f.addInstallment(2, F::day(1, 3, 2024), F::day(1, 4, 2024), F::day(1, 4, 2024), 450, 0, 9);
     f.addInstallment(3, F::day(1, 3, 2024), F::day(1, 4, 2024), F::day(1, 4, 2024), 30, 0, 0);
@@ -83,9 +74,8 @@ void CliNoticesTest::documentIsTheWindowsDocumentByteForByte()
     ReportFixture f;
     addCouncil(f);
     const QString out = f.dir.filePath(QStringLiteral("instiintari.rtf"));
-    const CliRun run =
-        RunCli(QStringList{"notices", "--data", f.state.places.dataDir, "--out", out} + arguments,
-               f.dir.filePath(QStringLiteral("cli-machine")));
+    const CliRun run = RunCli(
+        QStringList{"notices", "--data", f.state.places.dataDir, "--out", out} + arguments, f.dir);
     QVERIFY2(run.exitCode == 0, qPrintable(run.err));
     QCOMPARE(run.err, QString());
     QCOMPARE(run.out, QStringLiteral("Instiintari de plata: %1, scrise in %2\n")
@@ -139,9 +129,8 @@ void CliNoticesTest::refusalLeavesOutAsItWas()
         QVERIFY(earlier.open(QIODevice::WriteOnly));
         earlier.write("earlier notices");
     }
-    const CliRun run =
-        RunCli(QStringList{"notices", "--data", f.state.places.dataDir, "--out", out} + arguments,
-               f.dir.filePath(QStringLiteral("cli-machine")));
+    const CliRun run = RunCli(
+        QStringList{"notices", "--data", f.state.places.dataDir, "--out", out} + arguments, f.dir);
     QCOMPARE(run.exitCode, exitCode);
     QCOMPARE(run.out, QString());
     QCOMPARE(run.errorLines().size(), 1);

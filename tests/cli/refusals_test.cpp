@@ -223,9 +223,8 @@ void CliRefusalsTest::tableHeldForAWhileIsWaitedFor()
         holder.close();
     });
     const QString out = f.dir.filePath(QStringLiteral("d.xls"));
-    const CliRun run =
-        RunCli({"report", "debts", "--data", f.state.places.dataDir, "--out", out, "--wait", "60"},
-               f.dir.filePath(QStringLiteral("cli-machine")));
+    const CliRun run = RunCli(
+        {"report", "debts", "--data", f.state.places.dataDir, "--out", out, "--wait", "60"}, f.dir);
     release.join();
     QVERIFY2(run.exitCode == 0, qPrintable(run.err));
     QVERIFY(QFileInfo(out).size() > 0);

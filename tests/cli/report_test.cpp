@@ -146,8 +146,7 @@ void CliReportTest::reportIsTheWindowsReportByteForByte()
     addCouncil(f);
     const QString out = f.dir.filePath(QStringLiteral("out.xls"));
     const CliRun run =
-        RunCli(arguments + QStringList{"--data", f.state.places.dataDir, "--out", out},
-               f.dir.filePath(QStringLiteral("cli-machine")));
+        RunCli(arguments + QStringList{"--data", f.state.places.dataDir, "--out", out}, f.dir);
     QVERIFY2(run.exitCode == 0, qPrintable(run.err));
     QCOMPARE(run.err, QString());
 
@@ -167,7 +166,7 @@ void CliReportTest::reportReadsCellForCellAsTheWindowsReportInLibreOffice()
     const QString out = f.dir.filePath(QStringLiteral("datorii.xls"));
     const CliRun run = RunCli(
         {"report", "debts", "--date", "15.05.2024", "--data", f.state.places.dataDir, "--out", out},
-        f.dir.filePath(QStringLiteral("cli-machine")));
+        f.dir);
     QVERIFY2(run.exitCode == 0, qPrintable(run.err));
 
     const QString windows = f.dir.filePath(QStringLiteral("windows.xls"));
@@ -200,7 +199,7 @@ void CliReportTest::reportReplacesOutAndLeavesNothingBehind()
         QVERIFY(old.open(QIODevice::WriteOnly));
         old.write("last month's list");
     }
-    const QString machineHome = f.dir.filePath(QStringLiteral("cli-machine"));
+    const QString machineHome = CliMachineHome(f.dir);
     const CliRun run =
         RunCli({"report", "debts", "--data", f.state.places.dataDir, "--out", out}, machineHome);
     QVERIFY2(run.exitCode == 0, qPrintable(run.err));
@@ -226,8 +225,8 @@ void CliReportTest::failedReportLeavesThePreviousOut()
         QVERIFY(old.open(QIODevice::WriteOnly));
         old.write("last month's list");
     }
-    const CliRun run = RunCli({"report", "debts", "--data", f.state.places.dataDir, "--out", out},
-                              f.dir.filePath(QStringLiteral("cli-machine")));
+    const CliRun run =
+        RunCli({"report", "debts", "--data", f.state.places.dataDir, "--out", out}, f.dir);
     QCOMPARE(run.exitCode, 1);
     QCOMPARE(run.errorLines().size(), 1);
     QVERIFY2(run.err.startsWith(QStringLiteral("Raportul nu poate fi realizat! ")),

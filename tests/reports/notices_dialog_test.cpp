@@ -1,3 +1,4 @@
+#include "addressed_contract.h"
 #include "program/main_window.h"
 #include "program/program.h"
 #include "report_fixture.h"
@@ -19,28 +20,18 @@ namespace {
 
 using F = ReportFixture;
 
-void addContract(const ReportFixture &f, qint64 id, const QString &name, const QString &adresa)
-{
-    Contract c;
-    c.IDCON = id;
-    c.NRCON = id;
-    c.DATACON = F::day(1, 2, 2019);
-    c.NUME = name;
-    c.CNP = QString::number(1700000000000 + id);
-    c.ADRESA = adresa;
-    c.ACTIV = QStringLiteral("DA");
-    Table<Contract>(f.state.places.dataDir).insert(c);
-}
-
 // On 15.05.2024 Popescu (Bradu) owes about 1400 lei in arrears and penalties, Ionescu (Valea
 // Mare) about 470 and Dobre (Valea Mare) about 30.
 void addCouncil(ReportFixture &f)
 {
     Table<LogEntry>(f.state.places.dataDir).create();
     f.addPenaltyRate(F::day(1, 1, 2010), 0.1);
-    addContract(f, 1, QStringLiteral("Popescu Ion"), QStringLiteral("Bradu, str. Morii 4"));
-    addContract(f, 2, QStringLiteral("Ionescu Ana"), QStringLiteral("Valea Mare, nr. 2"));
-    addContract(f, 3, QStringLiteral("Dobre Vasile"), QStringLiteral("Valea Mare, nr. 9"));
+    AddAddressedContract(f.state.places.dataDir, 1, QStringLiteral("Popescu Ion"),
+                         QStringLiteral("Bradu, str. Morii 4"));
+    AddAddressedContract(f.state.places.dataDir, 2, QStringLiteral("Ionescu Ana"),
+                         QStringLiteral("Valea Mare, nr. 2"));
+    AddAddressedContract(f.state.places.dataDir, 3, QStringLiteral("Dobre Vasile"),
+                         QStringLiteral("Valea Mare, nr. 9"));
     f.addInstallment(1, F::day(1, 3, 2023), F::day(1, 4, 2023), F::day(1, 4, 2023), 1000, 0, 0);
     f.addInstallment(2, F::day(1, 3, 2024), F::day(1, 4, 2024), F::day(1, 4, 2024), 450, 0, 0);
     f.addInstallment(3, F::day(1, 3, 2024), F::day(1, 4, 2024), F::day(1, 4, 2024), 30, 0, 0);
