@@ -9,6 +9,7 @@
 #include "reports/reports_module.h"
 #include "scripted_feedback.h"
 #include "storage/startup_steps.h"
+#include "template_redeploy.h"
 
 #include <QDir>
 #include <QFile>
@@ -360,18 +361,8 @@ void AgeingReportTest::templateIsDeployedAndWrittenAgainFromTheProgram()
     QCOMPARE(book->cellText(7, 0), QStringLiteral("TOTAL"));
 
     // Edited by the user, it is kept by the next start and made new from the administration.
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("edited");
-    file.close();
-    DeployFiles(f.state.places);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    QCOMPARE(file.readAll(), QByteArray("edited"));
-    file.close();
-    QCOMPARE(TemplateFileName(ReportTemplate::Ageing), QStringLiteral("Vechime.xls"));
-    ScriptedFeedback feedback;
-    QVERIFY(RestoreTemplate(f.state.places.dataDir, ReportTemplate::Ageing, feedback));
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    QVERIFY(file.readAll() == shipped);
+    CheckEditedTemplateKeptAndRestored(f.state.places, ReportTemplate::Ageing,
+                                       QStringLiteral("Vechime.xls"));
 }
 
 void AgeingReportTest::missingTemplateIsReported()

@@ -7,6 +7,7 @@
 #include "scripted_feedback.h"
 #include "storage/settings.h"
 #include "storage/startup_steps.h"
+#include "template_redeploy.h"
 
 #include <QDir>
 #include <QFile>
@@ -316,19 +317,8 @@ void PaymentNoticesTest::templateIsDeployedKeptAndRestoredFromTheAdministration(
         QVERIFY2(shipped.contains(placeholder), placeholder);
 
     // Edited by the user, it is kept by the next start and made new from the administration.
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("edited");
-    file.close();
-    DeployFiles(f.state.places);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    QCOMPARE(file.readAll(), QByteArray("edited"));
-    file.close();
-    QCOMPARE(TemplateFileName(ReportTemplate::PaymentNotice),
-             QStringLiteral("ModelInstiintare.rtf"));
-    ScriptedFeedback feedback;
-    QVERIFY(RestoreTemplate(f.state.places.dataDir, ReportTemplate::PaymentNotice, feedback));
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    QVERIFY(file.readAll() == shipped);
+    CheckEditedTemplateKeptAndRestored(f.state.places, ReportTemplate::PaymentNotice,
+                                       QStringLiteral("ModelInstiintare.rtf"));
 }
 
 void PaymentNoticesTest::missingTemplateIsReported()
