@@ -19,6 +19,7 @@
 #include "payments/payments_module.h"
 #include "payments/penalty.h"
 #include "rates/indexation.h"
+#include "reports/charts_window.h"
 #include "reports/debts_list.h"
 #include "reports/grid_export.h"
 #include "reports/payments_register.h"
@@ -32,6 +33,7 @@
 #include "storage/tables.h"
 
 #include <QApplication>
+#include <QChartView>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -367,6 +369,25 @@ void Window_Details_Open(benchmark::State &state)
     }
 }
 
+// The debt charts window as the menu opens it: the debts of today and the receipts of 24
+// months read, the four charts drawn, laid out and each painted once offscreen.
+void Window_Charts_Open(benchmark::State &state)
+{
+    WorkCopy &copy = work();
+    QuietFeedback feedback;
+    ChartsWindow window(copy.state, feedback);
+    for (auto _ : state) {
+        if (!window.Open()) {
+            state.SkipWithError("charts not read");
+            return;
+        }
+        for (int chart = 0; chart < ChartsWindow::kChartCount; ++chart)
+            benchmark::DoNotOptimize(window.chartView(ChartsWindow::Chart(chart))->grab());
+    }
+    state.counters["places"] = double(window.debtData().localities.size());
+    state.counters["debtors"] = double(window.debtData().largestDebtors.size());
+}
+
 // The contract list window of the work copy, read as an opening reads it.
 struct OpenedContractList
 {
@@ -556,6 +577,7 @@ BENCHMARK(Details_OpenFirstTime)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(Startup_PrepareLocalData)->Unit(benchmark::kMillisecond);
 BENCHMARK(Window_ContractList_Open)->Unit(benchmark::kMillisecond);
 BENCHMARK(Window_Details_Open)->Unit(benchmark::kMillisecond);
+BENCHMARK(Window_Charts_Open)->Unit(benchmark::kMillisecond);
 BENCHMARK(ContractList_SearchKeystroke)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Debts_LinesOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(Debts_MakeList)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -263,7 +263,10 @@ void ChartsWindow::drawAgeing()
     QChart *drawn = newChart(QStringLiteral("Datorii pe vechime la data de %1 - total %2")
                                  .arg(DayText(m_debts.asOf), leiText(totals.total())));
     auto *series = new QBarSeries;
-    series->append(barSet(QStringLiteral("Suma datorata"), values));
+    QBarSet *owed = barSet(QStringLiteral("Suma datorata"), values);
+    // Drawn above the bars, on the chart's background, where the default white is unseen.
+    owed->setLabelColor(Qt::black);
+    series->append(owed);
     series->setLabelsVisible(true);
     series->setLabelsPosition(QAbstractBarSeries::LabelsOutsideEnd);
     addBars(drawn, series, categories, false, false);
@@ -292,7 +295,7 @@ void ChartsWindow::drawReceipts()
     series->append(barSet(QStringLiteral("Penalitati"), penalties));
     addBars(drawn, series, months, false, true);
     if (auto *axis = qobject_cast<QBarCategoryAxis *>(drawn->axes(Qt::Horizontal).value(0)))
-        axis->setLabelsAngle(-60);
+        axis->setLabelsAngle(-90);
     replaceChart(Chart::Receipts, drawn);
 }
 
