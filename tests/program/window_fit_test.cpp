@@ -2,6 +2,7 @@
 #include "admin/backup_window.h"
 #include "contracts/contract_dialog.h"
 #include "contracts/contract_list_window.h"
+#include "contracts/import_window.h"
 #include "local_state.h"
 #include "offer_dialog.h"
 #include "payments/details_window.h"
@@ -10,6 +11,9 @@
 #include "program/main_window.h"
 #include "program/startup_window.h"
 #include "rates/rate_dialogs.h"
+#include "reports/as_of_date_dialog.h"
+#include "reports/charts_window.h"
+#include "reports/notices_dialog.h"
 #include "reports/period_dialog.h"
 #include "scripted_feedback.h"
 #include "shell/history_window.h"
@@ -147,6 +151,17 @@ const QList<QPair<const char *, WindowMaker>> &windowMakers()
          }},
         {"period dialog",
          [](Program &p) -> QWidget * { return new TPerSelRap1(QDate(2024, 5, 15), p.feedback); }},
+        {"as-of date dialog",
+         [](Program &p) -> QWidget * {
+             return new AsOfDateDialog(QStringLiteral("Datorii pe vechime"), QDate(2024, 5, 15),
+                                       p.feedback);
+         }},
+        {"notices dialog",
+         [](Program &p) -> QWidget * { return new NoticesDialog(QDate(2024, 5, 15), p.feedback); }},
+        {"charts window",
+         [](Program &p) -> QWidget * { return new ChartsWindow(p.state, p.feedback); }},
+        {"import window",
+         [](Program &p) -> QWidget * { return new ImportWindow(p.state, p.feedback); }},
         {"history window", [](Program &) -> QWidget * { return new TLogView; }},
         {"suggestion window",
          [](Program &p) -> QWidget * {
