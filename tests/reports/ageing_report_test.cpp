@@ -7,6 +7,7 @@
 #include "reports/as_of_date_dialog.h"
 #include "reports/debts_list.h"
 #include "reports/reports_module.h"
+#include "reports_menu_entries.h"
 #include "scripted_feedback.h"
 #include "storage/startup_steps.h"
 #include "template_redeploy.h"
@@ -434,10 +435,7 @@ void AgeingReportTest::menuEntryOfTheMainWindowAsksTheDayAndOpensTheReport()
         if (!main.isVisible())
             return;
         watcher.stop();
-        QAction *entry = nullptr;
-        for (QAction *action : main.reportsMenu()->actions())
-            if (action->text() == QStringLiteral("Datorii pe vechime"))
-                entry = action;
+        QAction *entry = ReportsMenuEntry(main, QStringLiteral("Datorii pe vechime"));
         entryEnabled = entry && entry->isEnabled();
         if (entryEnabled) {
             QTimer::singleShot(0, dialog, [&] {

@@ -4,6 +4,7 @@
 #include "reports/charts_window.h"
 #include "reports/debt_charts.h"
 #include "reports/reports_module.h"
+#include "reports_menu_entries.h"
 #include "scripted_feedback.h"
 #include "shell/date_field.h"
 
@@ -377,10 +378,7 @@ void ChartsWindowTest::menuEntryOfTheMainWindowOpensTheCharts()
         if (!main.isVisible())
             return;
         watcher.stop();
-        QAction *entry = nullptr;
-        for (QAction *action : main.reportsMenu()->actions())
-            if (action->text() == QStringLiteral("Grafice datorii"))
-                entry = action;
+        QAction *entry = ReportsMenuEntry(main, QStringLiteral("Grafice datorii"));
         entryEnabled = entry && entry->isEnabled();
         if (entryEnabled) {
             // The reading lets events through while the progress window is up, before the

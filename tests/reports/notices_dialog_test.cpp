@@ -4,6 +4,7 @@
 #include "report_fixture.h"
 #include "reports/notices_dialog.h"
 #include "reports/reports_module.h"
+#include "reports_menu_entries.h"
 #include "scripted_feedback.h"
 
 #include <QDir>
@@ -140,13 +141,10 @@ void NoticesDialogTest::menuEntryOfTheMainWindowMakesAndOpensTheNotices()
         if (!main.isVisible())
             return;
         watcher.stop();
-        QAction *entry = nullptr;
-        for (QAction *action : main.reportsMenu()->actions()) {
-            if (action->text() == QStringLiteral("Instiintari de plata")) {
-                entry = action;
-                ++entries;
-            }
-        }
+        const QList<QAction *> found =
+            ReportsMenuEntries(main, QStringLiteral("Instiintari de plata"));
+        QAction *entry = found.isEmpty() ? nullptr : found.last();
+        entries = int(found.size());
         entryEnabled = entry && entry->isEnabled();
         if (entryEnabled) {
             QTimer::singleShot(0, dialog, [&] {
