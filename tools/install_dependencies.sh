@@ -18,6 +18,8 @@ packages=(
     clang libclang-rt-14-dev llvm
     # the layout check (tools/check_format.sh): one version, as others lay the same style out differently
     clang-format-14
+    # the PostgreSQL backend: libpq for the build, a private server for the tests (tools/test_server.sh)
+    postgresql libpq-dev
 )
 
 missing=()
