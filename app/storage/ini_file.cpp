@@ -120,6 +120,25 @@ std::optional<QString> IniFile::read(const QString &section, const QString &key)
     return valueIn(splitLines(file.file().readAll()), section, key);
 }
 
+QList<std::tuple<QString, QString, QString>> IniFile::entries() const
+{
+    QList<std::tuple<QString, QString, QString>> found;
+    if (!QFileInfo::exists(m_path))
+        return found;
+    LockedFile file;
+    if (!file.open(m_path, QIODevice::ReadOnly, LockKind::Shared))
+        throw StorageError(
+            QStringLiteral("Nu pot citi setarile din %1: %2").arg(m_path, file.errorString()));
+    QString section;
+    for (const QString &line : splitLines(file.file().readAll())) {
+        if (const auto name = sectionName(line))
+            section = *name;
+        else if (const auto pair = keyValue(line); pair && !section.isEmpty())
+            found.append({section, pair->first, pair->second});
+    }
+    return found;
+}
+
 void IniFile::write(const QString &section, const QString &key, const QString &value) const
 {
     update(section, key, [&value](const std::optional<QString> &) { return value; });

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <functional>
 #include <optional>
+#include <tuple>
 
 // A settings file with the semantics of Windows profile files: "[section]" lines and
 // "key=value" lines, sections and keys matched without regard to case, a missing file,
@@ -31,6 +32,9 @@ public:
     // both, so that no other process can read the old value in between.
     void update(const QString &section, const QString &key,
                 const std::function<QString(const std::optional<QString> &)> &next) const;
+
+    // Every "key=value" of every section, in file order, as (section, key, value).
+    [[nodiscard]] QList<std::tuple<QString, QString, QString>> entries() const;
 
     // The pure text rules, used by the operations above.
     [[nodiscard]] static std::optional<QString> valueIn(const QStringList &lines,

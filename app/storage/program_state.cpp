@@ -2,10 +2,16 @@
 
 #include "platform/file_lock.h"
 #include "platform/machine_paths.h"
+#include "storage/data_source.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+
+QString Places::dataFilesDir() const
+{
+    return IsServerSource(dataDir) ? nonNetworkDataDir : dataDir;
+}
 
 QString Places::tempFolder() const
 {

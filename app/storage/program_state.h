@@ -13,6 +13,10 @@ struct Places
     QString nonNetworkDataDir; // <program directory>/Data, or the archive's data directory
     QString openedArchive;     // the archive given at launch; empty unless in archive work
 
+    // Where the templates and other files that go with the data live: the data folder, or the
+    // program's own Data folder when the data are on a database server.
+    QString dataFilesDir() const;
+
     // Network work is recognised by the data directory differing from the non-network one.
     bool isNetworkWork() const { return dataDir != nonNetworkDataDir; }
     bool isArchiveWork() const { return !openedArchive.isEmpty(); }

@@ -1,6 +1,8 @@
 #include "storage/settings.h"
 
 #include "platform/machine_paths.h"
+#include "storage/data_source.h"
+#include "storage/server_settings.h"
 
 namespace {
 
@@ -45,37 +47,73 @@ void MachineSettings::WriteWindowSetting(const QString &window, const QString &k
     m_file.write(kWindowSectionPrefix + window, key, text);
 }
 
-DataSettings::DataSettings(const QString &dataDir)
-    : m_file(ResolveNoCase(dataDir, QStringLiteral("TVLO.set")))
+DataSettings::DataSettings(const QString &dataSource)
+    : m_file(IsServerSource(dataSource)
+                 ? QStringLiteral("tarvelo_settings (%1)").arg(DataSourceDisplayName(dataSource))
+                 : ResolveNoCase(dataSource, QStringLiteral("TVLO.set"))),
+      m_server(IsServerSource(dataSource) ? dataSource : QString())
 {
+}
+
+std::optional<QString> DataSettings::read(const QString &section, const QString &key) const
+{
+    return m_server.isEmpty() ? m_file.read(section, key)
+                              : ReadServerSetting(m_server, section, key);
+}
+
+void DataSettings::write(const QString &section, const QString &key, const QString &value) const
+{
+    if (m_server.isEmpty())
+        m_file.write(section, key, value);
+    else
+        WriteServerSetting(m_server, section, key, value);
+}
+
+void DataSettings::update(const QString &section, const QString &key,
+                          const std::function<QString(const std::optional<QString> &)> &next) const
+{
+    if (m_server.isEmpty())
+        m_file.update(section, key, next);
+    else
+        UpdateServerSetting(m_server, section, key, next);
+}
+
+QList<SettingEntry> DataSettings::entries() const
+{
+    if (!m_server.isEmpty())
+        return ServerSettingEntries(m_server);
+    QList<SettingEntry> found;
+    for (const auto &[section, key, value] : m_file.entries())
+        found.append({section, key, value});
+    return found;
 }
 
 QString DataSettings::ReadDataSetting(const QString &section, const QString &key) const
 {
-    return m_file.read(section, key).value_or(QString());
+    return read(section, key).value_or(QString());
 }
 
 void DataSettings::WriteDataSetting(const QString &section, const QString &key,
                                     const QString &text) const
 {
-    m_file.write(section, key, text);
+    write(section, key, text);
 }
 
 FixedPoint4 DataSettings::ReadDataNumber(const QString &section, const QString &key) const
 {
-    return numberOf(m_file.read(section, key));
+    return numberOf(read(section, key));
 }
 
 void DataSettings::WriteDataNumber(const QString &section, const QString &key,
                                    FixedPoint4 number) const
 {
-    m_file.write(section, key, number.text());
+    write(section, key, number.text());
 }
 
 QString DataSettings::NextCounter(const QString &key) const
 {
     FixedPoint4 handedOut;
-    m_file.update(kIndexSection, key, [&handedOut](const std::optional<QString> &stored) {
+    update(kIndexSection, key, [&handedOut](const std::optional<QString> &stored) {
         handedOut = counterValue(stored);
         return (handedOut + FixedPoint4::fromWhole(1)).text();
     });
@@ -90,7 +128,7 @@ qint64 DataSettings::NextId(const QString &key) const
 qint64 DataSettings::NextIds(const QString &key, qint64 count) const
 {
     FixedPoint4 first;
-    m_file.update(kIndexSection, key, [&first, count](const std::optional<QString> &stored) {
+    update(kIndexSection, key, [&first, count](const std::optional<QString> &stored) {
         first = counterValue(stored);
         return (first + FixedPoint4::fromWhole(qMax<qint64>(count, 0))).text();
     });
@@ -99,10 +137,10 @@ qint64 DataSettings::NextIds(const QString &key, qint64 count) const
 
 QString DataSettings::PeekCounter(const QString &key) const
 {
-    return counterValue(m_file.read(kIndexSection, key)).text();
+    return counterValue(read(kIndexSection, key)).text();
 }
 
 void DataSettings::SetCounter(const QString &key, const QString &text) const
 {
-    m_file.write(kIndexSection, key, text);
+    write(kIndexSection, key, text);
 }

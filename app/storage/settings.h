@@ -24,13 +24,28 @@ private:
     IniFile m_file;
 };
 
-// The data settings file TVLO.set: it travels with the tables (and is shared by every
-// workstation in network work), so it also holds the id counters of every table.
+// One setting as kept: its section, key and text.
+struct SettingEntry
+{
+    QString section;
+    QString key;
+    QString value;
+    bool operator==(const SettingEntry &) const = default;
+};
+
+// The data settings: the file TVLO.set beside the tables of a data folder, or the settings
+// table of a database server. They travel with the tables (and are shared by every
+// workstation in network work), so they also hold the id counters of every table.
 class DataSettings
 {
 public:
-    explicit DataSettings(const QString &dataDir);
+    explicit DataSettings(const QString &dataSource);
+    // The settings file, or on a server the settings table and the server, for messages.
     const QString &path() const { return m_file.path(); }
+    bool isOnServer() const { return !m_server.isEmpty(); }
+
+    // Every setting in the order kept, to copy the settings elsewhere whole.
+    QList<SettingEntry> entries() const;
 
     QString ReadDataSetting(const QString &section, const QString &key) const;
     void WriteDataSetting(const QString &section, const QString &key, const QString &text) const;
@@ -51,7 +66,13 @@ public:
     void SetCounter(const QString &key, const QString &text) const;
 
 private:
+    std::optional<QString> read(const QString &section, const QString &key) const;
+    void write(const QString &section, const QString &key, const QString &value) const;
+    void update(const QString &section, const QString &key,
+                const std::function<QString(const std::optional<QString> &)> &next) const;
+
     IniFile m_file;
+    QString m_server; // the server's source; empty for a data folder
 };
 
 inline const QString kProductSection = QStringLiteral("56");

@@ -1,11 +1,10 @@
 #pragma once
 
 #include "platform/machine_paths.h"
-#include "storage/amount.h"
-#include "storage/day_number.h"
+#include "storage/data_source.h"
 #include "storage/dbf_table.h"
-#include "storage/dbf_value.h"
-#include "storage/storage_error.h"
+#include "storage/server_rows.h"
+#include "storage/table_definition.h"
 
 #include <QFileInfo>
 #include <QList>
@@ -14,176 +13,26 @@
 #include <optional>
 #include <variant>
 
-// How one member of a row struct is kept in a column of its table file.
-template <class Row> struct ColumnBinding
-{
-    DbfColumn column;
-    std::variant<qint64 Row::*, double Row::*, QString Row::*, QDate Row::*, DayNumber Row::*,
-                 Amount Row::*>
-        member;
-};
-
-// A table: its file name as created and its columns in the order they are created.
-template <class Row> struct TableDefinition
-{
-    QString fileName;
-    QList<ColumnBinding<Row>> columns;
-
-    QList<DbfColumn> dbfColumns() const
-    {
-        QList<DbfColumn> result;
-        for (const auto &binding : columns)
-            result.append(binding.column);
-        return result;
-    }
-};
-
-// The column kinds the tables share, and the binding of a row member to its column.
-namespace columns {
-
-inline DbfColumn id(const char *name)
-{
-    return DbfColumn::decimal(name, 10, 0);
-}
-inline DbfColumn day(const char *name)
-{
-    return DbfColumn::decimal(name, 6, 0);
-}
-inline DbfColumn amount(const char *name)
-{
-    return DbfColumn::decimal(name, 10, 0);
-}
-inline DbfColumn rate(const char *name)
-{
-    return DbfColumn::decimal(name, 6, 2);
-}
-inline DbfColumn text(const char *name, int width)
-{
-    return DbfColumn::character(name, width);
-}
-
-template <class Row, class Member> ColumnBinding<Row> column(DbfColumn column, Member Row::*member)
-{
-    return {std::move(column), member};
-}
-
-template <class Row, class Base, class Member>
-ColumnBinding<Row> asRowColumn(const DbfColumn &column, Member Base::*member)
-{
-    return {column, static_cast<Member Row::*>(member)};
-}
-
-// The columns of `Base`, for a row struct derived from it that keeps them all.
-template <class Row, class Base>
-QList<ColumnBinding<Row>> inherited(const TableDefinition<Base> &base)
-{
-    QList<ColumnBinding<Row>> result;
-    for (const ColumnBinding<Base> &binding : base.columns)
-        std::visit([&](auto member) { result.append(asRowColumn<Row>(binding.column, member)); },
-                   binding.member);
-    return result;
-}
-
-} // namespace columns
-
-// Moves row members in and out of records laid out by one file's header. Columns the file
-// lacks read as the member's default and are not written; columns we do not know are kept.
-template <class Row> class RowCodec
-{
-public:
-    RowCodec(const TableDefinition<Row> &definition, const DbfHeader &header, const QString &path)
-        : m_path(path)
-    {
-        for (const auto &binding : definition.columns) {
-            const int index = header.fieldIndex(binding.column.name);
-            if (index < 0)
-                continue;
-            const DbfField &field = header.fields()[index];
-            const bool textMember = std::holds_alternative<QString Row::*>(binding.member);
-            const bool dateMember = std::holds_alternative<QDate Row::*>(binding.member);
-            const bool numericField = field.type == 'N' || field.type == 'F';
-            if ((textMember && field.type != 'C') || (dateMember && field.type != 'D') ||
-                (!textMember && !dateMember && !numericField))
-                throw StorageError(
-                    QStringLiteral("Tabela %1: coloana %2 are alt tip decat cel asteptat.")
-                        .arg(path, QString::fromLatin1(field.name)));
-            m_bound.append({field, binding.member});
-        }
-    }
-
-    void decode(const char *record, Row &row) const
-    {
-        for (const Bound &bound : m_bound) {
-            std::visit(
-                [&](auto member) {
-                    using Member = std::remove_reference_t<decltype(row.*member)>;
-                    if constexpr (std::is_same_v<Member, qint64>)
-                        row.*member = DbfValue::integer(record, bound.field);
-                    else if constexpr (std::is_same_v<Member, DayNumber>)
-                        row.*member = DayNumber(DbfValue::integer(record, bound.field));
-                    else if constexpr (std::is_same_v<Member, Amount>)
-                        row.*member = Amount(DbfValue::integer(record, bound.field));
-                    else if constexpr (std::is_same_v<Member, double>)
-                        row.*member = DbfValue::real(record, bound.field);
-                    else if constexpr (std::is_same_v<Member, QString>)
-                        row.*member = DbfValue::text(record, bound.field);
-                    else
-                        row.*member = DbfValue::date(record, bound.field);
-                },
-                bound.member);
-        }
-    }
-
-    void encode(const Row &row, char *record) const
-    {
-        for (const Bound &bound : m_bound) {
-            bool fits = true;
-            std::visit(
-                [&](auto member) {
-                    using Member = std::remove_cvref_t<decltype(row.*member)>;
-                    if constexpr (std::is_same_v<Member, qint64>)
-                        fits = DbfValue::writeInteger(record, bound.field, row.*member);
-                    else if constexpr (std::is_same_v<Member, DayNumber>)
-                        fits = DbfValue::writeInteger(record, bound.field, (row.*member).value());
-                    else if constexpr (std::is_same_v<Member, Amount>)
-                        fits = DbfValue::writeInteger(record, bound.field, (row.*member).value());
-                    else if constexpr (std::is_same_v<Member, double>)
-                        fits = DbfValue::writeReal(record, bound.field, row.*member);
-                    else if constexpr (std::is_same_v<Member, QString>)
-                        DbfValue::writeText(record, bound.field, row.*member);
-                    else
-                        DbfValue::writeDate(record, bound.field, row.*member);
-                },
-                bound.member);
-            if (!fits)
-                throw StorageError(
-                    QStringLiteral("Tabela %1: valoarea este prea mare pentru coloana %2.")
-                        .arg(m_path, QString::fromLatin1(bound.field.name)));
-        }
-    }
-
-private:
-    struct Bound
-    {
-        DbfField field;
-        decltype(ColumnBinding<Row>::member) member;
-    };
-    QList<Bound> m_bound;
-    QString m_path;
-};
-
-// The rows of one table of the data directory, as plain structs. Every operation stands
-// alone (opens, works, closes); filters and orders are C++ over the rows, so nothing a user
-// typed can change what an operation does. Errors raise StorageError.
+// The rows of one table of the data, as plain structs, in a dBase file of a data folder or in
+// a table of a database server (data_source.h). Every operation stands alone (opens, works,
+// closes; on a server, a change is one transaction or part of the caller's); filters and
+// orders are C++ over the rows, so nothing a user typed can change what an operation does.
+// "File order" is the order rows were inserted in, on a server too. Errors raise StorageError.
 template <class Row> class Table
 {
 public:
     using Filter = std::function<bool(const Row &)>;
     using Order = std::function<bool(const Row &, const Row &)>;
 
-    explicit Table(const QString &dataDir)
-        : m_path(ResolveNoCase(dataDir, Row::definition().fileName))
+    explicit Table(const QString &dataSource)
     {
+        if (IsServerSource(dataSource)) {
+            m_server.emplace(dataSource);
+            m_path = QStringLiteral("%1 (%2)").arg(QString::fromLatin1(ServerRows<Row>::name()),
+                                                   DataSourceDisplayName(dataSource));
+        } else {
+            m_path = ResolveNoCase(dataSource, Row::definition().fileName);
+        }
     }
 
     // A table kept in a file named by the caller, such as a working table in the temporary
@@ -195,9 +44,18 @@ public:
         return table;
     }
 
+    // The file's path, or on a server the table's name and the server's, for messages.
     const QString &path() const { return m_path; }
-    bool exists() const { return QFileInfo::exists(m_path); }
-    void create() const { DbfTable::create(m_path, Row::definition().dbfColumns()); }
+    bool isOnServer() const { return m_server.has_value(); }
+    bool exists() const { return m_server ? m_server->exists() : QFileInfo::exists(m_path); }
+    // An empty table, replacing one of that name.
+    void create() const
+    {
+        if (m_server)
+            m_server->create();
+        else
+            DbfTable::create(m_path, Row::definition().dbfColumns());
+    }
 
     // Live rows in file order, or stably sorted by `order`.
     QList<Row> select(const Filter &filter = {}, const Order &order = {}) const
@@ -215,6 +73,10 @@ public:
     // Streams every live row in file order without keeping them.
     template <class Visit> void forEach(Visit &&visit) const
     {
+        if (m_server) {
+            m_server->forEach(visit);
+            return;
+        }
         std::optional<RowCodec<Row>> codec;
         Row row;
         DbfTable(m_path).scan(
@@ -245,6 +107,10 @@ public:
 
     template <class Visit> void forEachByKey(qint64 Row::*key, qint64 value, Visit &&visit) const
     {
+        if (m_server) {
+            m_server->forEachByKey(key, value, visit);
+            return;
+        }
         std::optional<RowCodec<Row>> codec;
         Row row;
         DbfTable(m_path).scanKey(
@@ -261,6 +127,8 @@ public:
 
     qint64 count(const Filter &filter = {}) const
     {
+        if (m_server && !filter)
+            return m_server->countAll();
         qint64 total = 0;
         forEach([&](const Row &row) {
             if (!filter || filter(row))
@@ -273,6 +141,10 @@ public:
 
     void insert(const QList<Row> &rows) const
     {
+        if (m_server) {
+            m_server->insert(rows);
+            return;
+        }
         std::optional<RowCodec<Row>> codec;
         DbfTable(m_path).append(rows.size(),
                                 [&](const DbfHeader &header, qsizetype i, char *record) {
@@ -286,6 +158,8 @@ public:
     // Applies `change` to every row the filter takes and writes those rows back in place.
     qint64 update(const Filter &filter, const std::function<void(Row &)> &change) const
     {
+        if (m_server)
+            return m_server->modify(nullptr, 0, filter, changing(change));
         return modifyTaken(filter, [&](const RowCodec<Row> &codec, Row &row, char *record) {
             change(row);
             codec.encode(row, record);
@@ -294,6 +168,9 @@ public:
 
     qint64 remove(const Filter &filter) const
     {
+        if (m_server)
+            return filter ? m_server->modify(nullptr, 0, filter, removing())
+                          : m_server->removeAll();
         return modifyTaken(filter, [](const RowCodec<Row> &, Row &, char *record) {
             record[0] = DbfHeader::kDeletedFlag;
         });
@@ -303,6 +180,8 @@ public:
     qint64 updateByKey(qint64 Row::*key, qint64 value, const Filter &filter,
                        const std::function<void(Row &)> &change) const
     {
+        if (m_server)
+            return m_server->modify(key, value, filter, changing(change));
         return modifyKeyed(key, value, filter,
                            [&](const RowCodec<Row> &codec, Row &row, char *record) {
                                change(row);
@@ -312,15 +191,34 @@ public:
 
     qint64 removeByKey(qint64 Row::*key, qint64 value, const Filter &filter = {}) const
     {
+        if (m_server)
+            return m_server->modify(key, value, filter, removing());
         return modifyKeyed(key, value, filter, [](const RowCodec<Row> &, Row &, char *record) {
             record[0] = DbfHeader::kDeletedFlag;
         });
     }
 
-    void pack() const { DbfTable(m_path).pack(); }
+    // A server keeps no deleted rows: there is nothing to pack.
+    void pack() const
+    {
+        if (!m_server)
+            DbfTable(m_path).pack();
+    }
 
 private:
     Table() = default;
+
+    static std::function<bool(Row &)> changing(const std::function<void(Row &)> &change)
+    {
+        return [&change](Row &row) {
+            change(row);
+            return true;
+        };
+    }
+    static std::function<bool(Row &)> removing()
+    {
+        return [](Row &) { return false; };
+    }
 
     // The column a key member is kept in.
     static QByteArray keyColumn(qint64 Row::*key)
@@ -371,4 +269,5 @@ private:
     }
 
     QString m_path;
+    std::optional<ServerTable<Row>> m_server;
 };

@@ -1,0 +1,327 @@
+#include "storage/server_connection.h"
+
+#include "storage/data_source.h"
+
+#include <libpq-fe.h>
+
+#include <map>
+#include <mutex>
+
+namespace {
+
+ServerConnection::StatementHook &statementHook()
+{
+    static ServerConnection::StatementHook hook;
+    return hook;
+}
+
+// The first line of libpq's text, without the "FATAL:" or "ERROR:" it may start with.
+QString detailOf(const char *libpqText)
+{
+    QString text = QString::fromUtf8(libpqText).trimmed();
+    text = text.section(QLatin1Char('\n'), 0, 0).trimmed();
+    for (const char *prefix : {"FATAL:", "ERROR:", "connection to server"})
+        if (text.startsWith(QLatin1String(prefix)) && !text.contains(QLatin1String("failed: ")))
+            text = text.mid(qsizetype(qstrlen(prefix))).trimmed();
+    const qsizetype failed = text.indexOf(QLatin1String("failed: "));
+    if (failed >= 0)
+        text = text.mid(failed + 8).trimmed();
+    return text;
+}
+
+ServerError connectionFailure(const QString &source, const char *libpqText)
+{
+    const QString detail = detailOf(libpqText);
+    const QString server = DataSourceDisplayName(source);
+    const QString lower = detail.toLower();
+    if (lower.contains(QLatin1String("password")) ||
+        lower.contains(QLatin1String("authentication")) ||
+        lower.contains(QLatin1String("pg_hba.conf")) ||
+        (lower.contains(QLatin1String("role")) && lower.contains(QLatin1String("does not exist"))))
+        return ServerError(
+            ServerError::Kind::LoginRefused,
+            QStringLiteral("Serverul de baze de date %1 a refuzat conectarea utilizatorului. "
+                           "Verificati numele utilizatorului si parola din fisierul .pgpass "
+                           "(programul nu pastreaza parole). Detalii: %2")
+                .arg(server, detail));
+    if (lower.contains(QLatin1String("database")) &&
+        lower.contains(QLatin1String("does not exist")))
+        return ServerError(ServerError::Kind::NoDatabase,
+                           QStringLiteral("Baza de date ceruta nu exista pe serverul %1. "
+                                          "Detalii: %2")
+                               .arg(server, detail));
+    return ServerError(ServerError::Kind::Unreachable,
+                       QStringLiteral("Serverul de baze de date %1 nu raspunde. Verificati ca "
+                                      "serverul este pornit si ca adresa lui este corecta. "
+                                      "Detalii: %2")
+                           .arg(server, detail));
+}
+
+using Connections = std::map<QString, std::unique_ptr<ServerConnection>>;
+
+Connections &threadConnections()
+{
+    thread_local Connections connections;
+    return connections;
+}
+
+} // namespace
+
+void AppendCopyField(QByteArray &out, const QByteArray &value)
+{
+    if (value.isNull()) {
+        out += "\\N";
+        return;
+    }
+    for (const char c : value) {
+        switch (c) {
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        default:
+            out += c;
+        }
+    }
+}
+
+ServerResult::ServerResult(pg_result *result) : m_result(result)
+{
+}
+
+ServerResult::~ServerResult()
+{
+    if (m_result)
+        PQclear(m_result);
+}
+
+ServerResult::ServerResult(ServerResult &&other) noexcept : m_result(other.m_result)
+{
+    other.m_result = nullptr;
+}
+
+int ServerResult::rows() const
+{
+    return PQntuples(m_result);
+}
+
+bool ServerResult::isNull(int row, int column) const
+{
+    return PQgetisnull(m_result, row, column) != 0;
+}
+
+QByteArrayView ServerResult::value(int row, int column) const
+{
+    return QByteArrayView(PQgetvalue(m_result, row, column), PQgetlength(m_result, row, column));
+}
+
+QString ServerResult::text(int row, int column) const
+{
+    return QString::fromUtf8(value(row, column));
+}
+
+qint64 ServerResult::affected() const
+{
+    return QByteArray(PQcmdTuples(m_result)).toLongLong();
+}
+
+ServerConnection &ServerConnection::forSource(const QString &source)
+{
+    Connections &connections = threadConnections();
+    auto found = connections.find(source);
+    if (found == connections.end())
+        found = connections.emplace(source, new ServerConnection(source)).first;
+    ServerConnection &connection = *found->second;
+    connection.ensureConnected();
+    return connection;
+}
+
+void ServerConnection::forget(const QString &source)
+{
+    threadConnections().erase(source);
+}
+
+void ServerConnection::setStatementHook(StatementHook hook)
+{
+    statementHook() = std::move(hook);
+}
+
+ServerConnection::ServerConnection(QString source) : m_source(std::move(source))
+{
+}
+
+ServerConnection::~ServerConnection()
+{
+    if (m_connection)
+        PQfinish(m_connection);
+}
+
+void ServerConnection::connect()
+{
+    if (m_connection) {
+        PQfinish(m_connection);
+        m_connection = nullptr;
+    }
+    const QByteArray source = m_source.trimmed().toUtf8();
+    // Later keywords win over what the source says: the program always talks UTF-8.
+    const char *keywords[] = {"connect_timeout", "application_name", "dbname", "client_encoding",
+                              nullptr};
+    const char *values[] = {"10", "Tarvelo", source.constData(), "UTF8", nullptr};
+    PGconn *connection = PQconnectdbParams(keywords, values, 1);
+    if (!connection)
+        throw ServerError(ServerError::Kind::Unreachable,
+                          QStringLiteral("Nu pot porni legatura cu serverul de baze de date."));
+    if (PQstatus(connection) != CONNECTION_OK) {
+        const ServerError error = connectionFailure(m_source, PQerrorMessage(connection));
+        PQfinish(connection);
+        throw error;
+    }
+    // The server's notices ("already exists, skipping") are for people at a console.
+    PQsetNoticeProcessor(
+        connection, [](void *, const char *) {}, nullptr);
+    m_connection = connection;
+    m_depth = 0;
+    m_rollbackOnly = false;
+    // Days come back as yyyy-mm-dd whatever the server's default, and a statement waits at
+    // most a minute for rows another workstation holds, as a table lock does.
+    exec("SET datestyle TO ISO, YMD; SET lock_timeout TO '60s'");
+}
+
+void ServerConnection::ensureConnected()
+{
+    if (m_connection && PQstatus(m_connection) == CONNECTION_OK)
+        return;
+    if (m_depth > 0)
+        throw ServerError(ServerError::Kind::ConnectionLost,
+                          QStringLiteral("Legatura cu serverul de baze de date %1 s-a pierdut; "
+                                         "ce era in curs nu a fost salvat.")
+                              .arg(DataSourceDisplayName(m_source)));
+    connect();
+}
+
+ServerResult ServerConnection::exec(const QByteArray &sql, const ServerParams &params)
+{
+    ensureConnected();
+    if (statementHook())
+        statementHook()(sql);
+    PGresult *result = nullptr;
+    if (params.isEmpty()) {
+        result = PQexec(m_connection, sql.constData());
+    } else {
+        std::vector<const char *> values;
+        values.reserve(size_t(params.size()));
+        for (const QByteArray &param : params)
+            values.push_back(param.isNull() ? nullptr : param.constData());
+        result = PQexecParams(m_connection, sql.constData(), int(params.size()), nullptr,
+                              values.data(), nullptr, nullptr, 0);
+    }
+    const ExecStatusType status = result ? PQresultStatus(result) : PGRES_FATAL_ERROR;
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
+        failStatement(result, sql);
+    return ServerResult(result);
+}
+
+void ServerConnection::copyIn(const QByteArray &sql, const QByteArray &data)
+{
+    ensureConnected();
+    if (statementHook())
+        statementHook()(sql);
+    PGresult *started = PQexec(m_connection, sql.constData());
+    if (!started || PQresultStatus(started) != PGRES_COPY_IN)
+        failStatement(started, sql);
+    PQclear(started);
+    if (PQputCopyData(m_connection, data.constData(), int(data.size())) != 1 ||
+        PQputCopyEnd(m_connection, nullptr) != 1)
+        failStatement(nullptr, sql);
+    PGresult *result = PQgetResult(m_connection);
+    const bool done = result && PQresultStatus(result) == PGRES_COMMAND_OK;
+    if (!done)
+        failStatement(result, sql);
+    PQclear(result);
+    while (PGresult *more = PQgetResult(m_connection))
+        PQclear(more);
+}
+
+void ServerConnection::begin()
+{
+    if (m_depth == 0) {
+        exec("BEGIN");
+        m_rollbackOnly = false;
+    }
+    ++m_depth;
+}
+
+void ServerConnection::commit()
+{
+    Q_ASSERT(m_depth > 0);
+    if (--m_depth > 0)
+        return;
+    if (m_rollbackOnly) {
+        m_rollbackOnly = false;
+        exec("ROLLBACK");
+        throw StorageError(QStringLiteral("Operatia pe serverul de baze de date %1 nu a fost "
+                                          "salvata: o parte a ei nu a reusit.")
+                               .arg(DataSourceDisplayName(m_source)));
+    }
+    exec("COMMIT");
+}
+
+void ServerConnection::rollback()
+{
+    if (m_depth == 0)
+        return;
+    m_rollbackOnly = true;
+    if (--m_depth > 0)
+        return;
+    m_rollbackOnly = false;
+    if (m_connection && PQstatus(m_connection) == CONNECTION_OK) {
+        PGresult *result = PQexec(m_connection, "ROLLBACK");
+        PQclear(result);
+    }
+}
+
+void ServerConnection::failStatement(pg_result *result, const QByteArray &sql)
+{
+    Q_UNUSED(sql);
+    const QString server = DataSourceDisplayName(m_source);
+    const QByteArray state =
+        result ? QByteArray(PQresultErrorField(result, PG_DIAG_SQLSTATE)) : QByteArray();
+    const QString detail =
+        detailOf(result ? PQresultErrorMessage(result) : PQerrorMessage(m_connection));
+    if (result)
+        PQclear(result);
+    if (m_depth > 0)
+        m_rollbackOnly = true;
+    if (PQstatus(m_connection) != CONNECTION_OK || state.startsWith("08") || state == "57P01" ||
+        state == "57P02" || state == "57P03")
+        throw ServerError(ServerError::Kind::ConnectionLost,
+                          QStringLiteral("Legatura cu serverul de baze de date %1 s-a pierdut; "
+                                         "ce era in curs nu a fost salvat.")
+                              .arg(server));
+    if (state == "40P01" || state == "40001" || state == "55P03")
+        throw ServerError(ServerError::Kind::Conflict,
+                          QStringLiteral("Alta statie lucra in acelasi timp pe aceleasi date, "
+                                         "iar operatia nu a fost facuta. Incercati din nou."));
+    throw ServerError(
+        ServerError::Kind::Refused,
+        QStringLiteral("Serverul de baze de date %1 a refuzat operatia: %2").arg(server, detail));
+}
+
+QByteArray ServerLiteral(const QString &text)
+{
+    QByteArray quoted = "'";
+    for (const char c : text.toUtf8()) {
+        if (c == '\'')
+            quoted += '\'';
+        quoted += c;
+    }
+    return quoted + '\'';
+}
