@@ -6,6 +6,7 @@
 #include "storage/change_log.h"
 #include "storage/program_state.h"
 #include "storage/settings.h"
+#include "storage/storage_transaction.h"
 
 namespace {
 
@@ -38,6 +39,7 @@ QString DeletedContractLogText(const Contract &contract)
 qint64 AddContract(const ProgramState &state, const ContractForm &form, Feedback &feedback)
 {
     const QString &dataDir = state.places.dataDir;
+    StorageTransaction transaction(dataDir);
     Contract row = ContractFromForm(form);
     row.IDCON = DataSettings(dataDir).NextId(QStringLiteral("IDCON"));
     row.OBS = CleanText(form.remarks);
@@ -48,6 +50,7 @@ qint64 AddContract(const ProgramState &state, const ContractForm &form, Feedback
     WriteLogEntry(state, AddedContractLogText(form.number, form.contractDate, row.NUME));
     GenerateSchedule(dataDir, row.IDCON, ScheduleTermsFromForm(form));
     IndexInstallments(state, row.IDCON, feedback);
+    transaction.commit();
     return row.IDCON;
 }
 
@@ -62,6 +65,7 @@ bool ModifyContract(const ProgramState &state, qint64 contractId, const Contract
                        MessageKind::Warning) != Answer::Yes)
         return false;
 
+    StorageTransaction transaction(dataDir);
     const Contract edited = ContractFromForm(form);
     const qint64 updated =
         Table<Contract>(dataDir).updateByKey(&Contract::IDCON, contractId, {}, [&](Contract &row) {
@@ -98,6 +102,7 @@ bool ModifyContract(const ProgramState &state, qint64 contractId, const Contract
         GenerateSchedule(dataDir, contractId, ScheduleTermsFromForm(form));
     }
     IndexInstallments(state, contractId, feedback);
+    transaction.commit();
     return true;
 }
 
@@ -114,6 +119,7 @@ bool DeleteContract(const ProgramState &state, qint64 contractId, Feedback &feed
         return false;
 
     const QString &dataDir = state.places.dataDir;
+    StorageTransaction transaction(dataDir);
     const QList<Contract> found =
         Table<Contract>(dataDir).selectByKey(&Contract::IDCON, contractId);
     // A contract someone else deleted meanwhile gets no entry; whatever is left of its
@@ -124,6 +130,7 @@ bool DeleteContract(const ProgramState &state, qint64 contractId, Feedback &feed
     Table<Contract>(dataDir).removeByKey(&Contract::IDCON, contractId);
     Table<Installment>(dataDir).removeByKey(&Installment::IDCON, contractId);
     Table<PaymentLine>(dataDir).removeByKey(&PaymentLine::IDCON, contractId);
+    transaction.commit();
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include "storage/change_log.h"
 #include "storage/program_state.h"
 #include "storage/settings.h"
+#include "storage/storage_transaction.h"
 
 #include <QHash>
 #include <QMap>
@@ -164,6 +165,9 @@ qint64 RecordPayment(const ProgramState &state, const Contract &contract,
     if (!PaymentAmountProblem(input->amount, maximum).isEmpty() ||
         !kDocumentTypes.contains(input->documentType))
         return 0;
+    // On a database server the payment is saved whole or not at all; the dialog is over, so
+    // no row stays locked while the clerk types.
+    StorageTransaction transaction(dataDir);
     settings.SetCounter(kDocumentNumberCounter, QString::number(input->documentNumber + 1));
 
     const qint64 paymentId = settings.NextId(kPaymentIdCounter);
@@ -205,6 +209,7 @@ qint64 RecordPayment(const ProgramState &state, const Contract &contract,
             row.PENALREST = part.newPENALREST;
         });
     Table<PaymentLine>(dataDir).insert(lines);
+    transaction.commit();
     return paymentId;
 }
 
@@ -233,6 +238,7 @@ bool DeleteLastPayment(const ProgramState &state, const Contract &contract, qint
         return false;
 
     const qint64 paymentId = last.IDCHIT;
+    StorageTransaction transaction(dataDir);
     QList<RateSnapshot> snapshot =
         Table<RateSnapshot>(dataDir).selectByKey(&RateSnapshot::IDCHIT, paymentId);
     // Without its snapshot the schedule cannot be put back; deleting the installments then
@@ -255,5 +261,6 @@ bool DeleteLastPayment(const ProgramState &state, const Contract &contract, qint
     Table<RateSnapshot>(dataDir).removeByKey(&RateSnapshot::IDCHIT, paymentId);
 
     IndexInstallments(state, contractId, feedback);
+    transaction.commit();
     return true;
 }

@@ -5,6 +5,7 @@
 #include "storage/program_state.h"
 #include "storage/startup_steps.h"
 #include "storage/storage_error.h"
+#include "storage/storage_transaction.h"
 #include "storage/tables.h"
 
 #include <QHash>
@@ -190,6 +191,8 @@ void IndexInstallments(const ProgramState &state, qint64 contractId, Feedback &f
     try {
         // The scope ends before the catch, so the window is back as it was when the box shows.
         ProgressScope progress(feedback, kProgressText);
+        // On a database server every installment changes or none does.
+        StorageTransaction transaction(state.places.dataDir);
         const Table<Installment> rate(state.places.dataDir);
         const InflationRateTable rates = LoadInflationRates(state.places.dataDir);
 
@@ -250,6 +253,7 @@ void IndexInstallments(const ProgramState &state, qint64 contractId, Feedback &f
             rate.update(changes, setValue);
         else
             rate.updateByKey(&Installment::IDCON, contractId, changes, setValue);
+        transaction.commit();
     } catch (const StorageError &error) {
         ShowError(feedback, kErrorHeading, error.message());
     }

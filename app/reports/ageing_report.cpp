@@ -89,7 +89,7 @@ void MakeAgeingReport(const ProgramState &state, DayNumber asOf, TExportXLSModel
     const ReportTable table = AgeingTable(AgeingRows(state.places, asOf, feedback));
     filler.setReportsFolder(state.places.tempFolder());
     const QString why = FillReport(
-        filler, state.places.dataDir, QStringLiteral("Vechime.xls"),
+        filler, state.places.dataFilesDir(), QStringLiteral("Vechime.xls"),
         {{QStringLiteral("#LADATA"), QStringLiteral("La data de ") + DayText(asOf)}}, table,
         // Most contracts owe in one or two bands: empty cells let the figures stand out.
         true);

@@ -280,7 +280,7 @@ void BuildCalculationSheet(const ProgramState &state, TExportXLSModel &filler, F
             });
 
         filler.setReportsFolder(state.places.tempFolder());
-        why = FillTemplate(filler, state.places.dataDir, QStringLiteral("FisaCalcul.xls"),
+        why = FillTemplate(filler, state.places.dataFilesDir(), QStringLiteral("FisaCalcul.xls"),
                            CalculationHeader(contract, today), CalculationTable(lines),
                            /*blankZeros=*/true);
     } catch (const StorageError &error) {

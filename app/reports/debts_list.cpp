@@ -270,7 +270,7 @@ void MakeDebtsList(const ProgramState &state, TExportXLSModel &filler, Feedback 
     const std::shared_ptr<const ReportRows> rows = DebtRows(state.places, today, feedback);
     filler.setReportsFolder(state.places.tempFolder());
     const QString why = FillReport(
-        filler, state.places.dataDir, QStringLiteral("Datorii.xls"),
+        filler, state.places.dataFilesDir(), QStringLiteral("Datorii.xls"),
         {{QStringLiteral("#LADATA"), QStringLiteral("La data de ") + DayText(today)}}, rows);
     if (!why.isEmpty())
         TellReportFailed(feedback, why);

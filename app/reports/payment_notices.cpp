@@ -227,7 +227,7 @@ NoticesResult MakePaymentNotices(const ProgramState &state, const NoticeOptions 
         return result;
 
     const QString &dataDir = state.places.dataDir;
-    const QString templatePath = ResolveNoCase(dataDir, kNoticesTemplateFile);
+    const QString templatePath = ResolveNoCase(state.places.dataFilesDir(), kNoticesTemplateFile);
     QFile source(templatePath);
     if (!source.exists()) {
         result.error = QStringLiteral("Lipseste modelul ") + templatePath + u'!';

@@ -178,7 +178,7 @@ void MakePaymentsRegister(const ProgramState &state, TExportXLSModel &filler, Fe
         RegisterRows(state.places.dataDir, first, last, documentType);
     filler.setReportsFolder(state.places.tempFolder());
     const QString why =
-        FillReport(filler, state.places.dataDir, QStringLiteral("Incas.xls"),
+        FillReport(filler, state.places.dataFilesDir(), QStringLiteral("Incas.xls"),
                    {{QStringLiteral("#PERIOADA"), RegisterPeriodText(first, last)}}, rows);
     if (!why.isEmpty())
         TellReportFailed(feedback, why);
