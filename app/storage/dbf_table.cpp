@@ -438,6 +438,22 @@ void DbfTable::addColumn(const DbfColumn &column,
     commit(saved, m_path);
 }
 
+void DbfTable::setHeaderDate(const QByteArray &yearMonthDay)
+{
+    if (yearMonthDay.size() != 3)
+        fail(QStringLiteral("data antetului trebuie sa aiba trei octeti"));
+    OpenTable table;
+    openTable(table, m_path, QIODevice::ReadWrite, LockKind::Exclusive);
+    QFile &file = table.file.file();
+    WriteTarget target(file, m_writeFilter);
+    QIODevice &out = target.device();
+    if (!out.seek(1))
+        fail(QStringLiteral("nu pot actualiza antetul"));
+    writeAll(out, yearMonthDay, m_path);
+    if (!file.flush())
+        fail(file.errorString());
+}
+
 void DetachIndex(const QString &path)
 {
     QFile file(path);

@@ -76,6 +76,11 @@ public:
     void addColumn(const DbfColumn &column,
                    const std::function<void(const DbfField &, char *record)> &fill);
 
+    // Puts back the header's last-update date (bytes 1..3: year - 1900, month, day) that a
+    // copy of the table elsewhere kept, so that a table copied out and back reads the same
+    // byte for byte. Every other write stamps today's date.
+    void setHeaderDate(const QByteArray &yearMonthDay);
+
 private:
     [[noreturn]] void fail(const QString &why) const;
 
