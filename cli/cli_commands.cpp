@@ -14,6 +14,7 @@
     COMMAND("check", "verifica tabelele si contoarele datelor (inaintea unei salvari)", RunCheck) \
     COMMAND("backup", "salveaza o copie a datelor intr-o arhiva .tvl", RunBackup) \
     COMMAND("restore", "inlocuieste datele cu cele dintr-o arhiva .tvl", RunRestore) \
+    COMMAND("copy", "copiaza datele intre un director si o baza de date PostgreSQL", RunCopy) \
     COMMAND("import contracts", "aduce contracte dintr-o foaie de calcul (.csv, .xls)", RunImportContracts)
 // clang-format on
 

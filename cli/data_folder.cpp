@@ -6,6 +6,8 @@
 #include "platform/file_lock.h"
 #include "platform/machine_paths.h"
 #include "platform/user_identity.h"
+#include "storage/data_source.h"
+#include "storage/server_schema.h"
 #include "storage/startup_steps.h"
 #include "storage/storage_error.h"
 
@@ -53,9 +55,23 @@ void WaitForFreeTables(const QString &dataDir, int waitSeconds)
     }
 }
 
-DataFolder::DataFolder(const QString &folder, const Clock &clock, Feedback &feedback,
+DataFolder::DataFolder(const QString &source, const Clock &clock, Feedback &feedback,
                        int waitSeconds)
     : m_state(clock)
+{
+    Places &places = m_state.places;
+    places.machineDir = MachineDirectory();
+    m_state.userIdentity = UserIdentity();
+    if (!QDir().mkpath(places.machineDir))
+        throw WorkFailed(QStringLiteral("Nu pot crea directorul %1.")
+                             .arg(QDir::toNativeSeparators(places.machineDir)));
+    if (IsServerSource(source))
+        openServer(source.trimmed());
+    else
+        openFolder(source, feedback, waitSeconds);
+}
+
+void DataFolder::openFolder(const QString &folder, Feedback &feedback, int waitSeconds)
 {
     const QFileInfo info(folder);
     if (!info.isDir())
@@ -66,11 +82,6 @@ DataFolder::DataFolder(const QString &folder, const Clock &clock, Feedback &feed
     places.dataDir = dataDir;
     places.nonNetworkDataDir = dataDir;
     places.programDir = QFileInfo(dataDir).absolutePath();
-    places.machineDir = MachineDirectory();
-    m_state.userIdentity = UserIdentity();
-    if (!QDir().mkpath(places.machineDir))
-        throw WorkFailed(QStringLiteral("Nu pot crea directorul %1.")
-                             .arg(QDir::toNativeSeparators(places.machineDir)));
 
     try {
         const RestoreRecovery recovery = RecoverInterruptedRestore(places.programDir);
@@ -86,6 +97,29 @@ DataFolder::DataFolder(const QString &folder, const Clock &clock, Feedback &feed
         // Before anything draws an id: counters that a lost settings file put below the ids
         // in use, as at the program's start.
         RaiseCountersToIdsInUse(dataDir);
+    } catch (const StorageError &error) {
+        throw WorkFailed(error.message());
+    }
+}
+
+void DataFolder::openServer(const QString &source)
+{
+    Places &places = m_state.places;
+    places.dataDir = source;
+    // The templates and the other files that go with the data stay on this computer, in the
+    // machine directory's Data folder; a server restore needs no journal or DataBAK beside it.
+    places.programDir = places.machineDir;
+    places.nonNetworkDataDir = places.localDataDir();
+    try {
+        // Refused logins, an unreachable server and a database of someone else end here, with
+        // the server's reason.
+        EnsureServerSchema(source);
+        RemoveTempLeftovers(places);
+        if (!QDir().mkpath(places.dataFilesDir()))
+            throw WorkFailed(QStringLiteral("Nu pot crea directorul %1.")
+                                 .arg(QDir::toNativeSeparators(places.dataFilesDir())));
+        DeployTemplates(places.dataFilesDir());
+        RaiseCountersToIdsInUse(source);
     } catch (const StorageError &error) {
         throw WorkFailed(error.message());
     }

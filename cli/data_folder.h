@@ -13,17 +13,25 @@ class Feedback;
 // place of the program's directory (DataBAK and the restore's journal go there, as beside a
 // program's own Data). The machine directory is this user's, shared with the windows of the
 // program on this computer, whose temporary folders are held by the same locks.
+//
+// A database server (data_source.h) is opened instead when the source names one: its tables
+// are made in an empty schema and a foreign one is refused (EnsureServerSchema), the counters
+// are raised, and the templates go to the machine directory's Data folder
+// (Places::dataFilesDir()), which also takes the program directory's place.
 class DataFolder
 {
 public:
-    // `waitSeconds`: how long a table that another program holds may keep the opening
-    // waiting before it gives up. Throws CliFailure when the folder cannot be worked on.
-    DataFolder(const QString &folder, const Clock &clock, Feedback &feedback, int waitSeconds);
+    // `waitSeconds`: how long a table that another program holds may keep the opening of a
+    // folder waiting before it gives up. Throws CliFailure when the data cannot be worked on.
+    DataFolder(const QString &source, const Clock &clock, Feedback &feedback, int waitSeconds);
 
     ProgramState &state() { return m_state; }
     const Places &places() const { return m_state.places; }
 
 private:
+    void openFolder(const QString &folder, Feedback &feedback, int waitSeconds);
+    void openServer(const QString &source);
+
     ProgramState m_state;
 };
 

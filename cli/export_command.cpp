@@ -70,9 +70,12 @@ template <class Row> QVariantList cellsOf(const Row &row)
 }
 
 // The columns of `Row`; decimals as the file keeps them, where it has the column.
+// A server's columns are the definition's own.
 template <class Row> QList<ExportColumn> columnsOf(const Table<Row> &table)
 {
-    const DbfHeader header = DbfTable(table.path()).header();
+    const DbfHeader header = table.isOnServer()
+                                 ? DbfHeader::forColumns(Row::definition().dbfColumns())
+                                 : DbfTable(table.path()).header();
     QList<ExportColumn> columns;
     for (const ColumnBinding<Row> &binding : Row::definition().columns) {
         const int index = header.fieldIndex(binding.column.name);

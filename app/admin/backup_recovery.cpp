@@ -2,12 +2,13 @@
 
 #include "admin/archive.h"
 #include "platform/machine_paths.h"
-#include "storage/dbf_table.h"
-#include "storage/dbf_value.h"
 #include "storage/fixed_point.h"
 #include "storage/program_state.h"
+#include "storage/server_connection.h"
+#include "storage/server_rows.h"
 #include "storage/settings.h"
 #include "storage/storage_error.h"
+#include "storage/tables.h"
 
 #include <QDir>
 #include <QFile>
@@ -194,10 +195,44 @@ void reach(const RestoreStepFn &step, const char *name)
 const QStringList kCounterKeys = {QStringLiteral("IDCON"),  QStringLiteral("IDRATA"),
                                   QStringLiteral("IDCHIT"), QStringLiteral("IDP"),
                                   QStringLiteral("IDINF"),  QStringLiteral("IDLOG")};
-const QStringList kTableFiles = {QStringLiteral("LOG.DBF"),      QStringLiteral("Contract.DBF"),
-                                 QStringLiteral("Rate.DBF"),     QStringLiteral("Chitante.DBF"),
-                                 QStringLiteral("PenalIst.DBF"), QStringLiteral("Inflatie.DBF"),
-                                 QStringLiteral("UndoRate.DBF")};
+
+// The largest value of every counter's id column of `Row`'s table, merged into `highest`. A
+// server answers with its maximum; a folder's table is read through. A table that is missing
+// or cannot be read is left to the operations that will report it.
+template <class Row> void highestIdsOf(const QString &dataDir, QMap<QString, qint64> &highest)
+{
+    QList<std::pair<QString, qint64 Row::*>> ids;
+    for (const ColumnBinding<Row> &binding : Row::definition().columns) {
+        const auto *member = std::get_if<qint64 Row::*>(&binding.member);
+        const QString name = QString::fromLatin1(binding.column.name);
+        if (member && kCounterKeys.contains(name))
+            ids.append({name, *member});
+    }
+    QMap<QString, qint64> found;
+    try {
+        const Table<Row> table(dataDir);
+        if (ids.isEmpty() || !table.exists())
+            return;
+        if (table.isOnServer()) {
+            QByteArrayList maxima;
+            for (const auto &id : std::as_const(ids))
+                maxima.append("coalesce(max(" + id.first.toLower().toLatin1() + "), 0)");
+            const ServerResult result = ServerConnection::forSource(dataDir).exec(
+                "SELECT " + maxima.join(", ") + " FROM " + ServerRows<Row>::name());
+            for (int i = 0; i < ids.size(); ++i)
+                found[ids[i].first] = server_sql::integerOf(result.value(0, i));
+        } else {
+            table.forEach([&](const Row &row) {
+                for (const auto &[key, member] : ids)
+                    found[key] = std::max(found.value(key), row.*member);
+            });
+        }
+    } catch (const StorageError &) {
+        return;
+    }
+    for (auto it = found.cbegin(); it != found.cend(); ++it)
+        highest[it.key()] = std::max(highest.value(it.key()), it.value());
+}
 
 } // namespace
 
@@ -395,32 +430,13 @@ RestoreRecovery RecoverInterruptedRestore(const QString &programDir)
 QStringList RaiseCountersToIdsInUse(const QString &dataDir)
 {
     QMap<QString, qint64> highest;
-    for (const QString &name : kTableFiles) {
-        const QString path = ResolveNoCase(dataDir, name);
-        if (!QFileInfo(path).isFile())
-            continue;
-        try {
-            QList<QPair<QString, DbfField>> columns;
-            QMap<QString, qint64> found;
-            DbfTable(path).scan(
-                [&](const DbfHeader &header) {
-                    for (const QString &key : kCounterKeys) {
-                        const int index = header.fieldIndex(key.toLatin1());
-                        if (index >= 0)
-                            columns.append({key, header.fields()[index]});
-                    }
-                },
-                [&](const char *record) {
-                    for (const auto &[key, field] : columns)
-                        found[key] = std::max(found.value(key), DbfValue::integer(record, field));
-                    return !columns.isEmpty();
-                });
-            for (auto it = found.cbegin(); it != found.cend(); ++it)
-                highest[it.key()] = std::max(highest.value(it.key()), it.value());
-        } catch (const StorageError &) {
-            // Left to the table operations, which report it where it matters.
-        }
-    }
+    highestIdsOf<LogEntry>(dataDir, highest);
+    highestIdsOf<Contract>(dataDir, highest);
+    highestIdsOf<Installment>(dataDir, highest);
+    highestIdsOf<PaymentLine>(dataDir, highest);
+    highestIdsOf<PenaltyRate>(dataDir, highest);
+    highestIdsOf<InflationRate>(dataDir, highest);
+    highestIdsOf<RateSnapshot>(dataDir, highest);
     QStringList raised;
     const DataSettings settings(dataDir);
     for (auto it = highest.cbegin(); it != highest.cend(); ++it) {
