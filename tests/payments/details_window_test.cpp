@@ -38,7 +38,7 @@ struct Window
 
     Window()
     {
-        QFile::copy(kShippedTemplate, data.dataDir() + QStringLiteral("/ModelChitanta.rtf"));
+        QFile::copy(kShippedTemplate, data.filesDir() + QStringLiteral("/ModelChitanta.rtf"));
         DataSettings(data.dataDir())
             .WriteDataSetting(kConstSection, QStringLiteral("EDITAT_CHITANTA"),
                               QStringLiteral("DA"));
@@ -344,7 +344,7 @@ void DetailsWindowTest::failedPaymentRestoresLists()
     TDetaliiF &details = window.details();
     details.loadContract(window.data.contract());
     details.installmentsGrid()->selectRow(0);
-    QVERIFY(QFile::remove(Table<RateSnapshot>(window.data.dataDir()).path()));
+    window.data.dropTable<RateSnapshot>();
     const int before = details.installmentQueries();
 
     window.answerDialog(QStringLiteral("Chitanta"), QStringLiteral("57"), QStringLiteral("600"));
@@ -352,7 +352,9 @@ void DetailsWindowTest::failedPaymentRestoresLists()
 
     QCOMPARE(window.feedback.questions().size(), 1);
     QCOMPARE(window.feedback.questions()[0].kind, MessageKind::Error);
-    QVERIFY(window.feedback.questions()[0].text.contains(QStringLiteral("UndoRate")));
+    // The table is named as the file (UndoRate.DBF) or as the server's table (undorate).
+    QVERIFY(window.feedback.questions()[0].text.contains(QStringLiteral("UndoRate"),
+                                                         Qt::CaseInsensitive));
     QVERIFY(window.opened.isEmpty());
     QCOMPARE(details.installmentQueries() - before, 1);
     QCOMPARE(details.installmentsGrid()->currentIndex().row(), 1);

@@ -1,14 +1,19 @@
 #pragma once
 
-// A data directory with the tables a payment touches, a fixed clock and a contract whose
-// installments the test lays out.
+// The tables a payment touches, in a data folder or (the test's "_server" run) a schema on the
+// test cluster, a fixed clock and a contract whose installments the test lays out. The files
+// that go with the data (the receipt's template) stay in the folder.
 
 #include "amount_compare.h"
 #include "payments/penalty.h"
 #include "storage/clock.h"
 #include "storage/program_state.h"
+#include "storage/server_connection.h"
+#include "storage/server_rows.h"
+#include "storage/server_schema.h"
 #include "storage/startup_steps.h"
 #include "storage/tables.h"
+#include "test_data_source.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -42,10 +47,12 @@ public:
         QDir(m_dir.path()).mkpath(QStringLiteral("Data"));
         QDir(m_dir.path()).mkpath(QStringLiteral("Machine"));
         m_state.places.programDir = m_dir.path();
-        m_state.places.dataDir = m_dir.path() + QStringLiteral("/Data");
-        m_state.places.nonNetworkDataDir = m_state.places.dataDir;
+        m_state.places.nonNetworkDataDir = m_dir.path() + QStringLiteral("/Data");
+        m_state.places.dataDir = TestDataSource(m_state.places.nonNetworkDataDir);
         m_state.places.machineDir = m_dir.path() + QStringLiteral("/Machine");
         m_state.userIdentity = QStringLiteral("casier");
+        if (TestsOnServer())
+            EnsureServerSchema(dataDir());
         CreateMissingTables(dataDir());
         // Rates only where a test asks for them, so penalties are what the test lays out.
         Table<PenaltyRate>(dataDir()).remove({});
@@ -65,7 +72,10 @@ public:
         Table<Contract>(dataDir()).insert(m_contract);
     }
 
+    // The data source: a folder, or a server's URI.
     const QString &dataDir() const { return m_state.places.dataDir; }
+    // Where the receipt's template and the other files of the data are.
+    QString filesDir() const { return m_state.places.dataFilesDir(); }
     const ProgramState &state() const { return m_state; }
     const Contract &contract() const { return m_contract; }
     Contract &contract() { return m_contract; }
@@ -116,6 +126,15 @@ public:
         for (const LogEntry &entry : Table<LogEntry>(dataDir()).select())
             texts.append(entry.ACTIUNE);
         return texts;
+    }
+
+    // Takes a table away under the program's feet: its file, or its table on the server.
+    template <class Row> void dropTable() const
+    {
+        if (TestsOnServer())
+            ServerConnection::forSource(dataDir()).exec("DROP TABLE " + ServerRows<Row>::name());
+        else
+            QVERIFY(QFile::remove(Table<Row>(dataDir()).path()));
     }
 
 private:

@@ -82,6 +82,7 @@ private Q_SLOTS:
     void refusedOrCancelledPaymentWritesNothing_data();
     void refusedOrCancelledPaymentWritesNothing();
     void documentNumberProposal();
+    void paymentFailingHalfWay();
 
     void undoTwiceRestoresSchedule();
     void onlyLastPaymentIsDeleted();
@@ -438,6 +439,72 @@ void PaymentsTest::documentNumberProposal()
                            cashier.dialog(), feedback),
              2);
     QCOMPARE(cashier.offeredNumber, 58);
+}
+
+// The installments' table fails once the clerk has answered, when the payment is written into
+// it. On a server nothing of the payment stays: no line, no snapshot, no log entry, the
+// counters as they were. A data folder has no transactions: what was written before the
+// failure (the counters, the snapshot, the log entry) stays, the installments and the payment
+// lines are untouched.
+void PaymentsTest::paymentFailingHalfWay()
+{
+    PaymentsFixture data;
+    data.setSchedule({{"01.03.2016", 1000}, {"01.03.2017", 1000}});
+    const QList<Installment> before = data.installments();
+    const DataSettings settings(data.dataDir());
+    settings.SetCounter(QStringLiteral("NRCHIT"), QStringLiteral("12"));
+    const QString rateFile = Table<Installment>(data.dataDir()).path();
+    const QString rateAside = rateFile + QStringLiteral(".aside");
+    struct HookCleared
+    {
+        ~HookCleared() { ServerConnection::setStatementHook({}); }
+    } hookCleared;
+    const PaymentDialog dialog = [&](DayNumber, Amount, qint64) {
+        if (TestsOnServer()) {
+            ServerConnection::setStatementHook([](const QByteArray &sql) {
+                if (sql.startsWith("UPDATE rate "))
+                    throw StorageError(QStringLiteral("Legatura cu serverul s-a pierdut."));
+            });
+        } else {
+            QFile::rename(rateFile, rateAside);
+        }
+        return std::optional<PaymentInput>(receipt(Amount(300), 57));
+    };
+    ScriptedFeedback feedback;
+
+    QVERIFY_THROWS_EXCEPTION(StorageError,
+                             (void)RecordPayment(data.state(), data.contract(), PenaltyRateTable(),
+                                                 day("10.05.2016"), dialog, feedback));
+    ServerConnection::setStatementHook({});
+    if (!TestsOnServer())
+        QVERIFY(QFile::rename(rateAside, rateFile));
+
+    QVERIFY(sameInstallments(data.installments(), before));
+    QVERIFY(data.paymentLines().isEmpty());
+    if (TestsOnServer()) {
+        QVERIFY(data.snapshots().isEmpty());
+        QVERIFY(data.logTexts().isEmpty());
+        QCOMPARE(settings.PeekCounter(QStringLiteral("NRCHIT")), QStringLiteral("12"));
+        QCOMPARE(settings.PeekCounter(QStringLiteral("IDCHIT")), QStringLiteral("1"));
+    } else {
+        QCOMPARE(data.snapshots().size(), 2);
+        QCOMPARE(data.snapshots()[0].IDCHIT, 1);
+        QCOMPARE(data.logTexts(),
+                 QStringList{QStringLiteral(
+                     "Incasare Popescu Ion : Chitanta nr.57/10.05.2016 = 300 lei.")});
+        QCOMPARE(settings.PeekCounter(QStringLiteral("NRCHIT")), QStringLiteral("58"));
+        QCOMPARE(settings.PeekCounter(QStringLiteral("IDCHIT")), QStringLiteral("2"));
+    }
+
+    // The next payment goes through whole.
+    const PaymentDialog plain = [](DayNumber, Amount, qint64) {
+        return std::optional<PaymentInput>(receipt(Amount(300), 58));
+    };
+    const qint64 id = RecordPayment(data.state(), data.contract(), PenaltyRateTable(),
+                                    day("10.05.2016"), plain, feedback);
+    QCOMPARE(id, TestsOnServer() ? 1 : 2);
+    QCOMPARE(data.paymentLines().size(), 1);
+    QCOMPARE(data.installments()[0].ACHITAT, 300);
 }
 
 void PaymentsTest::undoTwiceRestoresSchedule()

@@ -1,5 +1,7 @@
 #include "payments/penalty.h"
+#include "storage/server_schema.h"
 #include "storage/tables.h"
+#include "test_data_source.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -253,7 +255,10 @@ void PenaltyTest::loadReadsTableAndGrowsPastFifty()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const Table<PenaltyRate> penalist(dir.path());
+    const QString source = TestDataSource(dir.path());
+    if (TestsOnServer())
+        EnsureServerSchema(source);
+    const Table<PenaltyRate> penalist(source);
     penalist.create();
 
     // Sixty rows written newest first; the newest is the only one that charges.
@@ -263,7 +268,7 @@ void PenaltyTest::loadReadsTableAndGrowsPastFifty()
     rows.first().PELUNA = 1;
     penalist.insert(rows);
 
-    const PenaltyRateTable table = LoadPenaltyRates(dir.path());
+    const PenaltyRateTable table = LoadPenaltyRates(source);
     QCOMPARE(table.size(), 60);
     for (qsizetype slot = 2; slot <= table.size(); ++slot)
         QVERIFY(table.slot(slot - 1).DATASTAB < table.slot(slot).DATASTAB);
@@ -272,11 +277,13 @@ void PenaltyTest::loadReadsTableAndGrowsPastFifty()
     QCOMPARE(PenaltyFactor(table, AddCalendarMonths(newest, 3), newest, kNoStopDate), 0.03);
 
     penalist.remove({});
-    QVERIFY(LoadPenaltyRates(dir.path()).isEmpty());
+    QVERIFY(LoadPenaltyRates(source).isEmpty());
 }
 
 void PenaltyTest::loadFromDamagedTableRaises()
 {
+    if (TestsOnServer())
+        QSKIP("The bytes of a damaged PenalIst.DBF: a server keeps no file");
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     QFile file(dir.filePath(QStringLiteral("PenalIst.DBF")));

@@ -168,7 +168,7 @@ void ReceiptTest::missingTemplateIsAnError()
 void ReceiptTest::printQuestions()
 {
     PaymentsFixture data;
-    QFile::copy(kShippedTemplate, data.dataDir() + QStringLiteral("/ModelChitanta.rtf"));
+    QFile::copy(kShippedTemplate, data.filesDir() + QStringLiteral("/ModelChitanta.rtf"));
     ScriptedFeedback feedback;
     QObject button;
 
@@ -208,7 +208,7 @@ void ReceiptTest::printQuestions()
 void ReceiptTest::printAfterPayment()
 {
     PaymentsFixture data;
-    QFile::copy(kShippedTemplate, data.dataDir() + QStringLiteral("/ModelChitanta.rtf"));
+    QFile::copy(kShippedTemplate, data.filesDir() + QStringLiteral("/ModelChitanta.rtf"));
     const DataSettings settings(data.dataDir());
     settings.WriteDataSetting(kConstSection, QStringLiteral("EDITAT_CHITANTA"),
                               QStringLiteral("DA"));
