@@ -2,6 +2,7 @@
 #include "cli_failure.h"
 #include "cli_options.h"
 #include "data_folder.h"
+#include "storage/data_source.h"
 #include "terminal_feedback.h"
 
 #include <QDir>
@@ -51,11 +52,16 @@ int RunRestore(const QStringList &arguments)
     case RestoreResult::Restored:
         break;
     }
-    feedback.mesaj(
-        QStringLiteral("Informatie"),
-        QStringLiteral("Restaurare incheiata cu succes !\nDatele anterioare sunt in "
-                       "%1.\nPorniti din nou programul pe statiile deschise !")
-            .arg(QDir::toNativeSeparators(data.places().programDir + QStringLiteral("/DataBAK"))),
-        Feedback::Ok, MessageKind::Information);
+    // A server keeps no copy of the data replaced: a backup taken before is the way back.
+    const QString kept = IsServerSource(data.places().dataDir)
+                             ? QString()
+                             : QStringLiteral("\nDatele anterioare sunt in %1.")
+                                   .arg(QDir::toNativeSeparators(data.places().programDir +
+                                                                 QStringLiteral("/DataBAK")));
+    feedback.mesaj(QStringLiteral("Informatie"),
+                   QStringLiteral("Restaurare incheiata cu succes !%1\nPorniti din nou programul "
+                                  "pe statiile deschise !")
+                       .arg(kept),
+                   Feedback::Ok, MessageKind::Information);
     return int(ExitCode::Done);
 }

@@ -1,15 +1,19 @@
 #include "admin/backup.h"
 
 #include "admin/backup_recovery.h"
+#include "admin/data_copy.h"
 #include "core/feedback.h"
 #include "platform/machine_paths.h"
+#include "storage/data_source.h"
 #include "storage/dbf_table.h"
 #include "storage/program_state.h"
 #include "storage/settings.h"
+#include "storage/startup_steps.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 
 namespace {
 
@@ -77,6 +81,57 @@ bool isArchiveWorkFolder(const Places &places, const QString &folder)
            samePlace(info.absolutePath(), places.tempFolder());
 }
 
+// The files that go with the data but are no part of the tables and settings: the templates
+// a council edited. On a server they live in Places::dataFilesDir(), which may also hold a
+// local database of its own; its tables and settings file never travel with the server's data.
+QStringList filesBesideData(const QString &folder)
+{
+    const QStringList dataFiles = DatabaseFiles();
+    QStringList files;
+    for (const QString &file : IncarcaFisiere(folder)) {
+        const QFileInfo info(file);
+        const QString suffix = info.suffix().toLower();
+        if (!dataFiles.contains(info.fileName(), Qt::CaseInsensitive) &&
+            suffix != QStringLiteral("dbf") && suffix != QStringLiteral("mdx"))
+            files.append(file);
+    }
+    return files;
+}
+
+// Copies `files` into `folder`, replacing files of those names; false when one fails.
+bool copyFilesInto(const QStringList &files, const QString &folder)
+{
+    for (const QString &file : files) {
+        const QString target = ResolveNoCase(folder, QFileInfo(file).fileName());
+        if (QFileInfo::exists(target) && !QFile::remove(target))
+            return false;
+        if (!QFile::copy(file, target))
+            return false;
+    }
+    return true;
+}
+
+// The data of a server written as a data folder into a fresh temporary folder, with the files
+// that go with them, so that an archive of it restores anywhere. Empty with `error` set when
+// it could not be made.
+QString exportServerToTemp(const Places &places, Feedback &feedback, TempFolderLock &lock,
+                           QString *error)
+{
+    const QString folder = ClaimTempFolder(places, QStringLiteral("GMT"), 0, 99, lock);
+    if (folder.isEmpty()) {
+        *error = kCopyFailedText;
+        return {};
+    }
+    *error = CopyData(places.dataDir, folder, feedback);
+    if (error->isEmpty() && !copyFilesInto(filesBesideData(places.dataFilesDir()), folder))
+        *error = kCopyFailedText;
+    if (error->isEmpty())
+        return folder;
+    DelDir(folder);
+    lock.release();
+    return {};
+}
+
 } // namespace
 
 QString CopyDataToTemp(const Places &places, const QString &dataDir, TempFolderLock &lock)
@@ -109,7 +164,14 @@ QString WriteDataArchive(const Places &places, const QString &archivePath, Feedb
     TempFolderLock lock;
     {
         ProgressScope progress(feedback, QStringLiteral("Pregatesc datele..."));
-        copy = CopyDataToTemp(places, places.dataDir, lock);
+        if (IsServerSource(places.dataDir)) {
+            QString error;
+            copy = exportServerToTemp(places, feedback, lock, &error);
+            if (copy.isEmpty())
+                return error;
+        } else {
+            copy = CopyDataToTemp(places, places.dataDir, lock);
+        }
     }
     if (copy.isEmpty())
         return kCopyFailedText;
@@ -322,7 +384,16 @@ RestoreResult RestoreFromArchive(const Places &places, const QString &archivePat
     if (why.isEmpty()) {
         if (step)
             step("extracted");
-        why = ReplaceDataDirectory(places, files, step);
+        if (IsServerSource(places.dataDir)) {
+            // One transaction on the server: the data are the archive's or stay as they were.
+            why = ReplaceData(folder, places.dataDir, feedback);
+            if (why.isEmpty() && !copyFilesInto(filesBesideData(folder), places.dataFilesDir()))
+                why = QStringLiteral("Datele au fost restaurate, dar sabloanele nu au putut fi "
+                                     "copiate in %1.")
+                          .arg(shown(places.dataFilesDir()));
+        } else {
+            why = ReplaceDataDirectory(places, files, step);
+        }
     }
     DelDir(folder);
     if (error)

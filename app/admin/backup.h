@@ -25,7 +25,9 @@ inline const QString kRestoreFailedText = QStringLiteral("Restaurare esuata!");
 
 // Copies the data directory aside, detaches every table from its index and writes the
 // archive: written beside `archivePath` and renamed into place only when complete, so an
-// older archive of that name survives any failure. Shows the progress window; no box.
+// older archive of that name survives any failure. Data on a database server are copied out
+// as a data folder (CopyData) with the templates of Places::dataFilesDir(), so the archive
+// restores into a folder or a server alike. Shows the progress window; no box.
 [[nodiscard]] QString WriteDataArchive(const Places &places, const QString &archivePath,
                                        Feedback &feedback, const ArchiveOptions &options = {});
 
@@ -102,7 +104,9 @@ QString WithArchiveExtension(const QString &path);
 // The restore: unpacks and checks the whole archive in a temporary folder under the progress
 // text "Desfac baza de date..." before anything else; only then is the data directory moved
 // to "<program dir>/DataBAK" and the archive's files put in its place (ReplaceDataDirectory,
-// journaled). Any failure leaves the data directory as it was. Shows no box. `step` is told
+// journaled). On a database server the tables and settings are replaced in one transaction
+// (ReplaceData) and the archive's templates copied into Places::dataFilesDir(); there is no
+// DataBAK. Any failure leaves the data as they were. Shows no box. `step` is told
 // "extracted" and then the steps of the replace.
 enum class RestoreResult { Restored, NoTempFolder, Failed };
 [[nodiscard]] RestoreResult RestoreFromArchive(const Places &places, const QString &archivePath,
