@@ -32,8 +32,8 @@ QString TestServerRefusedRole();
 QString TestServerRefusedPassword();
 
 // Stop the cluster, keeping its data, and start it again on the same socket: the connection
-// of a running operation drops. Every test of the run that uses the cluster sees it stopped,
-// so a test calling these runs alone (tarvelo_add_test's STOPS_SERVER). A cluster left stopped
-// is started again when the process ends.
+// of a running operation drops. A test calling these has a cluster of its own (STOPS_SERVER of
+// tarvelo_add_test and tarvelo_run_on_test_server), as every other test on the shared one
+// would find it stopped. A cluster left stopped is started again when the process ends.
 void StopTestServer();
 void StartTestServer();
