@@ -4,5 +4,20 @@ set -euo pipefail
 cd "$(dirname "$0")"
 tools/install_dependencies.sh
 tools/build.sh
+# CTest's cleanup steps stop the tests' PostgreSQL clusters after the last test that uses each,
+# whatever their outcome; this stops them too when the run is cut short (Ctrl-C, a kill). A
+# cluster another run still uses is left running (tools/test_server.sh).
+stop_test_servers()
+{
+    local dir
+    for dir in "$root"/build/test-server*/; do
+        [[ -d $dir ]] || continue
+        "$root/tools/test_server.sh" stop "$dir" >/dev/null || true
+    done
+}
+root=$PWD
+trap stop_test_servers EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
 cd build
 QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$(nproc)" "$@"
