@@ -4,7 +4,9 @@
 #include "core/feedback.h"
 #include "core/input_checks.h"
 #include "platform/machine_paths.h"
+#include "storage/data_source.h"
 #include "storage/program_state.h"
+#include "storage/server_schema.h"
 #include "storage/settings.h"
 #include "storage/startup_steps.h"
 
@@ -13,6 +15,8 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QTemporaryFile>
+
+#include <libpq-fe.h>
 
 // The program's own copies of the templates are resources of the storage library, which a
 // static library must register by hand; this must stand outside a namespace.
@@ -69,6 +73,8 @@ bool folderTakesFiles(const QString &folder)
     QTemporaryFile probe(folder + QStringLiteral("/test_XXXXXX.txt"));
     return probe.open() && probe.write("test") == 4 && probe.flush();
 }
+
+const QString kDatabaseServerHeading = QStringLiteral("Server de baze de date");
 
 } // namespace
 
@@ -145,10 +151,11 @@ AdministrationFields LoadAdministrationFields(const Places &places,
     fields.backupText = backup.isEmpty() ? kNoFolderText : backup;
 
     const QString server = machine.ReadMachineSetting(kServerKey);
-    if (places.isNetworkWork())
+    if (places.isNetworkWork() && !IsServerSource(places.dataDir))
         fields.serverText = QDir::toNativeSeparators(places.dataDir);
     else
         fields.serverText = server.isEmpty() ? kNoFolderText : server;
+    fields.databaseServerText = machine.ReadMachineSetting(kDatabaseServerSetting);
 
     fields.locality = ReadLocality(places.dataDir);
     return fields;
@@ -180,8 +187,11 @@ bool ConnectServer(const Places &places, const QString &folder, Feedback &feedba
                        Feedback::Ok, MessageKind::Error);
         return false;
     }
-    MachineSettings(places.machineDir)
-        .WriteMachineSetting(kServerKey, QDir::toNativeSeparators(folder));
+    // One place of work is chosen at a time: a database server left set would win at the next
+    // start over the folder just chosen.
+    const MachineSettings machine(places.machineDir);
+    machine.WriteMachineSetting(kServerKey, QDir::toNativeSeparators(folder));
+    machine.WriteMachineSetting(kDatabaseServerSetting, QString());
     feedback.mesaj(QStringLiteral("Conectat la server"),
                    QStringLiteral("Conectarea la server a reusit!\nPorniti programul din nou !"),
                    Feedback::Ok, MessageKind::Information);
@@ -201,6 +211,108 @@ bool DisconnectServer(const Places &places, const QString &shownText, Feedback &
     MachineSettings(places.machineDir).WriteMachineSetting(kServerKey, QString());
     feedback.mesaj(QStringLiteral("Deconectat de la server"),
                    QStringLiteral("Sunteti deconectat de la server!\nPorniti programul din nou !"),
+                   Feedback::Ok, MessageKind::Information);
+    return true;
+}
+
+ServerTextProblem FindServerTextProblem(const QString &text, QString *detail)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return ServerTextProblem::Empty;
+    if (!IsServerSource(trimmed))
+        return ServerTextProblem::NotConnectionText;
+    // libpq's own reading of the text, so that a keyword is found as libpq would take it and
+    // never inside another keyword's quoted value.
+    char *error = nullptr;
+    PQconninfoOption *options = PQconninfoParse(trimmed.toUtf8().constData(), &error);
+    if (!options) {
+        if (detail)
+            *detail = error ? QString::fromUtf8(error).trimmed() : QString();
+        PQfreemem(error);
+        return ServerTextProblem::Malformed;
+    }
+    bool password = false;
+    for (const PQconninfoOption *option = options; option->keyword; ++option) {
+        const QByteArray keyword(option->keyword);
+        if (option->val && (keyword == "password" || keyword == "sslpassword"))
+            password = true;
+    }
+    PQconninfoFree(options);
+    return password ? ServerTextProblem::HoldsPassword : ServerTextProblem::None;
+}
+
+QString ServerTextProblemMessage(ServerTextProblem problem, const QString &detail)
+{
+    switch (problem) {
+    case ServerTextProblem::None:
+        return {};
+    case ServerTextProblem::Empty:
+        return QStringLiteral("Scrieti textul de conectare la serverul de baze de date.");
+    case ServerTextProblem::NotConnectionText:
+        return QStringLiteral("Textul nu este o conectare la un server de baze de date.\n"
+                              "Scrieti de exemplu service=tarvelo, host=server dbname=baza "
+                              "user=utilizator sau postgresql://utilizator@server/baza.");
+    case ServerTextProblem::Malformed:
+        return QStringLiteral("Textul de conectare nu este corect: %1").arg(detail);
+    case ServerTextProblem::HoldsPassword:
+        return QStringLiteral(
+            "Textul de conectare contine o parola, iar programul nu pastreaza parole.\n"
+            "Scoateti parola din text si puneti-o in fisierul ~/.pgpass al utilizatorului "
+            "(pe Windows %APPDATA%\\postgresql\\pgpass.conf), sau folositi un serviciu din "
+            "pg_service.conf, autentificarea peer sau un certificat.");
+    }
+    return {};
+}
+
+bool UseDatabaseServer(const Places &places, const QString &text, Feedback &feedback)
+{
+    const QString source = text.trimmed();
+    QString detail;
+    const ServerTextProblem problem = FindServerTextProblem(source, &detail);
+    if (problem != ServerTextProblem::None) {
+        feedback.mesaj(kDatabaseServerHeading, ServerTextProblemMessage(problem, detail),
+                       Feedback::Ok, MessageKind::Error);
+        return false;
+    }
+    // The same check as every start makes, so that a server accepted here does not fail the
+    // next start for a reason that could have been told now.
+    const ServerCheckResult check = CheckServer(source);
+    if (!check.accepted) {
+        feedback.mesaj(kServerErrorHeading,
+                       check.message + QStringLiteral("\nSetarea nu a fost memorata."),
+                       Feedback::Ok, MessageKind::Error);
+        return false;
+    }
+    const MachineSettings machine(places.machineDir);
+    machine.WriteMachineSetting(kDatabaseServerSetting, source);
+    machine.WriteMachineSetting(kServerKey, QString());
+    feedback.mesaj(QStringLiteral("Conectat la server"),
+                   check.message +
+                       QStringLiteral("\nProgramul va lucra pe serverul de baze de date %1.\n"
+                                      "Porniti programul din nou !")
+                           .arg(DataSourceDisplayName(source)),
+                   Feedback::Ok, MessageKind::Information);
+    return true;
+}
+
+bool StopUsingDatabaseServer(const Places &places, Feedback &feedback, QObject *control)
+{
+    const MachineSettings machine(places.machineDir);
+    if (machine.ReadMachineSetting(kDatabaseServerSetting).trimmed().isEmpty()) {
+        feedback.showProblem(control, QStringLiteral("Nu aveti ce sterge."));
+        return false;
+    }
+    if (!confirmed(feedback, kDatabaseServerHeading,
+                   QStringLiteral("Doriti sa renuntati la serverul de baze de date si sa lucrati "
+                                  "local?")))
+        return false;
+    machine.WriteMachineSetting(kDatabaseServerSetting, QString());
+    feedback.mesaj(QStringLiteral("Deconectat de la server"),
+                   IsServerSource(places.dataDir)
+                       ? QStringLiteral("Serverul de baze de date nu mai este folosit!\n"
+                                        "Porniti programul din nou !")
+                       : QStringLiteral("Serverul de baze de date nu mai este folosit!"),
                    Feedback::Ok, MessageKind::Information);
     return true;
 }

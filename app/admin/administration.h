@@ -42,8 +42,9 @@ inline const QString kNoFolderText = QStringLiteral("-");
 // What LoadAdministration puts into the window's fields.
 struct AdministrationFields
 {
-    QString serverText; // the network folder, the data directory of network work, or "-"
-    QString backupText; // CALESALVARI, or "-"
+    QString serverText;         // the network folder, the data directory of network work, or "-"
+    QString databaseServerText; // SERVERDB, the database server's connection text; may be empty
+    QString backupText;         // CALESALVARI, or "-"
     Locality locality;
 };
 
@@ -56,8 +57,9 @@ AdministrationFields LoadAdministrationFields(const Places &places,
 QString ChosenFolder(const QString &folder);
 
 // "Modificare cale server.": checks the chosen folder (a whole database, as a start requires)
-// and stores it as SERVER. True when it was stored and the program must end so that the next
-// start works on it; every refusal shows its box, stores nothing and writes nothing there.
+// and stores it as SERVER, in place of any database server. True when it was stored and the
+// program must end so that the next start works on it; every refusal shows its box, stores
+// nothing and writes nothing there.
 [[nodiscard]] bool ConnectServer(const Places &places, const QString &folder, Feedback &feedback);
 
 // "Stergere cale server. Lucru local.": `shownText` is the text after "Cale Server :" and
@@ -65,6 +67,30 @@ QString ChosenFolder(const QString &folder);
 // must end.
 [[nodiscard]] bool DisconnectServer(const Places &places, const QString &shownText,
                                     Feedback &feedback, QObject *control);
+
+// Why a database server's connection text cannot be stored, before any connection is tried.
+enum class ServerTextProblem {
+    None,
+    Empty,
+    NotConnectionText, // a folder or a plain name: neither a keyword string nor a URI
+    Malformed,         // libpq cannot read it
+    HoldsPassword,     // a password (or a client key's password) written in the text
+};
+// `detail` receives libpq's own words for a malformed text.
+ServerTextProblem FindServerTextProblem(const QString &text, QString *detail = nullptr);
+// The Romanian message of a problem; empty for None.
+QString ServerTextProblemMessage(ServerTextProblem problem, const QString &detail = QString());
+
+// "Verifica si foloseste": checks the text, then the server itself (CheckServer: it answers,
+// lets us in, and its schema is empty or ours, whose tables are then made), and stores the
+// text as SERVERDB in place of any network folder. True when it was stored and the program
+// must start again to work on it; every refusal shows its box and stores nothing.
+[[nodiscard]] bool UseDatabaseServer(const Places &places, const QString &text, Feedback &feedback);
+
+// "Lucru local" of the database server: asks, then empties SERVERDB. True when it was emptied;
+// `control` is where the balloon points when nothing is stored.
+[[nodiscard]] bool StopUsingDatabaseServer(const Places &places, Feedback &feedback,
+                                           QObject *control);
 
 // "Modificare cale salvari automate." before the chooser opens: false (after the refusal box)
 // in network work, where only the server makes automatic backups.

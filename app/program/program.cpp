@@ -9,6 +9,7 @@
 #include "rates/indexation.h"
 #include "shell/hint_pause.h"
 #include "storage/change_log.h"
+#include "storage/data_source.h"
 #include "storage/startup_steps.h"
 #include "storage/storage_error.h"
 
@@ -165,6 +166,10 @@ void Program::runStartupSteps()
             const QString problem = DecideNetworkWork(m_state.places);
             if (!problem.isEmpty())
                 m_feedback->mesaj(kServerErrorHeading, problem, Feedback::Ok, MessageKind::Error);
+            // On a database server the templates stay in this program's own Data folder, which
+            // no local start prepares while the data are on the server.
+            if (IsServerSource(m_state.places.dataDir))
+                DeployTemplates(m_state.places.dataFilesDir());
         }
 
         m_administration.LoadAdministration();

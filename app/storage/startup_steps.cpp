@@ -2,7 +2,9 @@
 
 #include "platform/machine_paths.h"
 #include "storage/change_log.h"
+#include "storage/data_source.h"
 #include "storage/default_rates.h"
+#include "storage/server_schema.h"
 #include "storage/settings.h"
 #include "storage/storage_error.h"
 #include "storage/tables.h"
@@ -98,8 +100,20 @@ ProgramState PrepareProgramState(const QString &programDir, const QString &machi
 
 QString DecideNetworkWork(Places &places)
 {
-    const QString server = QDir::fromNativeSeparators(
-        MachineSettings(places.machineDir).ReadMachineSetting(QStringLiteral("SERVER")));
+    const MachineSettings machine(places.machineDir);
+    const QString database = machine.ReadMachineSetting(kDatabaseServerSetting).trimmed();
+    if (!database.isEmpty()) {
+        const ServerCheckResult check = CheckServer(database);
+        if (!check.accepted)
+            return QStringLiteral("Serverul de baze de date %1\nNU poate fi folosit:\n%2\n"
+                                  "Programul lucreaza local. Verificati conexiunea si "
+                                  "reporniti programul!")
+                .arg(DataSourceDisplayName(database), check.message);
+        places.dataDir = database;
+        return {};
+    }
+    const QString server =
+        QDir::fromNativeSeparators(machine.ReadMachineSetting(QStringLiteral("SERVER")));
     if (server.isEmpty())
         return {};
     if (!HoldsWholeDatabase(server)) {
@@ -129,7 +143,9 @@ bool HoldsWholeDatabase(const QString &folder)
 
 void ReturnToLocalWork(const QString &machineDir)
 {
-    MachineSettings(machineDir).WriteMachineSetting(QStringLiteral("SERVER"), QString());
+    const MachineSettings machine(machineDir);
+    machine.WriteMachineSetting(QStringLiteral("SERVER"), QString());
+    machine.WriteMachineSetting(kDatabaseServerSetting, QString());
 }
 
 void CreateMissingTables(const QString &dataDir)
@@ -243,7 +259,7 @@ void deployInto(const QString &dir, bool programFiles)
 void DeployFiles(const Places &places)
 {
     deployInto(places.programDir, true);
-    DeployTemplates(places.dataDir);
+    DeployTemplates(places.dataFilesDir());
 }
 
 void DeployTemplates(const QString &dataDir)
@@ -301,6 +317,9 @@ QStringList PrepareLocalData(const ProgramState &state, StartupObserver &observe
 
 QString WorkingModeText(const Places &places)
 {
+    if (IsServerSource(places.dataDir))
+        return QStringLiteral("Lucru pe serverul de baze de date: ") +
+               DataSourceDisplayName(places.dataDir);
     if (places.isNetworkWork())
         return QStringLiteral("Lucru in retea: ") + QDir::toNativeSeparators(places.dataDir);
     if (places.isArchiveWork())

@@ -24,10 +24,15 @@ public:
 ProgramState PrepareProgramState(const QString &programDir, const QString &machineDir,
                                  const Clock &clock, const QString &userIdentity);
 
-// The network check: with SERVER set and a whole database there (HoldsWholeDatabase), the
-// data directory becomes SERVER. When SERVER is set but incomplete, returns the error text to
-// show (heading kServerErrorHeading) and work stays local. Nothing is written into SERVER.
+// The network check. With SERVERDB set, the database server it names is checked (CheckServer:
+// an empty schema gets the program's tables) and, accepted, becomes the data source; SERVER is
+// not looked at then. Otherwise, with SERVER set and a whole database there
+// (HoldsWholeDatabase), the data directory becomes SERVER; nothing is written into it. A server
+// or folder that cannot be used gives the error text to show (heading kServerErrorHeading),
+// with the server's own reason, and work stays local.
 [[nodiscard]] QString DecideNetworkWork(Places &places);
+// The machine setting naming the database server: a libpq connection text, never a password.
+inline const QString kDatabaseServerSetting = QStringLiteral("SERVERDB");
 inline const QString kServerErrorHeading = QStringLiteral("Conectare server");
 
 // What a start works on: the seven tables and the data settings file (the id counters). A
@@ -41,7 +46,7 @@ bool HoldsWholeDatabase(const QString &folder);
 inline const QString kLocalWorkQuestion =
     QStringLiteral("Nu pot lucra pe baza de date din retea!\nDoriti sa reveniti la lucrul local?\n"
                    "(se sterge calea serverului; apoi porniti programul din nou)");
-// "&Da" to that question: SERVER is emptied, so the next start works locally.
+// "&Da" to that question: SERVER and SERVERDB are emptied, so the next start works locally.
 void ReturnToLocalWork(const QString &machineDir);
 
 // The data steps of a local or archive start, in order: CreateMissingTables, TrimLog,

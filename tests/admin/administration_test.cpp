@@ -2,6 +2,7 @@
 #include "scripted_feedback.h"
 #include "storage/program_state.h"
 #include "storage/settings.h"
+#include "storage/startup_steps.h"
 
 #include <QDir>
 #include <QFile>
@@ -74,6 +75,11 @@ private Q_SLOTS:
     void connectServer();
     void disconnectServer_data();
     void disconnectServer();
+    void serverTextsWithPasswordsAreRefused_data();
+    void serverTextsWithPasswordsAreRefused();
+    void stopUsingDatabaseServer_data();
+    void stopUsingDatabaseServer();
+    void workingModeOnADatabaseServer();
     void backupFolderRefusedInNetworkWork();
     void backupFolderWriteTest_data();
     void backupFolderWriteTest();
@@ -203,11 +209,22 @@ void AdministrationTest::loadAdministrationFields()
     QCOMPARE(fields.locality.county, 5);
     QCOMPARE(fields.locality.name, QStringLiteral("BEIUS"));
 
+    QVERIFY(fields.databaseServerText.isEmpty());
+
     // In network work the server field shows the data directory in use.
     data.machine().WriteMachineSetting(kServerKey, data.server());
     data.places.dataDir = data.server();
     QCOMPARE(LoadAdministrationFields(data.places, {candidate}).serverText,
              QDir::toNativeSeparators(data.server()));
+
+    // A database server stored shows in its own field, also when the start refused it and the
+    // work is local.
+    data.places.dataDir = data.places.nonNetworkDataDir;
+    data.machine().WriteMachineSetting(kServerKey, QString());
+    data.machine().WriteMachineSetting(kDatabaseServerSetting, QStringLiteral("service=tarvelo"));
+    const AdministrationFields withServer = LoadAdministrationFields(data.places, {candidate});
+    QCOMPARE(withServer.serverText, kNoFolderText);
+    QCOMPARE(withServer.databaseServerText, QStringLiteral("service=tarvelo"));
 }
 
 void AdministrationTest::connectServer_data()
@@ -277,6 +294,7 @@ void AdministrationTest::connectServer()
         chosen = data.server();
     }
     data.machine().WriteMachineSetting(kServerKey, QStringLiteral("before"));
+    data.machine().WriteMachineSetting(kDatabaseServerSetting, QStringLiteral("service=before"));
     const QStringList filesBefore = QDir(chosen).entryList(QDir::Files);
     ScriptedFeedback feedback;
 
@@ -289,6 +307,9 @@ void AdministrationTest::connectServer()
              connected ? MessageKind::Information : MessageKind::Error);
     QCOMPARE(data.machineSetting(kServerKey),
              connected ? QDir::toNativeSeparators(chosen) : QStringLiteral("before"));
+    // The folder chosen takes the place of a database server, which would win at the next start.
+    QCOMPARE(data.machineSetting(kDatabaseServerSetting),
+             connected ? QString() : QStringLiteral("service=before"));
     // Whatever the answer, the chosen folder is only looked at.
     QCOMPARE(QDir(chosen).entryList(QDir::Files), filesBefore);
     if (text == QLatin1String("NU este corecta!"))
@@ -336,6 +357,144 @@ void AdministrationTest::disconnectServer()
         QCOMPARE(feedback.questions().last().text,
                  QStringLiteral("Sunteti deconectat de la server!\nPorniti programul din nou !"));
     }
+}
+
+void AdministrationTest::serverTextsWithPasswordsAreRefused_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<ServerTextProblem>("problem");
+    QTest::newRow("a service") << "service=tarvelo" << ServerTextProblem::None;
+    QTest::newRow("keywords") << "host=srv port=5433 dbname=tarvelo user=ion"
+                              << ServerTextProblem::None;
+    QTest::newRow("a URI") << "postgresql://ion@srv:5433/tarvelo?sslmode=require"
+                           << ServerTextProblem::None;
+    QTest::newRow("a URI on a socket folder")
+        << "postgres://ion@/tarvelo?host=/run/postgresql" << ServerTextProblem::None;
+    // The file of passwords is where they belong.
+    QTest::newRow("a password file named")
+        << "passfile=/home/ion/.pgpass host=srv dbname=t" << ServerTextProblem::None;
+    // Read as libpq reads it: the word inside another keyword's value is no password.
+    QTest::newRow("password= inside a quoted value")
+        << "application_name='password=x' host=srv" << ServerTextProblem::None;
+    QTest::newRow("the password keyword")
+        << "host=srv dbname=tarvelo password=secret" << ServerTextProblem::HoldsPassword;
+    QTest::newRow("a quoted password with blanks around =")
+        << "host=srv password = 'two words'" << ServerTextProblem::HoldsPassword;
+    QTest::newRow("an empty password keyword")
+        << "host=srv password=''" << ServerTextProblem::HoldsPassword;
+    QTest::newRow("a client key's password")
+        << "host=srv sslkey=/k.key sslpassword=secret" << ServerTextProblem::HoldsPassword;
+    QTest::newRow("a password in the URI's user part")
+        << "postgresql://ion:secret@srv/tarvelo" << ServerTextProblem::HoldsPassword;
+    QTest::newRow("a password as the URI's parameter")
+        << "postgres://ion@srv/tarvelo?sslmode=require&password=secret"
+        << ServerTextProblem::HoldsPassword;
+    QTest::newRow("nothing typed") << "   " << ServerTextProblem::Empty;
+    QTest::newRow("a folder") << "/srv/tarvelo/date" << ServerTextProblem::NotConnectionText;
+    QTest::newRow("a plain name") << "tarvelo" << ServerTextProblem::NotConnectionText;
+    QTest::newRow("a keyword without its value")
+        << "host=srv dbname" << ServerTextProblem::Malformed;
+    QTest::newRow("a keyword libpq does not know")
+        << "PASSWORD=secret host=srv" << ServerTextProblem::Malformed;
+    QTest::newRow("an unclosed quote") << "host='srv dbname=t" << ServerTextProblem::Malformed;
+}
+
+void AdministrationTest::serverTextsWithPasswordsAreRefused()
+{
+    QFETCH(QString, text);
+    QFETCH(ServerTextProblem, problem);
+    QString detail;
+    QCOMPARE(FindServerTextProblem(text, &detail), problem);
+    QCOMPARE(detail.isEmpty(), problem != ServerTextProblem::Malformed);
+    if (problem == ServerTextProblem::None)
+        return; // storing it connects: the server's tests take it from here
+
+    // A refused text is told before any connection is tried, and nothing is stored.
+    Fixture data;
+    data.machine().WriteMachineSetting(kDatabaseServerSetting, QStringLiteral("service=before"));
+    data.machine().WriteMachineSetting(kServerKey, QStringLiteral("/srv/before"));
+    ScriptedFeedback feedback;
+    QVERIFY(!UseDatabaseServer(data.places, text, feedback));
+    QCOMPARE(feedback.questions().size(), 1);
+    QCOMPARE(feedback.questions()[0].heading, QStringLiteral("Server de baze de date"));
+    QCOMPARE(feedback.questions()[0].kind, MessageKind::Error);
+    QCOMPARE(feedback.questions()[0].text, ServerTextProblemMessage(problem, detail));
+    if (problem == ServerTextProblem::HoldsPassword) {
+        QVERIFY(feedback.questions()[0].text.contains(QStringLiteral("~/.pgpass")));
+        QVERIFY(!feedback.questions()[0].text.contains(QStringLiteral("secret")));
+    }
+    QCOMPARE(data.machineSetting(kDatabaseServerSetting), QStringLiteral("service=before"));
+    QCOMPARE(data.machineSetting(kServerKey), QStringLiteral("/srv/before"));
+}
+
+void AdministrationTest::stopUsingDatabaseServer_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<bool>("workingOnIt");
+    QTest::addColumn<ScriptedAnswer>("answer"); // none: no question
+    QTest::addColumn<QString>("told");          // the box after the removal; empty: none
+    QTest::newRow("nothing stored") << "" << false << ScriptedAnswer() << "";
+    QTest::newRow("Nu") << "service=tarvelo" << true << ScriptedAnswer(Answer::No) << "";
+    QTest::newRow("Da, while working on it")
+        << "service=tarvelo" << true << ScriptedAnswer(Answer::Yes)
+        << "Serverul de baze de date nu mai este folosit!\nPorniti programul din nou !";
+    // A server that the start refused: the work is local already.
+    QTest::newRow("Da, while working locally")
+        << "service=tarvelo" << false << ScriptedAnswer(Answer::Yes)
+        << "Serverul de baze de date nu mai este folosit!";
+}
+
+void AdministrationTest::stopUsingDatabaseServer()
+{
+    QFETCH(QString, stored);
+    QFETCH(bool, workingOnIt);
+    QFETCH(ScriptedAnswer, answer);
+    QFETCH(QString, told);
+    Fixture data;
+    data.machine().WriteMachineSetting(kDatabaseServerSetting, stored);
+    data.machine().WriteMachineSetting(kServerKey, QStringLiteral("/srv/tarvelo"));
+    if (workingOnIt)
+        data.places.dataDir = stored;
+    ScriptedFeedback feedback;
+    if (answer)
+        feedback.answer(*answer, QStringLiteral("Doriti sa renuntati la serverul de baze de date"));
+    QObject field;
+
+    QCOMPARE(StopUsingDatabaseServer(data.places, feedback, &field), !told.isEmpty());
+
+    QCOMPARE(feedback.pendingAnswers(), 0);
+    if (!answer) {
+        QCOMPARE(feedback.problems().size(), 1);
+        QCOMPARE(feedback.problems()[0].control.data(), &field);
+        QCOMPARE(feedback.problems()[0].text, QStringLiteral("Nu aveti ce sterge."));
+    }
+    QCOMPARE(data.machineSetting(kDatabaseServerSetting), told.isEmpty() ? stored : QString());
+    if (!told.isEmpty()) {
+        QCOMPARE(feedback.questions().last().heading, QStringLiteral("Deconectat de la server"));
+        QCOMPARE(feedback.questions().last().text, told);
+    }
+    // The network folder is the business of its own button.
+    QCOMPARE(data.machineSetting(kServerKey), QStringLiteral("/srv/tarvelo"));
+}
+
+void AdministrationTest::workingModeOnADatabaseServer()
+{
+    Fixture data;
+    data.places.dataDir = QStringLiteral("postgresql://ion:secret@srv:5433/tarvelo");
+    const QString text = WorkingModeText(data.places);
+    QVERIFY2(text.startsWith(QStringLiteral("Lucru pe serverul de baze de date: postgresql://ion@"
+                                            "srv:5433/tarvelo")),
+             qPrintable(text));
+    QVERIFY(!text.contains(QStringLiteral("secret")));
+    data.places.dataDir = QStringLiteral("service=tarvelo");
+    QCOMPARE(WorkingModeText(data.places),
+             QStringLiteral("Lucru pe serverul de baze de date: service=tarvelo"));
+    // The start's way back to local work forgets the server as it forgets the folder.
+    data.machine().WriteMachineSetting(kDatabaseServerSetting, QStringLiteral("service=tarvelo"));
+    data.machine().WriteMachineSetting(kServerKey, data.server());
+    ReturnToLocalWork(data.places.machineDir);
+    QVERIFY(data.machineSetting(kDatabaseServerSetting).isEmpty());
+    QVERIFY(data.machineSetting(kServerKey).isEmpty());
 }
 
 void AdministrationTest::backupFolderRefusedInNetworkWork()
