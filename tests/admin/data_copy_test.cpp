@@ -7,9 +7,9 @@
 #include "local_state.h"
 #include "scripted_feedback.h"
 #include "small_council.h"
+#include "source_content.h"
 #include "storage/dbf_table.h"
 #include "storage/server_connection.h"
-#include "storage/server_rows.h"
 #include "storage/server_schema.h"
 #include "storage/settings.h"
 #include "storage/tables.h"
@@ -24,34 +24,6 @@ const QStringList kTableFiles = {QStringLiteral("Contract.DBF"), QStringLiteral(
                                  QStringLiteral("Chitante.DBF"), QStringLiteral("UndoRate.DBF"),
                                  QStringLiteral("PenalIst.DBF"), QStringLiteral("Inflatie.DBF"),
                                  QStringLiteral("LOG.DBF")};
-
-template <class Row> void appendRows(QStringList &lines, const QString &source)
-{
-    const ServerRows<Row> codec;
-    lines.append(QString::fromLatin1(ServerRows<Row>::name()));
-    Table<Row>(source).forEach([&](const Row &row) {
-        QStringList values;
-        for (const QByteArray &value : codec.values(row))
-            values.append(value.isNull() ? QStringLiteral("NULL") : QString::fromUtf8(value));
-        lines.append(values.join(QLatin1Char('|')));
-    });
-}
-
-// Every live row of the seven tables in order, and the settings, as text to compare.
-QStringList contentOf(const QString &source)
-{
-    QStringList lines;
-    appendRows<Contract>(lines, source);
-    appendRows<Installment>(lines, source);
-    appendRows<PaymentLine>(lines, source);
-    appendRows<RateSnapshot>(lines, source);
-    appendRows<PenaltyRate>(lines, source);
-    appendRows<InflationRate>(lines, source);
-    appendRows<LogEntry>(lines, source);
-    for (const SettingEntry &entry : DataSettings(source).entries())
-        lines.append(entry.section + QLatin1Char('/') + entry.key + QLatin1Char('=') + entry.value);
-    return lines;
-}
 
 qint64 serverCount(const QString &source, const QByteArray &table)
 {
@@ -119,10 +91,10 @@ private Q_SLOTS:
 
     void folderToServerAndBackIsTheSameByteForByte()
     {
-        const QStringList council = contentOf(m_folder);
+        const QStringList council = SourceContent(m_folder);
         const QString server = newServer(QStringLiteral("server"));
         QCOMPARE(CopyData(m_folder, server, m_feedback), QString());
-        QCOMPARE(contentOf(server), council);
+        QCOMPARE(SourceContent(server), council);
         // The contract deleted in the folder stays behind.
         QCOMPARE(serverCount(server, "contract"), 2);
 
@@ -143,7 +115,7 @@ private Q_SLOTS:
         // And a server copied out and in again holds the same rows and settings.
         const QString again = newServer(QStringLiteral("again"));
         QCOMPARE(CopyData(back, again, m_feedback), QString());
-        QCOMPARE(contentOf(again), contentOf(server));
+        QCOMPARE(SourceContent(again), SourceContent(server));
         QCOMPARE(serverCount(again, "tarvelo_file_dates"), 7);
         // One progress window, stepped per table and for the settings.
         QCOMPARE(m_feedback.progressMaximum(), 8);
@@ -197,11 +169,11 @@ private Q_SLOTS:
             DataSettings(to).WriteDataSetting(kConstSection, QStringLiteral("JUDET"),
                                               QStringLiteral("12"));
         }
-        const QStringList before = contentOf(to);
+        const QStringList before = SourceContent(to);
         const qint64 rows = serverRows(to);
         const QString refusal = CopyData(m_folder, to, m_feedback);
         QVERIFY2(refusal.contains(QLatin1String("contine deja")), qPrintable(refusal));
-        QCOMPARE(contentOf(to), before);
+        QCOMPARE(SourceContent(to), before);
         QCOMPARE(serverRows(to), rows);
     }
 
@@ -226,14 +198,14 @@ private Q_SLOTS:
         QCOMPARE(serverRows(server), 0);
         // Nothing was written, so the copy may simply be made again.
         QCOMPARE(CopyData(m_folder, server, m_feedback), QString());
-        QCOMPARE(contentOf(server), contentOf(m_folder));
+        QCOMPARE(SourceContent(server), SourceContent(m_folder));
     }
 
     void replaceOnServerPutsTheSourceInPlaceOrLeavesItAsItWas()
     {
         const QString server = newServer(QStringLiteral("server"));
         QCOMPARE(CopyData(m_folder, server, m_feedback), QString());
-        const QStringList council = contentOf(server);
+        const QStringList council = SourceContent(server);
 
         // Another council: the shipped rate histories and one contract.
         const ProgramState other = LocalStateIn(path(QStringLiteral("other")));
@@ -248,10 +220,10 @@ private Q_SLOTS:
         failAtCopy(2); // Inflatie, after the contract and PenalIst are in
         QVERIFY(!ReplaceData(other.places.dataDir, server, m_feedback).isEmpty());
         ServerConnection::setStatementHook({});
-        QCOMPARE(contentOf(server), council);
+        QCOMPARE(SourceContent(server), council);
 
         QCOMPARE(ReplaceData(other.places.dataDir, server, m_feedback), QString());
-        QCOMPARE(contentOf(server), contentOf(other.places.dataDir));
+        QCOMPARE(SourceContent(server), SourceContent(other.places.dataDir));
         QVERIFY(!ReplaceData(other.places.dataDir, m_folder, m_feedback).isEmpty());
     }
 

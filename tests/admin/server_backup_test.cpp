@@ -1,0 +1,130 @@
+// Backups while the data are on a database server: the archive holds the data as a data
+// folder with the edited templates, and restores into a folder; a folder's archive restores
+// onto a server in one transaction, and one that fails leaves the server as it was. Runs on
+// the test cluster only.
+
+#include "admin/backup.h"
+#include "admin/data_copy.h"
+#include "file_helpers.h"
+#include "local_state.h"
+#include "scripted_feedback.h"
+#include "small_council.h"
+#include "source_content.h"
+#include "storage/server_connection.h"
+#include "test_data_source.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+const QByteArray kEditedTemplate = "{\\rtf1 chitanta editata}";
+
+} // namespace
+
+class ServerBackupTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_council; // a folder made by the program's operations
+    ScriptedFeedback m_feedback;
+
+    QString path(const QString &name) const { return m_dir->filePath(name); }
+
+    // A program working on `server`: its own Data folder holds the templates and, to be sure
+    // none of it travels, a local database of another council.
+    ProgramState serverState(const QString &root, const QString &server) const
+    {
+        ProgramState state = LocalStateIn(root);
+        CreateMissingTables(state.places.localDataDir());
+        Contract local;
+        local.IDCON = 900;
+        local.NUME = QStringLiteral("LOCAL");
+        Table<Contract>(state.places.localDataDir()).insert(local);
+        state.places.dataDir = server;
+        return state;
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+        const ProgramState state = LocalStateIn(path(QStringLiteral("council")));
+        m_council = state.places.dataDir;
+        MakeSmallCouncil(state);
+        m_feedback = ScriptedFeedback();
+    }
+
+    void cleanup() { ServerConnection::setStatementHook({}); }
+
+    void backupOnServerRestoresIntoFolder()
+    {
+        const QString server = TestDataSource(path(QStringLiteral("server")));
+        QCOMPARE(CopyData(m_council, server, m_feedback), QString());
+        const ProgramState onServer = serverState(path(QStringLiteral("station")), server);
+        writeFile(onServer.places.dataFilesDir() + QStringLiteral("/ModelChitanta.rtf"),
+                  kEditedTemplate);
+        const QString archive = path(QStringLiteral("server.tvl"));
+        QCOMPARE(WriteDataArchive(onServer.places, archive, m_feedback), QString());
+
+        // Restored over another folder's data, as any archive is.
+        const ProgramState local = LocalStateIn(path(QStringLiteral("other")));
+        CreateMissingTables(local.places.dataDir);
+        QString error;
+        QCOMPARE(RestoreFromArchive(local.places, archive, m_feedback, &error),
+                 RestoreResult::Restored);
+        QCOMPARE(error, QString());
+        QCOMPARE(SourceContent(local.places.dataDir), SourceContent(server));
+        QCOMPARE(readFile(local.places.dataDir + QStringLiteral("/ModelChitanta.rtf")),
+                 kEditedTemplate);
+        // The station's own tables stayed out of the archive.
+        QCOMPARE(SourceContent(local.places.dataDir), SourceContent(m_council));
+    }
+
+    void folderBackupRestoresOntoServerOrLeavesItAsItWas()
+    {
+        writeFile(m_council + QStringLiteral("/ModelChitanta.rtf"), kEditedTemplate);
+        const ProgramState folderState = LocalStateIn(path(QStringLiteral("council")));
+        const QString archive = path(QStringLiteral("folder.tvl"));
+        QCOMPARE(WriteDataArchive(folderState.places, archive, m_feedback), QString());
+
+        // The server holds another council: the shipped rates and one contract.
+        const ProgramState other = LocalStateIn(path(QStringLiteral("other")));
+        CreateMissingTables(other.places.dataDir);
+        Contract contract;
+        contract.IDCON = 40;
+        contract.NUME = QStringLiteral("VASILE DAN");
+        Table<Contract>(other.places.dataDir).insert(contract);
+        const QString server = TestDataSource(path(QStringLiteral("server")));
+        QCOMPARE(CopyData(other.places.dataDir, server, m_feedback), QString());
+        const QStringList before = SourceContent(server);
+        const ProgramState onServer = serverState(path(QStringLiteral("station")), server);
+
+        // Broken off at the fourth table: nothing of the archive stays.
+        auto copies = std::make_shared<int>(0);
+        ServerConnection::setStatementHook([copies](const QByteArray &sql) {
+            if (sql.startsWith("COPY") && ++*copies == 4)
+                throw StorageError(QStringLiteral("conexiune pierduta (test)"));
+        });
+        QString error;
+        QCOMPARE(RestoreFromArchive(onServer.places, archive, m_feedback, &error),
+                 RestoreResult::Failed);
+        QVERIFY2(error.contains(QLatin1String("conexiune pierduta")), qPrintable(error));
+        ServerConnection::setStatementHook({});
+        QCOMPARE(SourceContent(server), before);
+
+        QCOMPARE(RestoreFromArchive(onServer.places, archive, m_feedback, &error),
+                 RestoreResult::Restored);
+        QCOMPARE(SourceContent(server), SourceContent(m_council));
+        QCOMPARE(readFile(onServer.places.dataFilesDir() + QStringLiteral("/ModelChitanta.rtf")),
+                 kEditedTemplate);
+        // No DataBAK: the server keeps no copy of what it replaced.
+        QVERIFY(!QFileInfo::exists(onServer.places.programDir + QStringLiteral("/DataBAK")));
+    }
+};
+
+QTEST_GUILESS_MAIN(ServerBackupTest)
+#include "server_backup_test.moc"
