@@ -8,6 +8,7 @@
 #include "shell/column_widths.h"
 #include "shell/document_opener.h"
 #include "shell/window_fit.h"
+#include "storage/data_source.h"
 #include "storage/program_state.h"
 
 #include <QApplication>
@@ -24,6 +25,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -94,7 +96,10 @@ TForm4::TForm4(ProgramState &state, Feedback &feedback, QWidget *parent)
     left->addWidget(buildLocalityPanel());
     left->addWidget(buildPasswordPanel());
     settings->addLayout(left);
-    settings->addWidget(buildFoldersPanel(), 1);
+    auto *right = new QVBoxLayout;
+    right->addWidget(buildFoldersPanel(), 1);
+    right->addWidget(buildDatabaseServerPanel());
+    settings->addLayout(right, 1);
 
     m_save = new QPushButton(QStringLiteral("&Memoreaza"), this);
     m_save->setObjectName(QStringLiteral("SaveButton"));
@@ -251,12 +256,48 @@ QWidget *TForm4::buildFoldersPanel()
     return panel;
 }
 
+QWidget *TForm4::buildDatabaseServerPanel()
+{
+    auto *panel = new QGroupBox(QStringLiteral("Server de baze de date"), this);
+    panel->setObjectName(QStringLiteral("DatabaseServerPanel"));
+    m_databaseServer = new QLineEdit(panel);
+    m_databaseServer->setObjectName(QStringLiteral("DatabaseServer"));
+    m_databaseServer->setPlaceholderText(
+        QStringLiteral("service=tarvelo  sau  postgresql://utilizator@server/baza"));
+    m_databaseServer->setToolTip(
+        QStringLiteral("Conectarea la serverul PostgreSQL: un serviciu din pg_service.conf, "
+                       "cuvinte cheie (host=... dbname=... user=...) sau o adresa "
+                       "postgresql://. Parola nu se scrie aici, ci in fisierul .pgpass."));
+    m_databaseServer->setAccessibleName(panel->title());
+    m_databaseServer->setClearButtonEnabled(true);
+    m_databaseServer->installEventFilter(this);
+
+    m_useDatabaseServer = new QPushButton(QStringLiteral("&Verifica si foloseste"), panel);
+    m_useDatabaseServer->setObjectName(QStringLiteral("UseDatabaseServer"));
+    m_localWork = new QPushButton(QStringLiteral("&Lucru local"), panel);
+    m_localWork->setObjectName(QStringLiteral("LocalWork"));
+    for (QPushButton *button : {m_useDatabaseServer, m_localWork})
+        button->setAutoDefault(false);
+    connect(m_useDatabaseServer, &QPushButton::clicked, this, &TForm4::UseDatabaseServerClicked);
+    connect(m_localWork, &QPushButton::clicked, this, &TForm4::LocalWorkClicked);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(m_useDatabaseServer);
+    buttons->addWidget(m_localWork);
+    buttons->addStretch();
+    auto *layout = new QVBoxLayout(panel);
+    layout->addWidget(m_databaseServer);
+    layout->addLayout(buttons);
+    return panel;
+}
+
 void TForm4::LoadAdministration()
 {
     const AdministrationFields fields =
         LoadAdministrationFields(m_state.places, DefaultBackupCandidates());
     m_backup->setText(fields.backupText);
     m_server->setText(fields.serverText);
+    m_databaseServer->setText(fields.databaseServerText);
     m_localityType->setCurrentIndex(fields.locality.type);
     m_county->setCurrentIndex(fields.locality.county);
     m_council->setText(fields.locality.name);
@@ -330,6 +371,7 @@ void TForm4::ChangeServer()
     if (!end)
         return;
     m_server->setText(QDir::toNativeSeparators(chosen));
+    m_databaseServer->clear(); // the folder takes the database server's place
     endProgram();
 }
 
@@ -342,6 +384,36 @@ void TForm4::RemoveServer()
         return;
     m_server->setText(QStringLiteral("  -"));
     endProgram();
+}
+
+void TForm4::UseDatabaseServerClicked()
+{
+    bool end = false;
+    {
+        // The check waits for the server, up to its connection timeout.
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        const auto restoreCursor = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
+        guarded(
+            [&] { end = UseDatabaseServer(m_state.places, m_databaseServer->text(), m_feedback); });
+    }
+    if (!end)
+        return;
+    m_databaseServer->setText(m_databaseServer->text().trimmed());
+    m_server->setText(kNoFolderText);
+    endProgram();
+}
+
+void TForm4::LocalWorkClicked()
+{
+    bool cleared = false;
+    guarded(
+        [&] { cleared = StopUsingDatabaseServer(m_state.places, m_feedback, m_databaseServer); });
+    if (!cleared)
+        return;
+    m_databaseServer->clear();
+    // Work on the server goes on until the program starts again.
+    if (IsServerSource(m_state.places.dataDir))
+        endProgram();
 }
 
 void TForm4::ChangeBackupFolder()
@@ -370,7 +442,7 @@ void TForm4::RemoveBackupFolder()
 void TForm4::EditTemplate(ReportTemplate which)
 {
     QString path;
-    if (guarded([&] { path = PrepareTemplateEditing(m_state.places.dataDir, which); }) &&
+    if (guarded([&] { path = PrepareTemplateEditing(m_state.places.dataFilesDir(), which); }) &&
         !path.isEmpty())
         m_openDocument(path);
 }
@@ -378,7 +450,9 @@ void TForm4::EditTemplate(ReportTemplate which)
 void TForm4::RestoreInitialTemplate(ReportTemplate which)
 {
     // A template that cannot be written back is told to the user by RestoreTemplate itself.
-    guarded([&] { static_cast<void>(RestoreTemplate(m_state.places.dataDir, which, m_feedback)); });
+    guarded([&] {
+        static_cast<void>(RestoreTemplate(m_state.places.dataFilesDir(), which, m_feedback));
+    });
 }
 
 void TForm4::ChangePasswordClicked()

@@ -18,8 +18,9 @@ class TAddPenal;
 struct ProgramState;
 
 // The administration window "Administrare program": the two rate panels, the council's
-// locality, the administrator password, the network database, the automatic-backup folder
-// and the report templates. Created once at start; its fields keep what was last typed.
+// locality, the administrator password, the network database (a folder or a database
+// server), the automatic-backup folder and the report templates. Created once at start; its fields
+// keep what was last typed.
 class TForm4 : public QDialog
 {
     Q_OBJECT
@@ -54,6 +55,8 @@ public:
     void Memoreaza();
     void ChangeServer();
     void RemoveServer();
+    void UseDatabaseServerClicked();
+    void LocalWorkClicked();
     void ChangeBackupFolder();
     void RemoveBackupFolder();
     void EditTemplate(ReportTemplate which);
@@ -76,14 +79,17 @@ public:
     QToolButton *removeServerButton() const { return m_removeServer; }
     QToolButton *changeBackupButton() const { return m_changeBackup; }
     QToolButton *removeBackupButton() const { return m_removeBackup; }
+    QLineEdit *databaseServerField() const { return m_databaseServer; }
+    QPushButton *useDatabaseServerButton() const { return m_useDatabaseServer; }
+    QPushButton *localWorkButton() const { return m_localWork; }
     QPushButton *templateButton() const { return m_templates; }
     QMenu *templateMenu() const { return m_templateMenu; }
     QPushButton *saveButton() const { return m_save; }
     QPushButton *cancelButton() const { return m_cancel; }
 
 Q_SIGNALS:
-    // The network folder changed: the window has closed and the program must end, so that
-    // the next start works on the new folder.
+    // The network folder or database server changed: the window has closed and the program
+    // must end, so that the next start works on the new place.
     void programEndRequested();
 
 protected:
@@ -93,6 +99,7 @@ private:
     QWidget *buildLocalityPanel();
     QWidget *buildPasswordPanel();
     QWidget *buildFoldersPanel();
+    QWidget *buildDatabaseServerPanel();
     // Runs a command that may meet a settings error, which is shown in an error box.
     bool guarded(const std::function<void()> &command);
     void endProgram();
@@ -119,6 +126,9 @@ private:
     QToolButton *m_removeServer = nullptr;
     QToolButton *m_changeBackup = nullptr;
     QToolButton *m_removeBackup = nullptr;
+    QLineEdit *m_databaseServer = nullptr;
+    QPushButton *m_useDatabaseServer = nullptr;
+    QPushButton *m_localWork = nullptr;
     QPushButton *m_templates = nullptr;
     QMenu *m_templateMenu = nullptr;
     QPushButton *m_save = nullptr;
