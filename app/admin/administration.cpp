@@ -155,7 +155,11 @@ AdministrationFields LoadAdministrationFields(const Places &places,
         fields.serverText = QDir::toNativeSeparators(places.dataDir);
     else
         fields.serverText = server.isEmpty() ? kNoFolderText : server;
+    // A password written into the settings by hand is not shown; the text then shown is refused
+    // until the password is taken out of it.
     fields.databaseServerText = machine.ReadMachineSetting(kDatabaseServerSetting);
+    if (FindServerTextProblem(fields.databaseServerText) == ServerTextProblem::HoldsPassword)
+        fields.databaseServerText = DataSourceDisplayName(fields.databaseServerText);
 
     fields.locality = ReadLocality(places.dataDir);
     return fields;

@@ -43,7 +43,7 @@ inline const QString kNoFolderText = QStringLiteral("-");
 struct AdministrationFields
 {
     QString serverText;         // the network folder, the data directory of network work, or "-"
-    QString databaseServerText; // SERVERDB, the database server's connection text; may be empty
+    QString databaseServerText; // SERVERDB (any password in it hidden); may be empty
     QString backupText;         // CALESALVARI, or "-"
     Locality locality;
 };

@@ -225,6 +225,11 @@ void AdministrationTest::loadAdministrationFields()
     const AdministrationFields withServer = LoadAdministrationFields(data.places, {candidate});
     QCOMPARE(withServer.serverText, kNoFolderText);
     QCOMPARE(withServer.databaseServerText, QStringLiteral("service=tarvelo"));
+    // A password written there by hand is never shown.
+    data.machine().WriteMachineSetting(kDatabaseServerSetting,
+                                       QStringLiteral("host=srv password=secret dbname=t"));
+    QCOMPARE(LoadAdministrationFields(data.places, {candidate}).databaseServerText,
+             QStringLiteral("host=srv password=*** dbname=t"));
 }
 
 void AdministrationTest::connectServer_data()
