@@ -348,7 +348,7 @@ void AgeingReportTest::reportReadsBackInLibreOffice()
 void AgeingReportTest::templateIsDeployedAndWrittenAgainFromTheProgram()
 {
     ReportFixture f;
-    const QString path = f.state.places.dataDir + QStringLiteral("/Vechime.xls");
+    const QString path = f.state.places.dataFilesDir() + QStringLiteral("/Vechime.xls");
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray shipped = file.readAll();
@@ -369,7 +369,7 @@ void AgeingReportTest::templateIsDeployedAndWrittenAgainFromTheProgram()
 void AgeingReportTest::missingTemplateIsReported()
 {
     ReportFixture f;
-    QVERIFY(QFile::remove(f.state.places.dataDir + QStringLiteral("/Vechime.xls")));
+    QVERIFY(QFile::remove(f.state.places.dataFilesDir() + QStringLiteral("/Vechime.xls")));
     QStringList opened;
     TExportXLSModel filler(QString(), [&](const QString &path) { opened << path; });
     ScriptedFeedback feedback;

@@ -115,7 +115,7 @@ struct ExampleSheetRun
         Table<Contract>(f.state.places.dataDir).insert(contract);
         Table<Installment>(f.state.places.dataDir).insert(exampleHistory().installments);
         if (withTemplate == WithoutTemplate)
-            QFile::remove(f.state.places.dataDir + QStringLiteral("/FisaCalcul.xls"));
+            QFile::remove(f.state.places.dataFilesDir() + QStringLiteral("/FisaCalcul.xls"));
         TExportXLSModel filler(QString(), [&](const QString &path) { opened << path; });
         BuildCalculationSheet(f.state, filler, feedback, contract);
     }

@@ -347,10 +347,7 @@ void ChartsWindowTest::unreadableTablesShowTheErrorAndKeepTheWindowClosed()
 {
     ReportFixture f;
     addCouncil(f);
-    QFile rate(QDir(f.state.places.dataDir).filePath(QStringLiteral("Rate.DBF")));
-    QVERIFY(rate.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    rate.write("not a table");
-    rate.close();
+    f.breakTable<Installment>();
     ScriptedFeedback feedback;
     ChartsWindow window(f.state, feedback);
     QVERIFY(!window.Open());

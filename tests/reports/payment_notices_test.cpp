@@ -305,7 +305,7 @@ void PaymentNoticesTest::misplacedRowMarksAreRefused()
 void PaymentNoticesTest::templateIsDeployedKeptAndRestoredFromTheAdministration()
 {
     ReportFixture f;
-    QFile file(f.state.places.dataDir + QStringLiteral("/ModelInstiintare.rtf"));
+    QFile file(f.state.places.dataFilesDir() + QStringLiteral("/ModelInstiintare.rtf"));
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray shipped = file.readAll();
     file.close();
@@ -325,7 +325,7 @@ void PaymentNoticesTest::missingTemplateIsReported()
 {
     ReportFixture f;
     addCouncil(f);
-    QVERIFY(QFile::remove(f.state.places.dataDir + QStringLiteral("/ModelInstiintare.rtf")));
+    QVERIFY(QFile::remove(f.state.places.dataFilesDir() + QStringLiteral("/ModelInstiintare.rtf")));
     NoticesResult result;
     const QString path = makeDocument(f, {asOf(), Amount(0), {}}, &result);
     QCOMPARE(result.count, 0);

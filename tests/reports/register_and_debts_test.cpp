@@ -174,7 +174,7 @@ void RegisterAndDebtsTest::registerReport()
 void RegisterAndDebtsTest::missingTemplateIsReported()
 {
     ReportFixture f;
-    QVERIFY(QFile::remove(f.state.places.dataDir + QStringLiteral("/Datorii.xls")));
+    QVERIFY(QFile::remove(f.state.places.dataFilesDir() + QStringLiteral("/Datorii.xls")));
     QStringList opened;
     TExportXLSModel filler(QString(), [&](const QString &path) { opened << path; });
     ScriptedFeedback feedback;
@@ -360,10 +360,7 @@ void RegisterAndDebtsTest::debtsWorkingTableRemovedOnError()
 {
     ReportFixture f;
     f.addContract(1, QStringLiteral("Alfa"), "1", "R1");
-    QFile rate(Table<Installment>(f.state.places.dataDir).path());
-    QVERIFY(rate.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    rate.write("not a table");
-    rate.close();
+    f.breakTable<Installment>();
     ScriptedFeedback feedback;
     QVERIFY_THROWS_EXCEPTION(StorageError,
                              DebtLines(f.state.places, f.clock.todayNumber(), feedback));

@@ -262,7 +262,7 @@ void ReportBytesTest::reportOverSeveralSheetsKeepsItsBytes()
                            [&](const QString &path) { opened << path; });
     const ReportTable table =
         templateName == QStringLiteral("Incas.xls") ? madeUpRegister(rows) : madeUpDebts(rows);
-    const QString why = FillReport(filler, f.state.places.dataDir, templateName,
+    const QString why = FillReport(filler, f.state.places.dataFilesDir(), templateName,
                                    {{placeholder, QStringLiteral("La data de 15.05.2024")}}, table);
     QVERIFY2(why.isEmpty(), qPrintable(why));
     QCOMPARE(opened.size(), 1);

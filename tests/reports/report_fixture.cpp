@@ -1,6 +1,9 @@
 #include "report_fixture.h"
 
+#include "storage/server_schema.h"
+#include "storage/settings.h"
 #include "storage/startup_steps.h"
+#include "test_data_source.h"
 
 #include <QDir>
 
@@ -8,10 +11,17 @@ ReportFixture::ReportFixture()
 {
     state.places.programDir = dir.path();
     state.places.machineDir = dir.filePath(QStringLiteral("machine"));
-    state.places.dataDir = dir.filePath(QStringLiteral("Data"));
-    state.places.nonNetworkDataDir = state.places.dataDir;
-    QDir().mkpath(state.places.dataDir);
+    // The templates stay files in the folder whichever backend holds the tables.
+    state.places.nonNetworkDataDir = dir.filePath(QStringLiteral("Data"));
+    state.places.dataDir = TestDataSource(state.places.nonNetworkDataDir);
     QDir().mkpath(state.places.machineDir);
+    if (TestsOnServer()) {
+        EnsureServerSchema(state.places.dataDir);
+        // A program started in the fixture's folder works on the same server, as the clerk's
+        // does once the administration named it.
+        MachineSettings(state.places.machineDir)
+            .WriteMachineSetting(kDatabaseServerSetting, state.places.dataDir);
+    }
     Table<Contract>(state.places.dataDir).create();
     Table<Installment>(state.places.dataDir).create();
     Table<PaymentLine>(state.places.dataDir).create();

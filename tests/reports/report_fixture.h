@@ -2,13 +2,19 @@
 
 #include "storage/clock.h"
 #include "storage/program_state.h"
+#include "storage/server_connection.h"
+#include "storage/server_rows.h"
 #include "storage/tables.h"
+#include "test_data_source.h"
+
+#include <QFile>
 
 #include <QTemporaryDir>
 #include <memory>
 
-// A data directory of empty tables, with the shipped templates and a fixed clock, for the
-// report tests. Rows are added by each test.
+// Empty tables, in a data folder or (the test's "_server" run) a schema on the test cluster,
+// with the shipped templates in the folder and a fixed clock, for the report tests. Rows are
+// added by each test.
 struct ReportFixture
 {
     ReportFixture();
@@ -25,6 +31,21 @@ struct ReportFixture
     // One payment line, its IDRATA ten times its IDCHIT.
     void addPayment(qint64 idchit, qint64 idcon, const QString &doc, DayNumber day, qint64 number,
                     qint64 sum, qint64 penalty) const;
+
+    // Makes a table unreadable under the program's feet: its file overwritten with bytes that
+    // are no table, or on a server the table dropped.
+    template <class Row> void breakTable() const
+    {
+        if (TestsOnServer()) {
+            ServerConnection::forSource(state.places.dataDir)
+                .exec("DROP TABLE " + ServerRows<Row>::name());
+            return;
+        }
+        QFile file(Table<Row>(state.places.dataDir).path());
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+            file.write("not a table") != 11)
+            qFatal("Cannot overwrite %s", qPrintable(file.fileName()));
+    }
 
     QTemporaryDir dir;
     FixedClock clock{QDateTime(QDate(2024, 5, 15), QTime(10, 0))};

@@ -15,13 +15,13 @@ inline void CheckEditedTemplateKeptAndRestored(const Places &places, ReportTempl
                                                const QString &fileName)
 {
     QCOMPARE(TemplateFileName(which), fileName);
-    const QString path = QDir(places.dataDir).filePath(fileName);
+    const QString path = QDir(places.dataFilesDir()).filePath(fileName);
     const QByteArray shipped = readFile(path);
     QVERIFY(!shipped.isEmpty());
     writeFile(path, "edited");
     DeployFiles(places);
     QCOMPARE(readFile(path), QByteArray("edited"));
     ScriptedFeedback feedback;
-    QVERIFY(RestoreTemplate(places.dataDir, which, feedback));
+    QVERIFY(RestoreTemplate(places.dataFilesDir(), which, feedback));
     QVERIFY(readFile(path) == shipped);
 }
