@@ -260,6 +260,21 @@ void ContractListOpen(benchmark::State &state, Backend *backend)
     statements.report(state, *backend);
 }
 
+// LoadContractList alone, without the model's ordering and filtering: the reading that
+// Server_ContractListGroupedSums is compared with.
+void LoadContractListOnly(benchmark::State &state, Backend *backend)
+{
+    StatementCount statements;
+    qsizetype rows = 0;
+    for (auto _ : state) {
+        statements.start();
+        rows = LoadContractList(backend->source()).rows.size();
+        statements.endRun();
+    }
+    state.counters["rows"] = double(rows);
+    statements.report(state, *backend);
+}
+
 // What the details window reads for one contract: the penalty rates, the installments as of
 // today with their figures and totals, and the payments.
 void DetailsOpen(benchmark::State &state, Backend *backend)
@@ -448,13 +463,6 @@ void Server_ContractListGroupedSums(benchmark::State &state)
     state.counters["rows"] = double(rows);
 }
 
-// LoadContractList alone, without the model's ordering and filtering.
-void Server_LoadContractList(benchmark::State &state)
-{
-    for (auto _ : state)
-        benchmark::DoNotOptimize(LoadContractList(g_server->source()).rows.size());
-}
-
 using Operation = void (*)(benchmark::State &, Backend *);
 
 void registerPair(const char *name, Operation operation, int iterations = 0)
@@ -537,13 +545,12 @@ int main(int argc, char **argv)
         }
         middleContract();
         registerPair("Backend_ContractListOpen", ContractListOpen);
+        registerPair("Backend_LoadContractList", LoadContractListOnly);
         registerPair("Backend_DetailsOpen", DetailsOpen);
         registerPair("Backend_RecordPayment", RecordPaymentOnce, 20);
         registerPair("Backend_UndoPayment", UndoPaymentOnce, 20);
         registerPair("Backend_DebtsList", DebtsList);
         if (g_server) {
-            benchmark::RegisterBenchmark("Server_LoadContractList", Server_LoadContractList)
-                ->Unit(benchmark::kMillisecond);
             benchmark::RegisterBenchmark("Server_RateRowsReceived", Server_RateRowsReceived)
                 ->Unit(benchmark::kMillisecond);
             benchmark::RegisterBenchmark("Server_ContractListGroupedSums",
