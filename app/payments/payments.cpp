@@ -23,6 +23,34 @@ bool byNumber(const Installment &a, const Installment &b)
     return a.NRRATA < b.NRRATA;
 }
 
+QList<InstallmentLine> linesOf(QList<Installment> rows, const PenaltyRateTable &rates,
+                               DayNumber asOf, DayNumber stopPen)
+{
+    std::stable_sort(rows.begin(), rows.end(), byNumber);
+    QList<InstallmentLine> lines;
+    lines.reserve(rows.size());
+    for (const Installment &row : rows)
+        lines.append({row, InstallmentFigures(rates, row, asOf, stopPen)});
+    return lines;
+}
+
+// The whole schedule of a contract as LoadInstallmentLines gives it, read through a change
+// that takes no row: on a server that locks the rows until the transaction ends, so another
+// workstation's payment cannot land between this reading and the writes made from it.
+QList<InstallmentLine> lockedInstallmentLines(const QString &dataDir, const Contract &contract,
+                                              const PenaltyRateTable &rates, DayNumber asOf)
+{
+    QList<Installment> rows;
+    Table<Installment>(dataDir).updateByKey(
+        &Installment::IDCON, contract.IDCON,
+        [&rows](const Installment &row) {
+            rows.append(row);
+            return false;
+        },
+        [](Installment &) {});
+    return linesOf(rows, rates, asOf, contract.StopPen);
+}
+
 RateSnapshot snapshotOf(const Installment &row, qint64 paymentId)
 {
     RateSnapshot copy;
@@ -37,14 +65,10 @@ QList<InstallmentLine> LoadInstallmentLines(const QString &dataDir, qint64 contr
                                             const PenaltyRateTable &rates, DayNumber asOf,
                                             DayNumber stopPen, std::optional<DayNumber> upTo)
 {
-    const QList<Installment> rows = Table<Installment>(dataDir).selectByKey(
-        &Installment::IDCON, contractId,
-        [&](const Installment &row) { return !upTo || row.DATARATA <= *upTo; }, byNumber);
-    QList<InstallmentLine> lines;
-    lines.reserve(rows.size());
-    for (const Installment &row : rows)
-        lines.append({row, InstallmentFigures(rates, row, asOf, stopPen)});
-    return lines;
+    return linesOf(Table<Installment>(dataDir).selectByKey(
+                       &Installment::IDCON, contractId,
+                       [&](const Installment &row) { return !upTo || row.DATARATA <= *upTo; }),
+                   rates, asOf, stopPen);
 }
 
 InstallmentTotals TotalsOf(const QList<InstallmentLine> &lines)
@@ -168,19 +192,33 @@ qint64 RecordPayment(const ProgramState &state, const Contract &contract,
     // On a database server the payment is saved whole or not at all; the dialog is over, so
     // no row stays locked while the clerk types.
     StorageTransaction transaction(dataDir);
-    settings.SetCounter(kDocumentNumberCounter, QString::number(input->documentNumber + 1));
+    // The schedule as it is now, not as the dialog was offered it: a payment another
+    // workstation recorded meanwhile is in it, and one it starts now waits for this one.
+    const QList<InstallmentLine> current = lockedInstallmentLines(dataDir, contract, rates, asOf);
+    const QString problem = PaymentAmountProblem(input->amount, TotalsOf(current).toPay());
+    if (!problem.isEmpty()) {
+        feedback.mesaj(kPaymentHeading, problem, Feedback::Ok, MessageKind::Error);
+        return 0;
+    }
+    // The proposed number may have gone to another workstation while the dialog was open: a
+    // kept proposal becomes the counter's number as it stands now, a number typed stays.
+    PaymentInput payment = *input;
+    if (payment.documentNumber == proposed)
+        payment.documentNumber = settings.NextId(kDocumentNumberCounter);
+    else
+        settings.SetCounter(kDocumentNumberCounter, QString::number(payment.documentNumber + 1));
 
     const qint64 paymentId = settings.NextId(kPaymentIdCounter);
 
     QList<RateSnapshot> snapshot;
-    snapshot.reserve(schedule.size());
-    for (const InstallmentLine &line : schedule)
+    snapshot.reserve(current.size());
+    for (const InstallmentLine &line : current)
         snapshot.append(snapshotOf(line.row, paymentId));
     Table<RateSnapshot>(dataDir).insert(snapshot);
 
-    WriteLogEntry(state, PaymentLogText(contract.NUME, *input, asOf));
+    WriteLogEntry(state, PaymentLogText(contract.NUME, payment, asOf));
 
-    const QList<Allocation> allocations = AllocatePayment(schedule, input->amount);
+    const QList<Allocation> allocations = AllocatePayment(current, payment.amount);
     QHash<qint64, Allocation> byInstallment;
     QList<PaymentLine> lines;
     for (const Allocation &part : allocations) {
@@ -189,9 +227,9 @@ qint64 RecordPayment(const ProgramState &state, const Contract &contract,
         line.IDCHIT = paymentId;
         line.IDRATA = part.IDRATA;
         line.IDCON = contractId;
-        line.DOCJUS = input->documentType;
+        line.DOCJUS = payment.documentType;
         line.DATACHIT = asOf;
-        line.NRCHIT = input->documentNumber;
+        line.NRCHIT = payment.documentNumber;
         line.SUMA = part.SUMA;
         line.PENAL = part.PENAL;
         lines.append(line);

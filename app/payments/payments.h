@@ -82,10 +82,12 @@ using PaymentDialog = std::function<std::optional<PaymentInput>(
     DayNumber paymentDate, Amount maximum, qint64 proposedNumber)>;
 
 // Records a payment of `contract` dated `asOf`: the maximum is what the whole schedule owes on
-// that day; the dialog is asked for the payment; then the payment id is drawn, the schedule is
-// copied into UndoRate, the change log is written and the amount is allocated into Rate and
+// that day; the dialog is asked for the payment; then the schedule is read again (a payment
+// recorded meanwhile elsewhere counts, and one beyond what is left is refused), the document
+// number taken (a kept proposal gets the counter's current number), the payment id drawn, the
+// schedule copied into UndoRate, the change log written and the amount allocated into Rate and
 // Chitante. Returns the new IDCHIT, or 0 when nothing was recorded (contract finished, dialog
-// cancelled, amount refused). Raises StorageError; statements already done stay.
+// cancelled, amount refused). Raises StorageError; on a folder, statements already done stay.
 qint64 RecordPayment(const ProgramState &state, const Contract &contract,
                      const PenaltyRateTable &rates, DayNumber asOf, const PaymentDialog &dialog,
                      Feedback &feedback);

@@ -160,27 +160,27 @@ QList<QList<qint64>> runWorkers(const QString &source, const QList<qint64> &amou
     return ids;
 }
 
-// How the schedule stands once `lines` are applied to `rows`: what each installment got and
-// the penalties it paid off.
-QMap<qint64, std::pair<Amount, Amount>> paidAndPenaltyLeft(const QList<Installment> &rows,
-                                                           const QList<PaymentLine> &lines)
+// How each installment stands: IDRATA to its ACHITAT and PENALREST.
+using Standing = QMap<qint64, std::pair<Amount, Amount>>;
+
+template <class Row> Standing standingOf(const QList<Row> &rows)
 {
-    QMap<qint64, std::pair<Amount, Amount>> state;
-    for (const Installment &row : rows)
-        state.insert(row.IDRATA, {row.ACHITAT, row.PENALREST});
-    for (const PaymentLine &line : lines) {
-        state[line.IDRATA].first += line.SUMA;
-        state[line.IDRATA].second -= line.PENAL;
-    }
-    return state;
+    Standing standing;
+    for (const Row &row : rows)
+        standing.insert(row.IDRATA, {row.ACHITAT, row.PENALREST});
+    return standing;
 }
 
-template <class Row> QMap<qint64, std::pair<Amount, Amount>> standingOf(const QList<Row> &rows)
+// How `rows` stand once `lines` are applied to them: each line's SUMA paid into its
+// installment and its PENAL taken off the penalties kept.
+Standing standingAfter(const QList<Installment> &rows, const QList<PaymentLine> &lines)
 {
-    QMap<qint64, std::pair<Amount, Amount>> state;
-    for (const Row &row : rows)
-        state.insert(row.IDRATA, {row.ACHITAT, row.PENALREST});
-    return state;
+    Standing standing = standingOf(rows);
+    for (const PaymentLine &line : lines) {
+        standing[line.IDRATA].first += line.SUMA;
+        standing[line.IDRATA].second -= line.PENAL;
+    }
+    return standing;
 }
 
 // The counters and every other setting, to see that a failed payment left them as they were.
@@ -220,6 +220,8 @@ private Q_SLOTS:
     void cleanup();
 
     void twoWorkstationsPayingOneContractLoseNothing();
+    void paymentMadeWhileDialogOpenCounts_data();
+    void paymentMadeWhileDialogOpenCounts();
     void droppedConnectionSavesNothingOfThePayment_data();
     void droppedConnectionSavesNothingOfThePayment();
 };
@@ -313,7 +315,7 @@ void ServerPaymentsTest::twoWorkstationsPayingOneContractLoseNothing()
         for (const PaymentLine &line : lines)
             if (line.IDCHIT < id)
                 earlier.append(line);
-        QVERIFY2(standingOf(snapshot) == paidAndPenaltyLeft(before, earlier),
+        QVERIFY2(standingOf(snapshot) == standingAfter(before, earlier),
                  qPrintable(QStringLiteral("snapshot of payment %1").arg(id)));
     }
 
@@ -321,7 +323,7 @@ void ServerPaymentsTest::twoWorkstationsPayingOneContractLoseNothing()
     // payment of the whole sum would have left it: penalties first, installments in order,
     // none paid beyond its value.
     const QList<Installment> after = data.installments();
-    QVERIFY(standingOf(after) == paidAndPenaltyLeft(before, lines));
+    QVERIFY(standingOf(after) == standingAfter(before, lines));
     Amount sum;
     for (const qint64 amount : amounts)
         sum += Amount(amount * kPerWorker);
@@ -329,12 +331,91 @@ void ServerPaymentsTest::twoWorkstationsPayingOneContractLoseNothing()
     QList<InstallmentLine> owed;
     for (const Installment &row : before)
         owed.append({row, InstallmentFigures(rates, row, day(kToday), data.contract().StopPen)});
-    QMap<qint64, std::pair<Amount, Amount>> expected = standingOf(before);
+    Standing expected = standingOf(before);
     for (const Allocation &part : AllocatePayment(owed, sum)) {
         expected[part.IDRATA].first += part.SUMA;
         expected[part.IDRATA].second = part.newPENALREST;
     }
     QVERIFY(standingOf(after) == expected);
+}
+
+void ServerPaymentsTest::paymentMadeWhileDialogOpenCounts_data()
+{
+    QTest::addColumn<qint64>("amount");
+    QTest::addColumn<qint64>("otherAmount");
+    QTest::addColumn<bool>("keepsProposal");
+    QTest::addColumn<QString>("refusal");
+
+    // 300 owed in all: 30 of penalties and 270 left of the first installment.
+    QTest::newRow("proposal kept, next number") << qint64(100) << qint64(50) << true << QString();
+    QTest::newRow("number typed stays") << qint64(100) << qint64(50) << false << QString();
+    QTest::newRow("more than is left now")
+        << qint64(200) << qint64(150) << true
+        << QStringLiteral("Suma incasata nu poate fi mai mare de 150!");
+}
+
+// Another workstation records a payment of the same contract while the clerk's dialog is
+// open: the clerk's payment is allocated over what is left after it, its snapshot holds that
+// other payment, and a number proposed to both goes to one of them only.
+void ServerPaymentsTest::paymentMadeWhileDialogOpenCounts()
+{
+    QFETCH(qint64, amount);
+    QFETCH(qint64, otherAmount);
+    QFETCH(bool, keepsProposal);
+    QFETCH(QString, refusal);
+    ServerPayments data;
+    data.setSchedule({{"31.03.2015", 500, 230, 30}, {"31.03.2017", 0}});
+    DataSettings(data.source()).SetCounter(QStringLiteral("NRCHIT"), QStringLiteral("58"));
+    const PenaltyRateTable rates = LoadPenaltyRates(data.source());
+    ScriptedFeedback feedback;
+    const auto receipt = [](qint64 number, qint64 lei) {
+        return std::optional<PaymentInput>(
+            PaymentInput{QStringLiteral("Chitanta"), number, Amount(lei)});
+    };
+    qint64 otherPayment = 0;
+    const PaymentDialog clerk = [&](DayNumber, Amount maximum, qint64 proposed) {
+        [&] { QCOMPARE(maximum, Amount(300)); }();
+        otherPayment = RecordPayment(
+            data.state(), data.contract(), rates, day(kToday),
+            [&](DayNumber, Amount, qint64 offered) { return receipt(offered, otherAmount); },
+            feedback);
+        return receipt(keepsProposal ? proposed : 70, amount);
+    };
+    const qint64 paid =
+        RecordPayment(data.state(), data.contract(), rates, day(kToday), clerk, feedback);
+    QCOMPARE(otherPayment, qint64(1));
+    const QList<PaymentSummary> payments = LoadPayments(data.source(), kContractId);
+    const QList<Installment> after = data.installments();
+    if (!refusal.isEmpty()) {
+        QCOMPARE(paid, qint64(0));
+        QCOMPARE(feedback.questions().size(), 1);
+        QCOMPARE(feedback.questions()[0].text, refusal);
+        QCOMPARE(payments.size(), 1);
+        QCOMPARE(data.snapshots().size(), 2);
+        QCOMPARE(data.logTexts().size(), 1);
+        QCOMPARE(DataSettings(data.source()).PeekCounter(QStringLiteral("IDCHIT")),
+                 QStringLiteral("2"));
+        QCOMPARE(DataSettings(data.source()).PeekCounter(QStringLiteral("NRCHIT")),
+                 QStringLiteral("59"));
+        QCOMPARE(after[0].ACHITAT, Amount(230 + otherAmount - 30));
+        return;
+    }
+    QCOMPARE(paid, qint64(2));
+    QVERIFY(feedback.questions().isEmpty());
+    QCOMPARE(payments.size(), 2);
+    QCOMPARE(payments[0].NRCHIT, qint64(58));
+    QCOMPARE(payments[1].NRCHIT, keepsProposal ? qint64(59) : qint64(70));
+    QCOMPARE(DataSettings(data.source()).PeekCounter(QStringLiteral("NRCHIT")),
+             keepsProposal ? QStringLiteral("60") : QStringLiteral("71"));
+    // The other payment cleared the penalties; the clerk's goes to the installment alone.
+    QCOMPARE(payments[1].PENAL, Amount(0));
+    QCOMPARE(payments[1].SUMA, Amount(amount));
+    QCOMPARE(after[0].ACHITAT, Amount(230 + otherAmount - 30 + amount));
+    QCOMPARE(after[0].PENALREST, Amount(0));
+    for (const RateSnapshot &row : data.snapshots())
+        if (row.IDCHIT == paid && row.NRRATA == 1)
+            QCOMPARE(row.ACHITAT, Amount(230 + otherAmount - 30));
+    QVERIFY(data.logTexts().last().contains(QStringLiteral(" nr.%1/").arg(payments[1].NRCHIT)));
 }
 
 void ServerPaymentsTest::droppedConnectionSavesNothingOfThePayment_data()
