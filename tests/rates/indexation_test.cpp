@@ -2,8 +2,11 @@
 #include "scripted_feedback.h"
 #include "storage/clock.h"
 #include "storage/program_state.h"
+#include "storage/server_connection.h"
+#include "storage/server_schema.h"
 #include "storage/startup_steps.h"
 #include "storage/tables.h"
+#include "test_data_source.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -43,14 +46,17 @@ Schedule exampleSchedule(qint64 contract = 1)
             {contract, "15.12.2014", 1000, 1000}};
 }
 
-// A data directory holding Rate and Inflatie.
+// Rate and Inflatie, in a data folder or (the test's "_server" run) a schema on the test
+// cluster.
 class DataDir
 {
 public:
     DataDir(const Inflation &inflation, const Schedule &schedule)
     {
         Q_ASSERT(m_dir.isValid());
-        m_state.places.dataDir = m_dir.path();
+        m_state.places.dataDir = TestDataSource(m_dir.path());
+        if (TestsOnServer())
+            EnsureServerSchema(source());
         rate().create();
         inflatie().create();
         setInflation(inflation);
@@ -72,8 +78,13 @@ public:
         rate().insert(rows);
     }
 
-    Table<Installment> rate() const { return Table<Installment>(m_dir.path()); }
-    Table<InflationRate> inflatie() const { return Table<InflationRate>(m_dir.path()); }
+    ~DataDir() { ServerConnection::setStatementHook({}); }
+    DataDir(const DataDir &) = delete;
+    DataDir &operator=(const DataDir &) = delete;
+
+    const QString &source() const { return m_state.places.dataDir; }
+    Table<Installment> rate() const { return Table<Installment>(source()); }
+    Table<InflationRate> inflatie() const { return Table<InflationRate>(source()); }
     const ProgramState &state() const { return m_state; }
 
     void setInflation(const Inflation &inflation) const
@@ -93,12 +104,49 @@ public:
         return values;
     }
 
-    QByteArray rateBytes() const { return fileBytes(rate().path()); }
-
-    static QByteArray fileBytes(const QString &path)
+    // What Rate holds: its file's bytes, or on a server every column of every row in order.
+    QByteArray rateState() const
     {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        if (!TestsOnServer()) {
+            QFile file(rate().path());
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        }
+        QByteArray rows;
+        rate().forEach([&](const Installment &row) {
+            for (const qint64 value :
+                 {row.IDCON, row.IDRATA, row.NRRATA, row.DATARATA.value(), row.DATAPEN.value(),
+                  row.ULTIMA.value(), row.RATAINI.value(), row.RATACALC.value(),
+                  row.ACHITAT.value(), row.PENALREST.value()})
+                rows += QByteArray::number(value) + ' ';
+            rows += '\n';
+        });
+        return rows;
+    }
+
+    // Writing Rate fails: its file cut short, or the server refusing the update.
+    void damageRate() const
+    {
+        if (TestsOnServer()) {
+            ServerConnection::setStatementHook([](const QByteArray &sql) {
+                if (sql.startsWith("UPDATE rate ") || sql.startsWith("COPY tarvelo_changed_rate"))
+                    throw StorageError(QStringLiteral("Serverul nu a primit ratele."));
+            });
+            return;
+        }
+        QFile file(rate().path());
+        QVERIFY(file.resize(file.size() - 40));
+    }
+
+    // Reading Inflatie fails: its file holds no table, or the server has no such table.
+    void damageInflatie() const
+    {
+        if (TestsOnServer()) {
+            ServerConnection::forSource(source()).exec("DROP TABLE inflatie");
+            return;
+        }
+        QFile file(inflatie().path());
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("\x03 this is no table");
     }
 
 private:
@@ -276,10 +324,10 @@ void IndexationTest::secondRunChangesNothing()
     const DataDir data(exampleRates(), exampleSchedule(1) + exampleSchedule(2));
     ScriptedFeedback feedback;
     IndexInstallments(data.state(), -1, feedback);
-    const QByteArray once = data.rateBytes();
+    const QByteArray once = data.rateState();
     QCOMPARE(data.ratacalc(), (Amounts{1000, 1033, 1074, 1000, 1033, 1074}));
     IndexInstallments(data.state(), -1, feedback);
-    QCOMPARE(data.rateBytes(), once);
+    QCOMPARE(data.rateState(), once);
 }
 
 void IndexationTest::deletingTheOnlyRowRestoresInitialAmounts()
@@ -394,8 +442,7 @@ void IndexationTest::startupIndexingShowsOnTheStartupWindow()
     QVERIFY(devices.log().isEmpty());
 
     // An error still reaches the user through the program's message box.
-    QFile file(data.rate().path());
-    QVERIFY(file.resize(file.size() - 40));
+    data.damageInflatie();
     IndexAllAtStartup(data.state(), window, devices);
     QCOMPARE(devices.questions().size(), 1);
     QCOMPARE(devices.questions().first().heading, QStringLiteral("Actualizare rate"));
@@ -424,20 +471,16 @@ void IndexationTest::failureLeavesEveryRowAsItWas()
         schedule += {{2, "15.12.2012", 9'900'000'000, 9'900'000'000},
                      {2, "15.12.2014", 9'900'000'000, 9'900'000'000}};
     const DataDir data(exampleRates(), schedule);
-    if (damage == QLatin1String("rate")) {
-        QFile file(data.rate().path());
-        QVERIFY(file.resize(file.size() - 40));
-    } else if (damage == QLatin1String("inflatie")) {
-        QFile file(data.inflatie().path());
-        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write("\x03 this is no table");
-    }
-    const QByteArray before = data.rateBytes();
+    if (damage == QLatin1String("rate"))
+        data.damageRate();
+    else if (damage == QLatin1String("inflatie"))
+        data.damageInflatie();
+    const QByteArray before = data.rateState();
 
     ScriptedFeedback feedback;
     IndexInstallments(data.state(), -1, feedback);
 
-    QCOMPARE(data.rateBytes(), before);
+    QCOMPARE(data.rateState(), before);
     QCOMPARE(feedback.questions().size(), 1);
     QCOMPARE(feedback.questions().first().heading, QStringLiteral("Actualizare rate"));
     QCOMPARE(feedback.questions().first().kind, MessageKind::Error);

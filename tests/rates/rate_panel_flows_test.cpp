@@ -3,8 +3,10 @@
 #include "scripted_feedback.h"
 #include "storage/clock.h"
 #include "storage/program_state.h"
+#include "storage/server_schema.h"
 #include "storage/settings.h"
 #include "storage/tables.h"
+#include "test_data_source.h"
 
 #include <QObject>
 #include <QTemporaryDir>
@@ -48,8 +50,9 @@ struct InflationDouble : InflationEditor, ScriptedDialog<InflationEntry>
     bool EditInflation(bool isNew, InflationEntry &entry) override { return edit(isNew, entry); }
 };
 
-// A data directory with both histories and one contract of three installments whose RATACALC
-// is left stale on purpose: only a run of the indexation puts it right.
+// A data folder or (the test's "_server" run) a schema on the test cluster, with both histories and
+// one contract of three installments whose RATACALC is left stale on purpose: only a run of the
+// indexation puts it right.
 class Fixture
 {
 public:
@@ -57,10 +60,12 @@ public:
 
     Fixture() : m_clock(QDateTime(QDate(2024, 3, 15), QTime(10, 0)))
     {
-        m_state.places.dataDir = m_dir.path();
-        Table<PenaltyRate>(m_dir.path()).create();
-        Table<InflationRate>(m_dir.path()).create();
-        Table<Installment>(m_dir.path()).create();
+        m_state.places.dataDir = TestDataSource(m_dir.path());
+        if (TestsOnServer())
+            EnsureServerSchema(source());
+        Table<PenaltyRate>(source()).create();
+        Table<InflationRate>(source()).create();
+        Table<Installment>(source()).create();
         QList<Installment> rows;
         for (const char *due : {"15.12.2012", "15.12.2013", "15.12.2014"}) {
             Installment row;
@@ -71,25 +76,22 @@ public:
             row.RATACALC = Amount(kStale);
             rows.append(row);
         }
-        Table<Installment>(m_dir.path()).insert(rows);
+        Table<Installment>(source()).insert(rows);
     }
 
+    const QString &source() const { return m_state.places.dataDir; }
     const ProgramState &state() const { return m_state; }
-    Table<PenaltyRate> penalties() const { return Table<PenaltyRate>(m_dir.path()); }
-    Table<InflationRate> inflation() const { return Table<InflationRate>(m_dir.path()); }
+    Table<PenaltyRate> penalties() const { return Table<PenaltyRate>(source()); }
+    Table<InflationRate> inflation() const { return Table<InflationRate>(source()); }
     QList<qint64> ratacalc() const
     {
         QList<qint64> values;
-        Table<Installment>(m_dir.path()).forEach([&](const Installment &row) {
-            values.append(row.RATACALC.value());
-        });
+        Table<Installment>(source()).forEach(
+            [&](const Installment &row) { values.append(row.RATACALC.value()); });
         return values;
     }
     bool reindexed() const { return ratacalc() != QList<qint64>{kStale, kStale, kStale}; }
-    QString counter(const QString &key) const
-    {
-        return DataSettings(m_dir.path()).PeekCounter(key);
-    }
+    QString counter(const QString &key) const { return DataSettings(source()).PeekCounter(key); }
 
 private:
     QTemporaryDir m_dir;
