@@ -153,8 +153,8 @@ struct Fingerprint
     bool empty() const { return contracts == 0 && installments == 0 && paymentLines == 0; }
     QString text() const
     {
-        return QStringLiteral("%1 contracte, %2 rate (achitat %3 lei), %4 chitante (ultimul "
-                              "IDCHIT %5)")
+        return QStringLiteral("%1 contracts, %2 installments (paid %3 lei), %4 payment lines "
+                              "(last IDCHIT %5)")
             .arg(contracts)
             .arg(installments)
             .arg(paid)
