@@ -1,7 +1,10 @@
 #include "admin/integrity_check.h"
+#include "admin/server_integrity_check.h"
 #include "cli_failure.h"
 #include "cli_options.h"
 #include "data_folder.h"
+#include "storage/data_source.h"
+#include "storage/storage_error.h"
 #include "terminal_feedback.h"
 
 #include <QDir>
@@ -14,7 +17,8 @@
 // 1 while anything is left. The folder is read as it is, not opened as the program's start
 // opens it: that start would create missing tables and raise counters, hiding what the check
 // is there to find. --repair raises the counters that lag behind the ids in use and nothing
-// else; no record is ever changed.
+// else; no record is ever changed. On a database server the checks that apply there run through
+// the table layer, and the file headers, which a server does not have, are said to be left out.
 
 namespace {
 
@@ -24,7 +28,7 @@ const QString kRepairOption = QStringLiteral("repair");
 
 int RunCheck(const QStringList &arguments)
 {
-    CliOptions options(QStringLiteral("check --data DIR [--repair]"),
+    CliOptions options(QStringLiteral("check --data DIR|URI [--repair]"),
                        QStringLiteral("Verifica tabelele si contoarele datelor, de exemplu "
                                       "inaintea unei salvari."));
     options.addDataFolderOptions();
@@ -33,19 +37,32 @@ int RunCheck(const QStringList &arguments)
                                      "(alta reparatie nu se face)"));
     if (!options.parse(arguments))
         return int(ExitCode::Done);
-    const QString folder = options.required(kDataOption);
-    const QFileInfo info(folder);
-    if (!info.isDir())
-        throw WorkFailed(QStringLiteral("Directorul de date %1 nu exista!")
-                             .arg(QDir::toNativeSeparators(folder)));
-    const QString dataDir = QDir::cleanPath(info.absoluteFilePath());
-    WaitForFreeTables(dataDir, options.waitSeconds());
-
-    const QList<IntegrityFinding> findings = CheckDataIntegrity(dataDir);
+    const QString source = options.required(kDataOption);
+    QString dataDir;
+    QList<IntegrityFinding> findings;
     QStringList raised;
     QString notRepaired;
-    if (options.isSet(kRepairOption) && !RepairCounters(dataDir, findings, &raised, &notRepaired))
-        PrintLine(notRepaired);
+    try {
+        if (IsServerSource(source)) {
+            dataDir = source.trimmed();
+            findings = CheckServerIntegrity(dataDir);
+            PrintLine(QStringLiteral("Datele sunt pe server: anteturile fisierelor dBase si "
+                                     "fisierul TVLO.set nu se verifica."));
+        } else {
+            const QFileInfo info(source);
+            if (!info.isDir())
+                throw WorkFailed(QStringLiteral("Directorul de date %1 nu exista!")
+                                     .arg(QDir::toNativeSeparators(source)));
+            dataDir = QDir::cleanPath(info.absoluteFilePath());
+            WaitForFreeTables(dataDir, options.waitSeconds());
+            findings = CheckDataIntegrity(dataDir);
+        }
+        if (options.isSet(kRepairOption) &&
+            !RepairCounters(dataDir, findings, &raised, &notRepaired))
+            PrintLine(notRepaired);
+    } catch (const StorageError &error) {
+        throw WorkFailed(error.message());
+    }
 
     QTextStream out(stdout);
     qsizetype left = 0;

@@ -1,13 +1,15 @@
 // tarvelo-cli copy and --data on a database server, run as the real program against the test
 // cluster: a council copied to a server and back is the same byte for byte, a report made on
 // the server is the folder's own, and a target holding data or a missing option is refused
-// with one line and nothing changed.
+// with one line and nothing changed; export and check read a server through the table layer.
 
+#include "admin/data_copy.h"
 #include "cli_process.h"
 #include "file_helpers.h"
 #include "local_state.h"
 #include "small_council.h"
 #include "source_content.h"
+#include "storage/server_connection.h"
 #include "test_data_source.h"
 
 #include <QTemporaryDir>
@@ -29,6 +31,7 @@ class CliCopyTest : public QObject
 private:
     QTemporaryDir m_dir;
     QString m_council;
+    ScriptedFeedback m_feedback;
 
     QString path(const QString &name) const { return m_dir.filePath(name); }
     CliRun run(const QStringList &arguments) const { return RunCli(arguments, m_dir); }
@@ -76,6 +79,69 @@ private Q_SLOTS:
         const QByteArray fromFolder = readFile(path(QStringLiteral("folder.xls")));
         QVERIFY(!fromFolder.isEmpty());
         QVERIFY(readFile(path(QStringLiteral("server.xls"))) == fromFolder);
+    }
+
+    void exportOnServerIsTheFolders_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("format");
+        QTest::newRow("installments as csv") << QStringLiteral("rate") << QStringLiteral("csv");
+        QTest::newRow("contracts as xls") << QStringLiteral("contract") << QStringLiteral("xls");
+    }
+    void exportOnServerIsTheFolders()
+    {
+        QFETCH(QString, table);
+        QFETCH(QString, format);
+        const QString server = TestDataSource(path(QStringLiteral("export_") + table));
+        QCOMPARE(CopyData(m_council, server, m_feedback), QString());
+        const QStringList exported{QStringLiteral("export"), table, QStringLiteral("--format"),
+                                   format, QStringLiteral("--out")};
+        const QString fromFolder = path(QStringLiteral("folder.") + format);
+        const QString fromServer = path(QStringLiteral("server.") + format);
+        QCOMPARE(
+            run(exported + QStringList{fromFolder, QStringLiteral("--data"), m_council}).exitCode,
+            0);
+        const CliRun onServer =
+            run(exported + QStringList{fromServer, QStringLiteral("--data"), server});
+        QVERIFY2(onServer.exitCode == 0, qPrintable(onServer.err));
+        QVERIFY(!readFile(fromFolder).isEmpty());
+        QVERIFY(readFile(fromServer) == readFile(fromFolder));
+    }
+
+    void checkOnServerFindsWhatAppliesAndRepairsCountersOnly()
+    {
+        const QString server = TestDataSource(path(QStringLiteral("check")));
+        QCOMPARE(CopyData(m_council, server, m_feedback), QString());
+        const QStringList check{QStringLiteral("check"), QStringLiteral("--data"), server};
+        CliRun checked = run(check);
+        QVERIFY2(checked.exitCode == 0, qPrintable(checked.err));
+        QVERIFY(checked.err.contains(QLatin1String("anteturile fisierelor dBase")));
+
+        ServerConnection &db = ServerConnection::forSource(server);
+        db.exec("UPDATE tarvelo_settings SET value = '1' WHERE key = 'IDCHIT'");
+        db.exec("UPDATE rate SET achitat = achitat + 7 WHERE rec = (SELECT min(rec) FROM rate)");
+        db.exec("INSERT INTO contract (idcon, nume) SELECT idcon, 'DUBLURA' FROM contract "
+                "ORDER BY rec LIMIT 1");
+        const QStringList damaged = SourceContent(server);
+        checked = run(check);
+        QCOMPARE(checked.exitCode, 1);
+        const QStringList lines = checked.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 3);
+        QVERIFY2(lines.filter(QStringLiteral("contract: IDCON")).size() == 1,
+                 qPrintable(checked.out));
+        QVERIFY2(lines.filter(QStringLiteral("are ACHITAT")).size() == 1, qPrintable(checked.out));
+        QVERIFY2(lines.filter(QStringLiteral("contorul IDCHIT este 1")).size() == 1,
+                 qPrintable(checked.out));
+        QCOMPARE(SourceContent(server), damaged);
+
+        checked = run(check + QStringList{QStringLiteral("--repair")});
+        QCOMPARE(checked.exitCode, 1);
+        QCOMPARE(checked.out.count(QStringLiteral(" - reparat")), 1);
+        const QStringList repaired = SourceContent(server);
+        QCOMPARE(repaired.size(), damaged.size());
+        for (qsizetype i = 0; i < damaged.size(); ++i)
+            if (!damaged[i].startsWith(QLatin1String("INDEX/IDCHIT=")))
+                QCOMPARE(repaired[i], damaged[i]);
     }
 
     void refusalsChangeNothing()
