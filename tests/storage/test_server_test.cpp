@@ -69,11 +69,12 @@ int leaveSchemaAndDatabase(const QString &folder)
 {
     const QString source = TestDataSource(folder);
     const QString database = CreateTestDatabase();
-    PGconn *inSchema = PQconnectdb(source.toUtf8().constData());
+    // Kept in statics, so that a leak checker sees them still reachable at the end.
+    static PGconn *inSchema = PQconnectdb(source.toUtf8().constData());
     PGresult *created = PQexec(inSchema, "CREATE TABLE contract (nrcon varchar(10))");
     const bool made = PQresultStatus(created) == PGRES_COMMAND_OK;
     PQclear(created);
-    PGconn *inDatabase = PQconnectdb(database.toUtf8().constData());
+    static PGconn *inDatabase = PQconnectdb(database.toUtf8().constData());
     if (!made || PQstatus(inDatabase) != CONNECTION_OK)
         return 1;
     std::printf("%s\n%s\n", qPrintable(source), qPrintable(database));
