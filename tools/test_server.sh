@@ -61,9 +61,10 @@ as_owner()
 ensure_os_user()
 {
     [[ $(id -u) -eq 0 ]] || return 0
-    id -u "$os_user" >/dev/null 2>&1 ||
-        useradd --system --no-create-home --home-dir /nonexistent --shell /usr/sbin/nologin \
-            "$os_user"
+    id -u "$os_user" >/dev/null 2>&1 && return 0
+    # Two clusters started at once (two build folders) may both find the user missing.
+    useradd --system --no-create-home --home-dir /nonexistent --shell /usr/sbin/nologin \
+        "$os_user" 2>/dev/null || id -u "$os_user" >/dev/null
 }
 
 load_env()
