@@ -6,6 +6,7 @@
 #include "storage/program_state.h"
 #include "storage/settings.h"
 #include "storage/tables.h"
+#include "tables_on_both.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -60,6 +61,11 @@ class ContractDialogTest : public QObject
 
 private Q_SLOTS:
     void init();
+    void cleanup()
+    {
+        m_dialog.reset();
+        ReleaseTablesSource(m_state.places.dataDir);
+    }
 
     void windowLooks();
     void newContractDefaults_data();
@@ -93,7 +99,7 @@ void ContractDialogTest::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
-    const QString data = m_dir->path();
+    const QString data = TablesSource(m_dir->path());
     Table<LogEntry>(data).create();
     Table<Contract>(data).create();
     Table<Installment>(data).create();
@@ -399,10 +405,7 @@ void ContractDialogTest::refusals()
 
     Table<Contract>(m_state.places.dataDir)
         .insert(storedContract(4, 77, QDate(2019, 5, 2))); // ACTIV "NU"
-    const QByteArray before = [&] {
-        QFile file(Table<Contract>(m_state.places.dataDir).path());
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }();
+    const QByteArray before = TableState<Contract>(m_state.places.dataDir);
 
     const bool saved = editAndThen(-1, [&] {
         typeValidContract(*m_dialog);
@@ -414,9 +417,7 @@ void ContractDialogTest::refusals()
         QCOMPARE(m_feedback.problems().first().controlName, field);
     });
     QVERIFY(!saved);
-    QFile file(Table<Contract>(m_state.places.dataDir).path());
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    QCOMPARE(file.readAll(), before);
+    QCOMPARE(TableState<Contract>(m_state.places.dataDir), before);
     QCOMPARE(Table<Installment>(m_state.places.dataDir).count(), 0);
     QCOMPARE(Table<LogEntry>(m_state.places.dataDir).count(), 0);
 }

@@ -8,6 +8,7 @@
 #include "storage/day_number.h"
 #include "storage/settings.h"
 #include "storage/tables.h"
+#include "tables_on_both.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -75,6 +76,7 @@ class ContractImportTest : public QObject
 
 private Q_SLOTS:
     void init();
+    void cleanup() { ReleaseTablesSource(m_data); }
 
     void importsOrWritesNothing_data();
     void importsOrWritesNothing();
@@ -99,8 +101,7 @@ void ContractImportTest::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
-    m_data = m_dir->filePath(QStringLiteral("data"));
-    QVERIFY(QDir().mkpath(m_data));
+    m_data = TablesSource(m_dir->filePath(QStringLiteral("data")));
     createTables(m_data);
     m_state = ProgramState(m_clock);
     m_state.places.dataDir = m_data;
@@ -286,11 +287,13 @@ void ContractImportTest::importsOrWritesNothing()
     QFETCH(QList<qint64>, imported);
     QFETCH(QString, summary);
 
-    const QStringList tables = {QStringLiteral("Contract.DBF"), QStringLiteral("Rate.DBF"),
-                                QStringLiteral("LOG.DBF"), QStringLiteral("TVLO.set")};
-    QList<QByteArray> before;
-    for (const QString &table : tables)
-        before.append(readFile(m_data + QLatin1Char('/') + table));
+    const QStringList tables = {QStringLiteral("Contract"), QStringLiteral("Rate"),
+                                QStringLiteral("LOG"), QStringLiteral("TVLO.set")};
+    const auto tableStates = [this] {
+        return QList<QByteArray>{TableState<Contract>(m_data), TableState<Installment>(m_data),
+                                 TableState<LogEntry>(m_data), SettingsState(m_data)};
+    };
+    const QList<QByteArray> before = tableStates();
 
     ImportOptions options;
     options.dryRun = dryRun;
@@ -312,9 +315,9 @@ void ContractImportTest::importsOrWritesNothing()
     QCOMPARE(report.imported, int(imported.size()));
 
     if (imported.isEmpty()) {
+        const QList<QByteArray> after = tableStates();
         for (int i = 0; i < tables.size(); ++i)
-            QVERIFY2(readFile(m_data + QLatin1Char('/') + tables[i]) == before[i],
-                     qPrintable(tables[i]));
+            QVERIFY2(after[i] == before[i], qPrintable(tables[i]));
         return;
     }
     const QList<Contract> contracts = importedContracts(m_data);
@@ -347,8 +350,7 @@ void ContractImportTest::addsWhatTheDialogAdds()
     QCOMPARE(report.imported, 1);
     QVERIFY(!m_feedback.progressCalls().isEmpty());
 
-    const QString typed = m_dir->filePath(QStringLiteral("typed"));
-    QVERIFY(QDir().mkpath(typed));
+    const QString typed = TablesSource(m_dir->filePath(QStringLiteral("typed")));
     createTables(typed);
     ProgramState typedState(m_clock);
     typedState.places.dataDir = typed;

@@ -7,6 +7,7 @@
 #include "shell/banded_header_view.h"
 #include "storage/program_state.h"
 #include "storage/tables.h"
+#include "tables_on_both.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -48,6 +49,7 @@ class ContractListTest : public QObject
 
 private Q_SLOTS:
     void init();
+    void cleanup();
 
     void windowLooks();
     void listShowsDueAmounts();
@@ -104,7 +106,7 @@ void ContractListTest::init()
     m_module.reset();
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
-    const QString dir = m_dir->path();
+    const QString dir = TablesSource(m_dir->path());
     Table<LogEntry>(dir).create();
     Table<Contract>(dir).create();
     Table<Installment>(dir).create();
@@ -117,6 +119,12 @@ void ContractListTest::init()
     m_state.userIdentity = QStringLiteral("BIROU - ana");
     m_feedback = ScriptedFeedback();
     m_module = std::make_unique<ContractsModule>(m_state, m_feedback);
+}
+
+void ContractListTest::cleanup()
+{
+    m_module.reset();
+    ReleaseTablesSource(data());
 }
 
 void ContractListTest::store(qint64 id, qint64 number, DayNumber date, const QString &name,
@@ -856,7 +864,7 @@ void ContractListTest::storageErrorReported()
     QVERIFY(list().Open());
     list().selectContract(2);
     // The payments table has gone: the modification cannot find out about payments.
-    QVERIFY(QFile::remove(Table<PaymentLine>(data()).path()));
+    DropTable<PaymentLine>(data());
     const QList<Contract> before = Table<Contract>(data()).select();
 
     modifySelected([](TAddCon &d) { d.nameEdit()->setText(QStringLiteral("ALTCINEVA")); });

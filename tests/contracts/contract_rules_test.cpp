@@ -6,6 +6,7 @@
 #include "storage/settings.h"
 #include "storage/storage_error.h"
 #include "storage/tables.h"
+#include "tables_on_both.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -46,12 +47,6 @@ QString problemText(const std::optional<ContractProblem> &problem)
                    : QStringLiteral("accepted");
 }
 
-QByteArray fileBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 template <class Row> QList<Row> rowsOf(const QString &dataDir, qint64 contractId)
 {
     return Table<Row>(dataDir).select(
@@ -74,6 +69,7 @@ class ContractRulesTest : public QObject
 
 private Q_SLOTS:
     void init();
+    void cleanup() { ReleaseTablesSource(m_data); }
 
     // the dialog's values
     void formNumber_data();
@@ -119,7 +115,7 @@ void ContractRulesTest::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
-    m_data = m_dir->path();
+    m_data = TablesSource(m_dir->path());
     // The tables without the shipped rate histories: no inflation unless a test puts some
     // in, so that RATACALC is RATAINI.
     Table<LogEntry>(m_data).create();
@@ -435,8 +431,8 @@ void ContractRulesTest::refusalsComeInOrder()
 {
     ContractForm taken = validForm();
     addValid(taken);
-    const QByteArray contractsBefore = fileBytes(Table<Contract>(m_data).path());
-    const QByteArray ratesBefore = fileBytes(Table<Installment>(m_data).path());
+    const QByteArray contractsBefore = TableState<Contract>(m_data);
+    const QByteArray ratesBefore = TableState<Installment>(m_data);
 
     // Everything wrong at once; each fix uncovers the next check.
     ContractForm form = validForm();
@@ -489,8 +485,8 @@ void ContractRulesTest::refusalsComeInOrder()
     QVERIFY(!ValidateContractForm(form, m_data, -1));
 
     // Refusals write nothing.
-    QCOMPARE(fileBytes(Table<Contract>(m_data).path()), contractsBefore);
-    QCOMPARE(fileBytes(Table<Installment>(m_data).path()), ratesBefore);
+    QCOMPARE(TableState<Contract>(m_data), contractsBefore);
+    QCOMPARE(TableState<Installment>(m_data), ratesBefore);
 }
 
 void ContractRulesTest::normalisation_data()
@@ -881,8 +877,8 @@ void ContractRulesTest::modifyWithPaymentsNo()
     Table<PaymentLine>(m_data).insert(PaymentLine{1, id, 1, QStringLiteral("CHITANTA"),
                                                   DayNumber::fromDate(QDate(2024, 7, 1)), 33,
                                                   Amount(400), Amount(0)});
-    const QByteArray contractsBefore = fileBytes(Table<Contract>(m_data).path());
-    const QByteArray ratesBefore = fileBytes(Table<Installment>(m_data).path());
+    const QByteArray contractsBefore = TableState<Contract>(m_data);
+    const QByteArray ratesBefore = TableState<Installment>(m_data);
 
     ContractForm form = validForm();
     form.name = QStringLiteral("ALTCINEVA");
@@ -892,8 +888,8 @@ void ContractRulesTest::modifyWithPaymentsNo()
         QVERIFY(!ModifyContract(m_state, id, form, m_feedback));
     }
     QCOMPARE(m_feedback.pendingAnswers(), 0);
-    QCOMPARE(fileBytes(Table<Contract>(m_data).path()), contractsBefore);
-    QCOMPARE(fileBytes(Table<Installment>(m_data).path()), ratesBefore);
+    QCOMPARE(TableState<Contract>(m_data), contractsBefore);
+    QCOMPARE(TableState<Installment>(m_data), ratesBefore);
 }
 
 void ContractRulesTest::modifyOfVanishedContract()
@@ -957,18 +953,17 @@ void ContractRulesTest::deleteContract()
 void ContractRulesTest::deleteDeclined()
 {
     const qint64 id = addValid(validForm());
-    const QStringList files = {Table<Contract>(m_data).path(), Table<Installment>(m_data).path(),
-                               Table<LogEntry>(m_data).path()};
-    QList<QByteArray> before;
-    for (const QString &file : files)
-        before.append(fileBytes(file));
+    const auto tables = [this] {
+        return QList<QByteArray>{TableState<Contract>(m_data), TableState<Installment>(m_data),
+                                 TableState<LogEntry>(m_data)};
+    };
+    const QList<QByteArray> before = tables();
 
     // Escape and the close box answer No here too: "Nu" is the only way to decline.
     m_feedback.answer(Answer::No);
     QVERIFY(!DeleteContract(m_state, id, m_feedback));
     QVERIFY(m_feedback.questions().last().defaultNo());
-    for (qsizetype i = 0; i < files.size(); ++i)
-        QCOMPARE(fileBytes(files[i]), before[i]);
+    QCOMPARE(tables(), before);
 }
 
 void ContractRulesTest::rowAfterDeletion_data()

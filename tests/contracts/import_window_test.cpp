@@ -7,6 +7,7 @@
 #include "storage/program_state.h"
 #include "storage/settings.h"
 #include "storage/tables.h"
+#include "tables_on_both.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -41,6 +42,11 @@ class ImportWindowTest : public QObject
 
 private Q_SLOTS:
     void init();
+    void cleanup()
+    {
+        m_window.reset();
+        ReleaseTablesSource(m_data);
+    }
 
     void refusedRowsAreListedBeforeAnythingIsWritten();
     void checkedFileIsWrittenOnlyByImporta();
@@ -66,8 +72,7 @@ void ImportWindowTest::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
-    m_data = m_dir->filePath(QStringLiteral("data"));
-    QVERIFY(QDir().mkpath(m_data));
+    m_data = TablesSource(m_dir->filePath(QStringLiteral("data")));
     Table<LogEntry>(m_data).create();
     Table<Contract>(m_data).create();
     Table<Installment>(m_data).create();
@@ -96,10 +101,8 @@ QString ImportWindowTest::writeFile(const QByteArray &bytes) const
 
 QByteArray ImportWindowTest::tables() const
 {
-    QByteArray all;
-    for (const char *name : {"Contract.DBF", "Rate.DBF", "LOG.DBF", "TVLO.set"})
-        all += readFile(m_data + QLatin1Char('/') + QLatin1String(name));
-    return all;
+    return TableState<Contract>(m_data) + TableState<Installment>(m_data) +
+           TableState<LogEntry>(m_data) + SettingsState(m_data);
 }
 
 void ImportWindowTest::refusedRowsAreListedBeforeAnythingIsWritten()

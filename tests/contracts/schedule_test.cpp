@@ -2,6 +2,7 @@
 #include "contracts/schedule.h"
 #include "storage/settings.h"
 #include "storage/tables.h"
+#include "tables_on_both.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -29,6 +30,7 @@ class ScheduleTest : public QObject
 
 private Q_SLOTS:
     void init();
+    void cleanup() { ReleaseTablesSource(m_data); }
 
     void dates_data();
     void dates();
@@ -45,7 +47,7 @@ void ScheduleTest::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
-    m_data = m_dir->path();
+    m_data = TablesSource(m_dir->path());
     Table<Installment>(m_data).create();
 }
 
