@@ -120,6 +120,10 @@ bool DeleteContract(const ProgramState &state, qint64 contractId, Feedback &feed
 
     const QString &dataDir = state.places.dataDir;
     StorageTransaction transaction(dataDir);
+    // The installments first, as a payment takes them, then the log's counter: two workstations
+    // never hold one each while waiting for the other.
+    static_cast<void>(
+        Table<Installment>(dataDir).selectByKeyLocked(&Installment::IDCON, contractId));
     const QList<Contract> found =
         Table<Contract>(dataDir).selectByKey(&Contract::IDCON, contractId);
     // A contract someone else deleted meanwhile gets no entry; whatever is left of its

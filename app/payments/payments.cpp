@@ -34,21 +34,15 @@ QList<InstallmentLine> linesOf(QList<Installment> rows, const PenaltyRateTable &
     return lines;
 }
 
-// The whole schedule of a contract as LoadInstallmentLines gives it, read through a change
-// that takes no row: on a server that locks the rows until the transaction ends, so another
-// workstation's payment cannot land between this reading and the writes made from it.
+// The whole schedule of a contract as LoadInstallmentLines gives it, its rows locked on a
+// server until the transaction ends, so another workstation's payment cannot land between
+// this reading and the writes made from it.
 QList<InstallmentLine> lockedInstallmentLines(const QString &dataDir, const Contract &contract,
                                               const PenaltyRateTable &rates, DayNumber asOf)
 {
-    QList<Installment> rows;
-    Table<Installment>(dataDir).updateByKey(
-        &Installment::IDCON, contract.IDCON,
-        [&rows](const Installment &row) {
-            rows.append(row);
-            return false;
-        },
-        [](Installment &) {});
-    return linesOf(rows, rates, asOf, contract.StopPen);
+    return linesOf(
+        Table<Installment>(dataDir).selectByKeyLocked(&Installment::IDCON, contract.IDCON), rates,
+        asOf, contract.StopPen);
 }
 
 RateSnapshot snapshotOf(const Installment &row, qint64 paymentId)
@@ -277,6 +271,10 @@ bool DeleteLastPayment(const ProgramState &state, const Contract &contract, qint
 
     const qint64 paymentId = last.IDCHIT;
     StorageTransaction transaction(dataDir);
+    // The installments first, as a payment takes them, then the log's counter: two workstations
+    // never hold one each while waiting for the other.
+    static_cast<void>(
+        Table<Installment>(dataDir).selectByKeyLocked(&Installment::IDCON, contractId));
     QList<RateSnapshot> snapshot =
         Table<RateSnapshot>(dataDir).selectByKey(&RateSnapshot::IDCHIT, paymentId);
     // Without its snapshot the schedule cannot be put back; deleting the installments then

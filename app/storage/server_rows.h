@@ -157,11 +157,13 @@ public:
                   visit);
     }
 
-    template <class Visit> void forEachByKey(qint64 Row::*key, qint64 value, Visit &&visit) const
+    template <class Visit>
+    void forEachByKey(qint64 Row::*key, qint64 value, Visit &&visit, bool locked = false) const
     {
         visitRows(connection().exec("SELECT " + ServerRows<Row>::columns() + " FROM " +
                                         ServerRows<Row>::name() + " WHERE " +
-                                        ServerRows<Row>::keyColumn(key) + " = $1 ORDER BY rec",
+                                        ServerRows<Row>::keyColumn(key) + " = $1 ORDER BY rec" +
+                                        (locked ? " FOR UPDATE" : ""),
                                     {QByteArray::number(value)}),
                   visit);
     }

@@ -105,6 +105,20 @@ public:
         return rows;
     }
 
+    // selectByKey, and on a server the rows stay locked until the transaction in progress
+    // ends (StorageTransaction): another workstation's change of them waits, so what is written
+    // from this reading cannot overwrite it. Take such rows in one order (the installments of a
+    // contract before any counter) so that two operations never wait for each other.
+    QList<Row> selectByKeyLocked(qint64 Row::*key, qint64 value) const
+    {
+        if (!m_server)
+            return selectByKey(key, value);
+        QList<Row> rows;
+        m_server->forEachByKey(
+            key, value, [&rows](const Row &row) { rows.append(row); }, true);
+        return rows;
+    }
+
     template <class Visit> void forEachByKey(qint64 Row::*key, qint64 value, Visit &&visit) const
     {
         if (m_server) {

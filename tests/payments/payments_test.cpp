@@ -441,11 +441,10 @@ void PaymentsTest::documentNumberProposal()
     QCOMPARE(cashier.offeredNumber, 58);
 }
 
-// The installments' table fails once the clerk has answered, when the payment is written into
-// it. On a server nothing of the payment stays: no line, no snapshot, no log entry, the
-// counters as they were. A data folder has no transactions: what was written before the
-// failure (the counters, the snapshot, the log entry) stays, the installments and the payment
-// lines are untouched.
+// The installments' table fails once the clerk has answered. On a server the failure comes
+// when the payment is written into it, after its counters, snapshot and log entry: nothing of
+// the payment stays, the counters as they were. In a data folder the table is gone before the
+// payment reads the schedule again, so nothing is written there either.
 void PaymentsTest::paymentFailingHalfWay()
 {
     PaymentsFixture data;
@@ -481,20 +480,10 @@ void PaymentsTest::paymentFailingHalfWay()
 
     QVERIFY(sameInstallments(data.installments(), before));
     QVERIFY(data.paymentLines().isEmpty());
-    if (TestsOnServer()) {
-        QVERIFY(data.snapshots().isEmpty());
-        QVERIFY(data.logTexts().isEmpty());
-        QCOMPARE(settings.PeekCounter(QStringLiteral("NRCHIT")), QStringLiteral("12"));
-        QCOMPARE(settings.PeekCounter(QStringLiteral("IDCHIT")), QStringLiteral("1"));
-    } else {
-        QCOMPARE(data.snapshots().size(), 2);
-        QCOMPARE(data.snapshots()[0].IDCHIT, 1);
-        QCOMPARE(data.logTexts(),
-                 QStringList{QStringLiteral(
-                     "Incasare Popescu Ion : Chitanta nr.57/10.05.2016 = 300 lei.")});
-        QCOMPARE(settings.PeekCounter(QStringLiteral("NRCHIT")), QStringLiteral("58"));
-        QCOMPARE(settings.PeekCounter(QStringLiteral("IDCHIT")), QStringLiteral("2"));
-    }
+    QVERIFY(data.snapshots().isEmpty());
+    QVERIFY(data.logTexts().isEmpty());
+    QCOMPARE(settings.PeekCounter(QStringLiteral("NRCHIT")), QStringLiteral("12"));
+    QCOMPARE(settings.PeekCounter(QStringLiteral("IDCHIT")), QStringLiteral("1"));
 
     // The next payment goes through whole.
     const PaymentDialog plain = [](DayNumber, Amount, qint64) {
@@ -502,7 +491,7 @@ void PaymentsTest::paymentFailingHalfWay()
     };
     const qint64 id = RecordPayment(data.state(), data.contract(), PenaltyRateTable(),
                                     day("10.05.2016"), plain, feedback);
-    QCOMPARE(id, TestsOnServer() ? 1 : 2);
+    QCOMPARE(id, 1);
     QCOMPARE(data.paymentLines().size(), 1);
     QCOMPARE(data.installments()[0].ACHITAT, 300);
 }
