@@ -72,6 +72,11 @@ public:
         Table<Contract>(dataDir()).insert(m_contract);
     }
 
+    // A connection left open per fixture would use up the cluster's connections.
+    ~PaymentsFixture() { ServerConnection::forget(dataDir()); }
+    PaymentsFixture(const PaymentsFixture &) = delete;
+    PaymentsFixture &operator=(const PaymentsFixture &) = delete;
+
     // The data source: a folder, or a server's URI.
     const QString &dataDir() const { return m_state.places.dataDir; }
     // Where the receipt's template and the other files of the data are.

@@ -78,7 +78,11 @@ public:
         rate().insert(rows);
     }
 
-    ~DataDir() { ServerConnection::setStatementHook({}); }
+    ~DataDir()
+    {
+        ServerConnection::setStatementHook({});
+        ServerConnection::forget(source());
+    }
     DataDir(const DataDir &) = delete;
     DataDir &operator=(const DataDir &) = delete;
 

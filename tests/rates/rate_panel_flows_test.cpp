@@ -3,6 +3,7 @@
 #include "scripted_feedback.h"
 #include "storage/clock.h"
 #include "storage/program_state.h"
+#include "storage/server_connection.h"
 #include "storage/server_schema.h"
 #include "storage/settings.h"
 #include "storage/tables.h"
@@ -78,6 +79,10 @@ public:
         }
         Table<Installment>(source()).insert(rows);
     }
+
+    ~Fixture() { ServerConnection::forget(source()); }
+    Fixture(const Fixture &) = delete;
+    Fixture &operator=(const Fixture &) = delete;
 
     const QString &source() const { return m_state.places.dataDir; }
     const ProgramState &state() const { return m_state; }

@@ -18,6 +18,10 @@
 struct ReportFixture
 {
     ReportFixture();
+    // A connection left open per fixture would use up the cluster's connections.
+    ~ReportFixture() { ServerConnection::forget(state.places.dataDir); }
+    ReportFixture(const ReportFixture &) = delete;
+    ReportFixture &operator=(const ReportFixture &) = delete;
 
     static DayNumber day(int d, int m, int y) { return DayNumber::fromDate(QDate(y, m, d)); }
     void setToday(int d, int m, int y);
