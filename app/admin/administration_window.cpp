@@ -1,5 +1,6 @@
 #include "admin/administration_window.h"
 
+#include "admin/data_copy_window.h"
 #include "admin/password.h"
 #include "core/feedback.h"
 #include "core/report_errors.h"
@@ -276,15 +277,21 @@ QWidget *TForm4::buildDatabaseServerPanel()
     m_useDatabaseServer->setObjectName(QStringLiteral("UseDatabaseServer"));
     m_localWork = new QPushButton(QStringLiteral("&Lucru local"), panel);
     m_localWork->setObjectName(QStringLiteral("LocalWork"));
-    for (QPushButton *button : {m_useDatabaseServer, m_localWork})
+    m_copyData = new QPushButton(QStringLiteral("&Copiere date..."), panel);
+    m_copyData->setObjectName(QStringLiteral("CopyData"));
+    m_copyData->setToolTip(QStringLiteral(
+        "Datele folosite copiate intr-un director sau pe un server, sau aduse de acolo."));
+    for (QPushButton *button : {m_useDatabaseServer, m_localWork, m_copyData})
         button->setAutoDefault(false);
     connect(m_useDatabaseServer, &QPushButton::clicked, this, &TForm4::UseDatabaseServerClicked);
     connect(m_localWork, &QPushButton::clicked, this, &TForm4::LocalWorkClicked);
+    connect(m_copyData, &QPushButton::clicked, this, &TForm4::CopyDataClicked);
 
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(m_useDatabaseServer);
     buttons->addWidget(m_localWork);
     buttons->addStretch();
+    buttons->addWidget(m_copyData);
     auto *layout = new QVBoxLayout(panel);
     layout->addWidget(m_databaseServer);
     layout->addLayout(buttons);
@@ -414,6 +421,11 @@ void TForm4::LocalWorkClicked()
     // Work on the server goes on until the program starts again.
     if (IsServerSource(m_state.places.dataDir))
         endProgram();
+}
+
+void TForm4::CopyDataClicked()
+{
+    guarded([this] { ShowDataCopyDialog(this, m_state, m_feedback); });
 }
 
 void TForm4::ChangeBackupFolder()

@@ -57,6 +57,7 @@ public:
     void RemoveServer();
     void UseDatabaseServerClicked();
     void LocalWorkClicked();
+    void CopyDataClicked();
     void ChangeBackupFolder();
     void RemoveBackupFolder();
     void EditTemplate(ReportTemplate which);
@@ -82,6 +83,7 @@ public:
     QLineEdit *databaseServerField() const { return m_databaseServer; }
     QPushButton *useDatabaseServerButton() const { return m_useDatabaseServer; }
     QPushButton *localWorkButton() const { return m_localWork; }
+    QPushButton *copyDataButton() const { return m_copyData; }
     QPushButton *templateButton() const { return m_templates; }
     QMenu *templateMenu() const { return m_templateMenu; }
     QPushButton *saveButton() const { return m_save; }
@@ -129,6 +131,7 @@ private:
     QLineEdit *m_databaseServer = nullptr;
     QPushButton *m_useDatabaseServer = nullptr;
     QPushButton *m_localWork = nullptr;
+    QPushButton *m_copyData = nullptr;
     QPushButton *m_templates = nullptr;
     QMenu *m_templateMenu = nullptr;
     QPushButton *m_save = nullptr;

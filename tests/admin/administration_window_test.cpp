@@ -1,4 +1,5 @@
 #include "admin/administration_window.h"
+#include "admin/data_copy_window.h"
 #include "admin/password.h"
 #include "rates/rate_panel.h"
 #include "scripted_feedback.h"
@@ -79,6 +80,7 @@ private Q_SLOTS:
     void passwordPanel();
     void templatesOpenAndRestore();
     void checkLocalityOpensTheWindowOnDa();
+    void databaseServerGroup();
 };
 
 void AdministrationWindowTest::showLoadsTheRatesAndMemoreazaStoresTheLocality()
@@ -325,6 +327,41 @@ void AdministrationWindowTest::checkLocalityOpensTheWindowOnDa()
     window.councilField()->setText(QStringLiteral("BEIUS"));
     window.checkCouncilName(); // set: no question
     QCOMPARE(feedback.questions().size(), 1);
+}
+
+// Beside the network folder: the database server's text, refused here when it holds a password,
+// "Lucru local" with nothing to forget, and the copy of the data in a dialog of its own.
+void AdministrationWindowTest::databaseServerGroup()
+{
+    Fixture data;
+    ScriptedFeedback feedback;
+    TForm4 window(data.state, feedback);
+    window.LoadAdministration();
+    QSignalSpy ended(&window, &TForm4::programEndRequested);
+
+    QTest::keyClicks(window.databaseServerField(), QStringLiteral("host=srv password=secret"));
+    QTest::mouseClick(window.useDatabaseServerButton(), Qt::LeftButton);
+    QCOMPARE(feedback.questions().last().heading, QStringLiteral("Server de baze de date"));
+    QVERIFY(feedback.questions().last().text.contains(QStringLiteral("~/.pgpass")));
+    QCOMPARE(ended.count(), 0);
+    QVERIFY(data.machineSetting(QStringLiteral("SERVERDB")).isEmpty());
+
+    QTest::mouseClick(window.localWorkButton(), Qt::LeftButton);
+    QCOMPARE(feedback.problems().last().text, QStringLiteral("Nu aveti ce sterge."));
+    QCOMPARE(ended.count(), 0);
+
+    QString shownTitle;
+    QTimer::singleShot(0, &window, [&] {
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (auto *dialog = qobject_cast<TCopiereDate *>(widget);
+                dialog && dialog->isVisible()) {
+                shownTitle = dialog->windowTitle();
+                dialog->reject();
+            }
+        }
+    });
+    QTest::mouseClick(window.copyDataButton(), Qt::LeftButton);
+    QVERIFY(!shownTitle.isEmpty());
 }
 
 QTEST_MAIN(AdministrationWindowTest)
