@@ -79,9 +79,8 @@ QString surfaceText(double surface)
 ContractListData LoadContractList(const QString &dataDir)
 {
     // Installments first: the contracts without any are left out of the list.
-    QHash<qint64, Amount> unpaid;
-    Table<Installment>(dataDir).forEach(
-        [&unpaid](const Installment &row) { unpaid[row.IDCON] += row.RATACALC - row.ACHITAT; });
+    const QHash<qint64, Amount> unpaid = Table<Installment>(dataDir).sumByKey(
+        &Installment::IDCON, &Installment::RATACALC, &Installment::ACHITAT);
 
     ContractListData data;
     QSet<QString> names;

@@ -192,7 +192,8 @@ void ServerConnection::connect()
     m_rollbackOnly = false;
     // Days come back as yyyy-mm-dd whatever the server's default, and a statement waits at
     // most a minute for rows another workstation holds, as a table lock does.
-    exec("SET datestyle TO ISO, YMD; SET lock_timeout TO '60s'");
+    // The contract list's sums per contract fit in memory rather than spilling to disk.
+    exec("SET datestyle TO ISO, YMD; SET lock_timeout TO '60s'; SET work_mem TO '16MB'");
 }
 
 void ServerConnection::ensureConnected()

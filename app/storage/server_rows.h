@@ -99,11 +99,11 @@ public:
         }
     }
 
-    // The key member's column name, lower case.
-    static QByteArray keyColumn(qint64 Row::*key)
+    // The column name, lower case, of a member (a key such as IDCON, an amount...).
+    template <class Member> static QByteArray keyColumn(Member Row::*key)
     {
         for (const ColumnBinding<Row> &binding : Row::definition().columns) {
-            const auto *member = std::get_if<qint64 Row::*>(&binding.member);
+            const auto *member = std::get_if<Member Row::*>(&binding.member);
             if (member && *member == key)
                 return binding.column.name.toLower();
         }
@@ -166,6 +166,22 @@ public:
                                         (locked ? " FOR UPDATE" : ""),
                                     {QByteArray::number(value)}),
                   visit);
+    }
+
+    // Per value of `key`, the sum of `plus` - `minus` over its rows, added up by the server.
+    QHash<qint64, Amount> sumByKey(qint64 Row::*key, Amount Row::*plus, Amount Row::*minus) const
+    {
+        const QByteArray keyName = ServerRows<Row>::keyColumn(key);
+        const ServerResult result = connection().exec(
+            "SELECT " + keyName + ", sum(coalesce(" + ServerRows<Row>::keyColumn(plus) +
+            ",0) - coalesce(" + ServerRows<Row>::keyColumn(minus) + ",0)) FROM " +
+            ServerRows<Row>::name() + " GROUP BY " + keyName);
+        QHash<qint64, Amount> sums;
+        sums.reserve(result.rows());
+        for (int i = 0; i < result.rows(); ++i)
+            sums.insert(server_sql::integerOf(result.value(i, 0)),
+                        Amount(server_sql::integerOf(result.value(i, 1))));
+        return sums;
     }
 
     qint64 countAll() const

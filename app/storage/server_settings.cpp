@@ -45,12 +45,13 @@ void UpdateServerSetting(const QString &source, const QString &section, const QS
     server.begin();
     try {
         const ServerParams names{section.toUtf8(), key.toUtf8()};
-        // The row is made first (absent reads as absent), so that there is a row to lock.
-        server.exec("INSERT INTO tarvelo_settings (section, key, value) VALUES ($1, $2, NULL) "
-                    "ON CONFLICT DO NOTHING",
-                    names);
+        // One statement makes the row when absent (it reads as absent), locks it and gives its
+        // value: a counter's step is two round trips to the server, not three.
         const ServerResult current =
-            server.exec("SELECT value FROM tarvelo_settings" + kMatch + " FOR UPDATE", names);
+            server.exec("INSERT INTO tarvelo_settings (section, key, value) VALUES ($1, $2, NULL) "
+                        "ON CONFLICT ((upper(section)), (upper(key))) DO UPDATE SET value = "
+                        "tarvelo_settings.value RETURNING value",
+                        names);
         std::optional<QString> stored;
         if (current.rows() > 0 && !current.isNull(0, 0))
             stored = current.text(0, 0);

@@ -7,6 +7,7 @@
 #include "storage/table_definition.h"
 
 #include <QFileInfo>
+#include <QHash>
 #include <QList>
 #include <algorithm>
 #include <functional>
@@ -137,6 +138,17 @@ public:
                     visit(static_cast<const Row &>(row));
                 return true;
             });
+    }
+
+    // Per value of `key` (each contract, say), the sum of `plus` - `minus` over its rows. A
+    // server adds them up itself and sends one line per value instead of every row.
+    QHash<qint64, Amount> sumByKey(qint64 Row::*key, Amount Row::*plus, Amount Row::*minus) const
+    {
+        if (m_server)
+            return m_server->sumByKey(key, plus, minus);
+        QHash<qint64, Amount> sums;
+        forEach([&](const Row &row) { sums[row.*key] += row.*plus - row.*minus; });
+        return sums;
     }
 
     qint64 count(const Filter &filter = {}) const

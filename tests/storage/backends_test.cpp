@@ -68,6 +68,10 @@ private Q_SLOTS:
                                         const Installment &b) { return a.IDRATA < b.IDRATA; })),
                  (QList<qint64>{1, 2, 3, 5}));
         QCOMPARE(rate.count([](const Installment &row) { return row.RATACALC > Amount(250); }), 2);
+        const QHash<qint64, Amount> owed =
+            rate.sumByKey(&Installment::IDCON, &Installment::RATACALC, &Installment::ACHITAT);
+        QCOMPARE(owed,
+                 (QHash<qint64, Amount>{{7, Amount(400)}, {8, Amount(200)}, {9, Amount(400)}}));
 
         // Changed rows keep their place; removed ones are gone, the others stay.
         QCOMPARE(rate.updateByKey(
