@@ -1,6 +1,7 @@
 #include "storage/server_schema.h"
 
 #include "storage/data_source.h"
+#include "storage/default_rates.h"
 #include "storage/server_rows.h"
 #include "storage/server_settings.h"
 #include "storage/tables.h"
@@ -141,6 +142,14 @@ ServerSchemaState ensureLocked(ServerConnection &server, const QString &source)
             server.exec(statement);
         created = true;
     }
+    // A new rate history starts with the shipped rates, as a new data folder's does; the
+    // settings table holding their counters exists by now.
+    if (!present.contains(
+            QString::fromLatin1(server_sql::tableName(PenaltyRate::definition().fileName))))
+        InsertDefaultPenaltyRates(source);
+    if (!present.contains(
+            QString::fromLatin1(server_sql::tableName(InflationRate::definition().fileName))))
+        InsertDefaultInflationRates(source);
     return created && present.isEmpty() ? ServerSchemaState::Created : ServerSchemaState::Ready;
 }
 

@@ -55,6 +55,25 @@ private Q_SLOTS:
         Table<Installment>(m_source).remove({});
     }
 
+    // New data, in a folder or on an empty server, start with the shipped rate histories.
+    void newDataHaveTheShippedRates()
+    {
+        QTemporaryDir reference;
+        CreateMissingTables(reference.path());
+        const auto dates = [](const QString &source) {
+            QList<qint64> found;
+            Table<PenaltyRate>(source).forEach(
+                [&found](const PenaltyRate &row) { found.append(row.DATASTAB.value()); });
+            Table<InflationRate>(source).forEach(
+                [&found](const InflationRate &row) { found.append(-row.DATASTAB.value()); });
+            return found;
+        };
+        QVERIFY(!dates(reference.path()).isEmpty());
+        QCOMPARE(dates(m_source), dates(reference.path()));
+        QCOMPARE(DataSettings(m_source).PeekCounter(QStringLiteral("IDP")),
+                 DataSettings(reference.path()).PeekCounter(QStringLiteral("IDP")));
+    }
+
     void rowsKeepTheirOrderAndKeys()
     {
         const Table<Installment> rate(m_source);
