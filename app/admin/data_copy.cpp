@@ -4,6 +4,7 @@
 #include "platform/machine_paths.h"
 #include "storage/data_source.h"
 #include "storage/dbf_table.h"
+#include "storage/default_rates.h"
 #include "storage/server_connection.h"
 #include "storage/server_schema.h"
 #include "storage/settings.h"
@@ -15,6 +16,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <algorithm>
 
 namespace {
 
@@ -75,6 +77,24 @@ QString sourceProblem(const QString &from)
         .arg(ShownDataSource(from), missing.join(QStringLiteral(", ")));
 }
 
+// The counters of the shipped rate histories, the only settings of a server whose tables
+// were just made.
+bool isShippedRatesCounter(const SettingEntry &entry)
+{
+    return entry.section.compare(kIndexSection, Qt::CaseInsensitive) == 0 &&
+           (entry.key.compare(QStringLiteral("IDP"), Qt::CaseInsensitive) == 0 ||
+            entry.key.compare(QStringLiteral("IDINF"), Qt::CaseInsensitive) == 0);
+}
+
+// A server whose tables were just made holds the shipped rate histories: still an empty
+// council, whose histories and their counters the copy replaces.
+void clearShippedRates(const QString &to)
+{
+    Table<PenaltyRate>(to).remove({});
+    Table<InflationRate>(to).remove({});
+    ServerConnection::forSource(to).exec("DELETE FROM tarvelo_settings");
+}
+
 // Why `to` cannot take a copy, or empty. A missing folder is made; a server gets the program's
 // tables in an empty schema first, and a foreign one is refused by that.
 QString targetProblem(const QString &to)
@@ -85,11 +105,16 @@ QString targetProblem(const QString &to)
         QString holding;
         forEachTable([&](auto kind, const QString &fileName) {
             using Row = typename decltype(kind)::Type;
+            if constexpr (std::is_same_v<Row, PenaltyRate> || std::is_same_v<Row, InflationRate>)
+                if (HoldsOnlyShippedRates(Table<Row>(to).select()))
+                    return;
             if (holding.isEmpty() && Table<Row>(to).count() > 0)
                 holding = QStringLiteral("tabela %1")
                               .arg(QString::fromLatin1(server_sql::tableName(fileName)));
         });
-        if (holding.isEmpty() && !DataSettings(to).entries().isEmpty())
+        const QList<SettingEntry> settings = DataSettings(to).entries();
+        if (holding.isEmpty() &&
+            !std::all_of(settings.begin(), settings.end(), isShippedRatesCounter))
             holding = QStringLiteral("setarile");
         if (holding.isEmpty())
             return {};
@@ -230,6 +255,8 @@ QString CopyData(const QString &fromSource, const QString &toSource, Feedback &f
         StorageTransaction transaction(to);
         if (const QString problem = targetProblem(to); !problem.isEmpty())
             return problem;
+        if (IsServerSource(to))
+            clearShippedRates(to);
         writing = true;
         copyInto(from, to, feedback);
         transaction.commit();

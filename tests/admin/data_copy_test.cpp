@@ -177,25 +177,26 @@ private Q_SLOTS:
         QCOMPARE(serverRows(to), rows);
     }
 
-    void copyFailingHalfWayLeavesTheServerEmpty_data()
+    void copyFailingHalfWayLeavesTheServerAsItWas_data()
     {
         QTest::addColumn<int>("failingCopy");
         QTest::newRow("first table") << 1;
         QTest::newRow("fourth table") << 4;
         QTest::newRow("last table") << 7;
     }
-    void copyFailingHalfWayLeavesTheServerEmpty()
+    void copyFailingHalfWayLeavesTheServerAsItWas()
     {
         QFETCH(int, failingCopy);
         const QString server = newServer(QStringLiteral("server"));
-        // The program's empty tables, as a first start on the server leaves them (a schema
-        // found empty gets them inside the copy's transaction and loses them with it).
+        // The program's new tables, as a first start on the server leaves them: no council yet,
+        // only the shipped rate histories, which the failed copy leaves as they were.
         EnsureServerSchema(server);
+        const qint64 shippedRates = serverRows(server); // the new tables' rate histories
         failAtCopy(failingCopy);
         const QString error = CopyData(m_folder, server, m_feedback);
         QVERIFY2(error.contains(QLatin1String("conexiune pierduta")), qPrintable(error));
         ServerConnection::setStatementHook({});
-        QCOMPARE(serverRows(server), 0);
+        QCOMPARE(serverRows(server), shippedRates);
         // Nothing was written, so the copy may simply be made again.
         QCOMPARE(CopyData(m_folder, server, m_feedback), QString());
         QCOMPARE(SourceContent(server), SourceContent(m_folder));

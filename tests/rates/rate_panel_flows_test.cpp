@@ -62,8 +62,12 @@ public:
     Fixture() : m_clock(QDateTime(QDate(2024, 3, 15), QTime(10, 0)))
     {
         m_state.places.dataDir = TestDataSource(m_dir.path());
-        if (TestsOnServer())
+        // No settings yet, as in a folder without TVLO.set: the shipped histories a new server
+        // gets are replaced below, and their counters go with them.
+        if (TestsOnServer()) {
             EnsureServerSchema(source());
+            ServerConnection::forSource(source()).exec("DELETE FROM tarvelo_settings");
+        }
         Table<PenaltyRate>(source()).create();
         Table<InflationRate>(source()).create();
         Table<Installment>(source()).create();
