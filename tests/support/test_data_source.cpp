@@ -200,6 +200,9 @@ private:
 
 ServerLedger &ledger()
 {
+    // The ledger's clean-up at the process's end reads the cluster's facts: made first, they
+    // are destroyed after it.
+    serverFacts();
     static ServerLedger ledger;
     return ledger;
 }
