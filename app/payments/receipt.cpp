@@ -143,8 +143,8 @@ QString PrintReceipt(const ProgramState &state, const Contract &contract,
         error = QStringLiteral("Nu gasesc un nume liber pentru chitanta in ") +
                 state.places.tempFolder() + u'!';
     else
-        error = FillReceipt(ResolveNoCase(state.places.dataFilesDir(), kReceiptTemplateFile), destination,
-                            ReceiptReplacements(data));
+        error = FillReceipt(ResolveNoCase(state.places.dataFilesDir(), kReceiptTemplateFile),
+                            destination, ReceiptReplacements(data));
     if (!error.isEmpty()) {
         feedback.mesaj(kReceiptHeading, error, Feedback::Ok, MessageKind::Error);
         return {};
