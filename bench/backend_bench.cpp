@@ -260,8 +260,7 @@ void ContractListOpen(benchmark::State &state, Backend *backend)
     statements.report(state, *backend);
 }
 
-// LoadContractList alone, without the model's ordering and filtering: the reading that
-// Server_ContractListGroupedSums is compared with.
+// LoadContractList alone, without the model's ordering and filtering.
 void LoadContractListOnly(benchmark::State &state, Backend *backend)
 {
     StatementCount statements;
@@ -389,9 +388,9 @@ void DebtsList(benchmark::State &state, Backend *backend)
     statements.report(state, *backend);
 }
 
-// --- Where the server's contract list spends its time (server only) ---
+// --- Where a whole-table reading spends its time (server only) ---
 
-// The statement LoadContractList sends for the installments, answered whole and not decoded:
+// The statement the debts list sends for the installments, answered whole and not decoded:
 // the server's work and the transfer of every row, without making Installment rows of them.
 void Server_RateRowsReceived(benchmark::State &state)
 {
@@ -402,63 +401,6 @@ void Server_RateRowsReceived(benchmark::State &state)
     for (auto _ : state) {
         const ServerResult result = server.exec(sql);
         rows = result.rows();
-    }
-    state.counters["rows"] = double(rows);
-}
-
-// The contract list's reading with the remainders summed by the server, one grouped statement
-// answering a row per contract, instead of every installment sent over and summed here; the
-// contracts are read as LoadContractList reads them. Checked once against LoadContractList.
-ContractListData contractListWithServerSums(const QString &source)
-{
-    QHash<qint64, Amount> unpaid;
-    const ServerResult sums = ServerConnection::forSource(source).exec(
-        "SELECT idcon, sum(ratacalc - achitat) FROM rate GROUP BY idcon");
-    unpaid.reserve(sums.rows());
-    for (int i = 0; i < sums.rows(); ++i)
-        unpaid.insert(server_sql::integerOf(sums.value(i, 0)),
-                      Amount(server_sql::integerOf(sums.value(i, 1))));
-    ContractListData data;
-    QSet<QString> names;
-    QSet<QString> rols;
-    Table<Contract>(source).forEach([&](const Contract &contract) {
-        if (!contract.NUME.trimmed().isEmpty())
-            names.insert(contract.NUME);
-        if (!contract.ROL.trimmed().isEmpty())
-            rols.insert(contract.ROL);
-        const auto due = unpaid.constFind(contract.IDCON);
-        if (due != unpaid.cend())
-            data.rows.append(ContractListRow{contract, due.value(), SearchKeyOf(contract)});
-    });
-    data.names = QStringList(names.cbegin(), names.cend());
-    data.rols = QStringList(rols.cbegin(), rols.cend());
-    std::sort(data.names.begin(), data.names.end());
-    std::sort(data.rols.begin(), data.rols.end());
-    return data;
-}
-
-bool sameList(const ContractListData &a, const ContractListData &b)
-{
-    if (a.rows.size() != b.rows.size() || a.names != b.names || a.rols != b.rols)
-        return false;
-    for (qsizetype i = 0; i < a.rows.size(); ++i)
-        if (a.rows[i].contract.IDCON != b.rows[i].contract.IDCON ||
-            a.rows[i].restanta != b.rows[i].restanta || a.rows[i].searchKey != b.rows[i].searchKey)
-            return false;
-    return true;
-}
-
-void Server_ContractListGroupedSums(benchmark::State &state)
-{
-    const QString &source = g_server->source();
-    if (!sameList(contractListWithServerSums(source), LoadContractList(source))) {
-        state.SkipWithError("the grouped sums give another list than LoadContractList");
-        return;
-    }
-    qsizetype rows = 0;
-    for (auto _ : state) {
-        const ContractListData list = contractListWithServerSums(source);
-        rows = list.rows.size();
     }
     state.counters["rows"] = double(rows);
 }
@@ -552,9 +494,6 @@ int main(int argc, char **argv)
         registerPair("Backend_DebtsList", DebtsList);
         if (g_server) {
             benchmark::RegisterBenchmark("Server_RateRowsReceived", Server_RateRowsReceived)
-                ->Unit(benchmark::kMillisecond);
-            benchmark::RegisterBenchmark("Server_ContractListGroupedSums",
-                                         Server_ContractListGroupedSums)
                 ->Unit(benchmark::kMillisecond);
         }
         benchmark::RunSpecifiedBenchmarks();
