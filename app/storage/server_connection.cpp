@@ -226,7 +226,7 @@ ServerResult ServerConnection::exec(const QByteArray &sql, const ServerParams &p
     }
     const ExecStatusType status = result ? PQresultStatus(result) : PGRES_FATAL_ERROR;
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
-        failStatement(result, sql);
+        failStatement(result);
     return ServerResult(result);
 }
 
@@ -237,15 +237,15 @@ void ServerConnection::copyIn(const QByteArray &sql, const QByteArray &data)
         statementHook()(sql);
     PGresult *started = PQexec(m_connection, sql.constData());
     if (!started || PQresultStatus(started) != PGRES_COPY_IN)
-        failStatement(started, sql);
+        failStatement(started);
     PQclear(started);
     if (PQputCopyData(m_connection, data.constData(), int(data.size())) != 1 ||
         PQputCopyEnd(m_connection, nullptr) != 1)
-        failStatement(nullptr, sql);
+        failStatement(nullptr);
     PGresult *result = PQgetResult(m_connection);
     const bool done = result && PQresultStatus(result) == PGRES_COMMAND_OK;
     if (!done)
-        failStatement(result, sql);
+        failStatement(result);
     PQclear(result);
     while (PGresult *more = PQgetResult(m_connection))
         PQclear(more);
@@ -289,9 +289,8 @@ void ServerConnection::rollback()
     }
 }
 
-void ServerConnection::failStatement(pg_result *result, const QByteArray &sql)
+void ServerConnection::failStatement(pg_result *result)
 {
-    Q_UNUSED(sql);
     const QString server = DataSourceDisplayName(m_source);
     const QByteArray state =
         result ? QByteArray(PQresultErrorField(result, PG_DIAG_SQLSTATE)) : QByteArray();
@@ -314,15 +313,4 @@ void ServerConnection::failStatement(pg_result *result, const QByteArray &sql)
     throw ServerError(
         ServerError::Kind::Refused,
         QStringLiteral("Serverul de baze de date %1 a refuzat operatia: %2").arg(server, detail));
-}
-
-QByteArray ServerLiteral(const QString &text)
-{
-    QByteArray quoted = "'";
-    for (const char c : text.toUtf8()) {
-        if (c == '\'')
-            quoted += '\'';
-        quoted += c;
-    }
-    return quoted + '\'';
 }

@@ -97,7 +97,7 @@ private:
     explicit ServerConnection(QString source);
     void connect();
     void ensureConnected();
-    [[noreturn]] void failStatement(pg_result *result, const QByteArray &sql);
+    [[noreturn]] void failStatement(pg_result *result);
 
     QString m_source;
     pg_conn *m_connection = nullptr;
@@ -107,6 +107,3 @@ private:
 
 // Appends one field of COPY's text form (a null QByteArray is \\N) to `out`.
 void AppendCopyField(QByteArray &out, const QByteArray &value);
-
-// Quotes `text` as an SQL string literal for the rare statement that cannot take parameters.
-QByteArray ServerLiteral(const QString &text);

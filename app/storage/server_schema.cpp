@@ -6,9 +6,6 @@
 #include "storage/server_settings.h"
 #include "storage/tables.h"
 
-#include <QMutex>
-#include <QSet>
-
 namespace {
 
 struct TableForm
@@ -178,20 +175,6 @@ ServerSchemaState EnsureServerSchema(const QString &source)
     }
     server.commit();
     return state;
-}
-
-void EnsureServerSchemaOnce(const QString &source)
-{
-    static QMutex mutex;
-    static QSet<QString> checked;
-    {
-        const QMutexLocker lock(&mutex);
-        if (checked.contains(source))
-            return;
-    }
-    EnsureServerSchema(source);
-    const QMutexLocker lock(&mutex);
-    checked.insert(source);
 }
 
 ServerCheckResult CheckServer(const QString &source)

@@ -16,9 +16,6 @@ enum class ServerSchemaState { Ready, Created };
 // ServerError saying why in Romanian.
 ServerSchemaState EnsureServerSchema(const QString &source);
 
-// EnsureServerSchema once per source in this process; later calls return at once.
-void EnsureServerSchemaOnce(const QString &source);
-
 // The answer of EnsureServerSchema for a window: never throws.
 struct ServerCheckResult
 {
