@@ -56,7 +56,7 @@ void NumberTextTest::readsOneNumberOrRefuses_data()
     };
     const auto refused = [](const char *name, Kind kind, const char *text, const char *why) {
         QTest::newRow(name) << kind << QString::fromUtf8(text) << QString()
-                            << QString::fromLatin1(why);
+                            << QString::fromUtf8(why);
     };
     const auto empty = [](const char *name, const char *text) {
         QTest::newRow(name) << Kind::WholeLei << QString::fromUtf8(text) << QString() << QString();
