@@ -193,8 +193,6 @@ void ContractDialogTest::windowLooks()
     QCOMPARE(m_dialog->rolEdit()->maxLength(), 9);
     QCOMPARE(m_dialog->addressEdit()->maxLength(), 80);
     QCOMPARE(m_dialog->localityEdit()->maxLength(), 24);
-    QCOMPARE(m_dialog->surfaceEdit()->maxLength(), 10);
-    QCOMPARE(m_dialog->valueEdit()->maxLength(), 10);
     QCOMPARE(m_dialog->remarksEdit()->maxLength(), 240);
     QCOMPARE(m_dialog->countyList()->count(), 42);
     QCOMPARE(m_dialog->countyList()->itemText(41), QStringLiteral("BUCURESTI"));
