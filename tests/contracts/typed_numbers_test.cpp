@@ -190,7 +190,9 @@ void TypedNumbersTest::dialogStoresTheNumberMeantOrRefuses()
     TAddCon dialog(m_state, m_feedback);
     TEvidente list(m_state, m_feedback, dialog);
     QVERIFY(list.Open());
+    // Nothing in here may return early: the dialog must close whatever happened.
     bool stayedOpen = false;
+    QString shown;
     QTimer::singleShot(0, &dialog, [&] {
         const auto type = [](QLineEdit *field, const QString &keys) {
             field->clear();
@@ -205,13 +207,14 @@ void TypedNumbersTest::dialogStoresTheNumberMeantOrRefuses()
         type(dialog.valueEdit(), QStringLiteral("1000"));
         // The text under test goes in key by key, as the clerk types it.
         type(fieldOf(dialog, column), text);
-        QCOMPARE(fieldOf(dialog, column)->text(), text);
+        shown = fieldOf(dialog, column)->text();
         QTest::mouseClick(dialog.saveButton(), Qt::LeftButton);
         stayedOpen = dialog.isVisible();
         if (dialog.isVisible())
             dialog.reject();
     });
     list.addButton()->click();
+    QCOMPARE(shown, text); // every key went in
 
     const QList<Contract> contracts = Table<Contract>(m_state.places.dataDir).select();
     if (refusal.isEmpty()) {
