@@ -18,10 +18,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QScrollArea>
 #include <QStyle>
 #include <QVBoxLayout>
+#include <QValidator>
 
 namespace {
 
@@ -46,22 +46,13 @@ QLineEdit *textField(int maxLength, bool upperCase, QWidget *parent)
     return edit;
 }
 
-QLineEdit *wholeNumberField(QWidget *parent)
+// A number field takes any text: a filter that dropped the keys it did not expect would turn
+// "250,5" into 2505 and "12/2024" into 122024 without a word, and a length limit would cut the
+// last digits off. The save checks read the text and refuse, with a balloon, what is not one
+// number.
+QLineEdit *numberField(QWidget *parent)
 {
     auto *edit = new QLineEdit(parent);
-    edit->setMaxLength(12);
-    edit->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,12}")), edit));
-    edit->setAlignment(Qt::AlignRight);
-    return edit;
-}
-
-QLineEdit *decimalField(QWidget *parent)
-{
-    auto *edit = new QLineEdit(parent);
-    edit->setMaxLength(10);
-    edit->setValidator(new QRegularExpressionValidator(
-        QRegularExpression(QStringLiteral("[0-9]{0,10}(\\.[0-9]{0,4})?")), edit));
     edit->setAlignment(Qt::AlignRight);
     return edit;
 }
@@ -147,9 +138,9 @@ TAddCon::TAddCon(const ProgramState &state, Feedback &feedback, QWidget *parent)
     bold.setPointSizeF(bold.pointSizeF() * 1.2);
     m_heading->setFont(bold);
 
-    m_number = wholeNumberField(this);
+    m_number = numberField(this);
     m_contractDate = datePicker(feedback, this);
-    m_duration = wholeNumberField(this);
+    m_duration = numberField(this);
     m_firstInstallment = datePicker(feedback, this);
     m_penaltyStart = datePicker(feedback, this);
     m_stopBox = new QCheckBox(QStringLiteral("Nu se calculeaza penalitati inceapnd cu"), this);
@@ -161,8 +152,8 @@ TAddCon::TAddCon(const ProgramState &state, Feedback &feedback, QWidget *parent)
     m_address = textField(80, true, this);
     m_locality = textField(24, true, this);
     m_county = fixedList(ContractCounties(), this);
-    m_surface = decimalField(this);
-    m_value = decimalField(this);
+    m_surface = numberField(this);
+    m_value = numberField(this);
     m_currency = fixedList({kCurrencyLei}, this);
     m_currency->setAccessibleName(QStringLiteral("Moneda"));
     m_period = fixedList({kPeriodYear}, this);
@@ -390,10 +381,18 @@ QWidget *TAddCon::fieldWidget(ContractField field) const
         return m_name;
     case ContractField::Cnp:
         return m_cnp;
+    case ContractField::Rol:
+        return m_rol;
+    case ContractField::Address:
+        return m_address;
+    case ContractField::Locality:
+        return m_locality;
     case ContractField::Surface:
         return m_surface;
     case ContractField::Value:
         return m_value;
+    case ContractField::Remarks:
+        return m_remarks;
     }
     return m_number;
 }

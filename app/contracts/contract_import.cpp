@@ -54,7 +54,15 @@ struct Cell
     QString text;
     std::optional<double> number;
 };
-using Sheet = QList<QList<Cell>>;
+// A row of the file that holds something (and the first, the header, always), with its number
+// in the file as the refusals name it. Rows wholly empty are passed over as they are read:
+// a file of a million empty lines is not held a million times over.
+struct SheetRow
+{
+    int number = 0;
+    QList<Cell> cells;
+};
+using Sheet = QList<SheetRow>;
 
 bool isEmptyRow(const QList<Cell> &cells)
 {
@@ -70,20 +78,26 @@ QList<Cell> trimmedRow(QList<Cell> cells)
     return cells;
 }
 
+// Appends a row read, unless it is empty and not the header.
+void keepRow(Sheet &sheet, int number, QList<Cell> &&cells)
+{
+    cells = trimmedRow(std::move(cells));
+    if (sheet.isEmpty() || !cells.isEmpty())
+        sheet.append(SheetRow{number, std::move(cells)});
+}
+
 std::optional<Sheet> readCsvSheet(const QByteArray &bytes, QString *error)
 {
-    const std::optional<CsvFile> csv = ReadCsv(bytes, error);
-    if (!csv)
-        return std::nullopt;
     Sheet sheet;
-    sheet.reserve(csv->records.size());
-    for (const QStringList &record : csv->records) {
+    const auto take = [&sheet](int row, QStringList &&record) {
         QList<Cell> cells;
         cells.reserve(record.size());
-        for (const QString &field : record)
-            cells.append(Cell{field, std::nullopt});
-        sheet.append(trimmedRow(std::move(cells)));
-    }
+        for (QString &field : record)
+            cells.append(Cell{std::move(field), std::nullopt});
+        keepRow(sheet, row, std::move(cells));
+    };
+    if (!ReadCsvRecords(bytes, take, error))
+        return std::nullopt;
     return sheet;
 }
 
@@ -105,13 +119,12 @@ std::optional<Sheet> readXlsSheet(const QByteArray &bytes, QString *error)
     Sheet sheet;
     const int rows = book->usedRowCount();
     const int columns = book->usedColumnCount();
-    sheet.reserve(rows);
     for (int row = 0; row < rows; ++row) {
         QList<Cell> cells;
         cells.reserve(columns);
         for (int column = 0; column < columns; ++column)
             cells.append(Cell{book->cellText(row, column), book->cellNumber(row, column)});
-        sheet.append(trimmedRow(std::move(cells)));
+        keepRow(sheet, row + 1, std::move(cells));
     }
     return sheet;
 }
@@ -231,36 +244,23 @@ CouncilDefaults councilDefaults(const QString &dataDir)
     return defaults;
 }
 
-// The dialog's number fields take digits only, its amount fields up to ten digits and four
-// decimals.
-bool isWholeNumberText(const QString &text)
+// The text a numeric cell gives its field. A spreadsheet keeps a number cell as a binary number
+// and shows it in whatever format the sheet chose ("1.250" or "1 250,50"): the number itself is
+// taken, written out plainly, so that the field's reading sees the exact figure. To ten
+// decimals, which is closer than any field keeps and drops the binary noise of a computed cell
+// (0.30000000000000004).
+QString numberCellText(const Cell &cell)
 {
-    static const QRegularExpression pattern(QStringLiteral("^[0-9]{1,12}$"));
-    return pattern.match(text).hasMatch();
-}
-
-bool isDecimalText(const QString &text)
-{
-    static const QRegularExpression pattern(QStringLiteral("^[0-9]{0,10}(\\.[0-9]{0,4})?$"));
-    return pattern.match(text).hasMatch();
-}
-
-// A spreadsheet with a decimal comma writes 120,5: the one comma is the decimal point. Numbers
-// of an .xls file come to four decimals, as the field holds them.
-QString decimalText(const Cell &cell)
-{
-    if (cell.number && std::isfinite(*cell.number) && std::abs(*cell.number) < 1e12) {
-        QString text = QString::number(*cell.number, 'f', 4);
-        while (text.endsWith(u'0'))
-            text.chop(1);
-        if (text.endsWith(u'.'))
-            text.chop(1);
-        return text;
-    }
-    QString text = cell.text.trimmed();
-    if (!text.contains(u'.') && text.count(u',') == 1)
-        text.replace(u',', u'.');
-    return text;
+    if (!cell.number)
+        return cell.text.trimmed();
+    if (!std::isfinite(*cell.number))
+        return cell.text.trimmed();
+    QString text = QString::number(*cell.number, 'f', 10);
+    while (text.endsWith(u'0'))
+        text.chop(1);
+    if (text.endsWith(u'.'))
+        text.chop(1);
+    return text == QStringLiteral("-0") ? QStringLiteral("0") : text;
 }
 
 QDate cellDate(const Cell &cell)
@@ -303,15 +303,12 @@ std::optional<QString> fillField(ContractForm &form, Column column, const Cell &
 {
     const QString text = cell.text.trimmed();
     switch (column) {
+    // Numbers are read, and refused, by the dialog's own checks, with the dialog's texts.
     case Column::NRCON:
-        if (!isWholeNumberText(text))
-            return kBadNumberText;
-        form.number = text;
+        form.number = numberCellText(cell);
         return std::nullopt;
     case Column::NRRATE:
-        if (!isWholeNumberText(text))
-            return kBadDurationText;
-        form.duration = text;
+        form.duration = numberCellText(cell);
         return std::nullopt;
     case Column::DATACON:
         form.contractDate = cellDate(cell);
@@ -346,20 +343,12 @@ std::optional<QString> fillField(ContractForm &form, Column column, const Cell &
         form.county = county;
         return std::nullopt;
     }
-    case Column::RATA: {
-        const QString value = decimalText(cell);
-        if (!isDecimalText(value))
-            return kBadValueText;
-        form.value = value;
+    case Column::RATA:
+        form.value = numberCellText(cell);
         return std::nullopt;
-    }
-    case Column::SUPRAFT: {
-        const QString surface = decimalText(cell);
-        if (!isDecimalText(surface))
-            return kBadSurfaceText;
-        form.surface = surface;
+    case Column::SUPRAFT:
+        form.surface = numberCellText(cell);
         return std::nullopt;
-    }
     case Column::TIPPENAL:
         if (text != QStringLiteral("0") &&
             text.compare(kPenaltyKindByLaw, Qt::CaseInsensitive) != 0)
@@ -479,13 +468,13 @@ ImportReport ImportContracts(const ProgramState &state, const QString &path,
     const std::optional<Sheet> sheet = readSheet(path, &report.error);
     if (!sheet)
         return report;
-    if (sheet->isEmpty() || isEmptyRow(sheet->first())) {
+    if (sheet->isEmpty() || isEmptyRow(sheet->first().cells)) {
         report.error = QStringLiteral("Primul rand al fisierului trebuie sa numeasca coloanele "
                                       "(%1).")
                            .arg(ImportColumns().join(QStringLiteral(", ")));
         return report;
     }
-    const std::optional<Layout> layout = layoutOf(sheet->first(), *mapping, &report.error);
+    const std::optional<Layout> layout = layoutOf(sheet->first().cells, *mapping, &report.error);
     if (!layout)
         return report;
 
@@ -512,7 +501,7 @@ ImportReport ImportContracts(const ProgramState &state, const QString &path,
             feedback.setProgressMaximum(int(sheet->size() - 1));
             for (qsizetype index = 1; index < sheet->size(); ++index) {
                 feedback.stepProgress();
-                const QList<Cell> &cells = sheet->at(index);
+                const QList<Cell> &cells = sheet->at(index).cells;
                 if (isEmptyRow(cells))
                     continue;
                 ContractForm form = NewContractForm(today, defaults.countyPosition);
@@ -526,7 +515,7 @@ ImportReport ImportContracts(const ProgramState &state, const QString &path,
                     takenKeys.insert(QPair<qint64, qint64>(row.NRCON, row.DATACON.value()));
                 }
                 if (refusal)
-                    report.refused.append(RefusedRow{int(index + 1), *refusal});
+                    report.refused.append(RefusedRow{sheet->at(index).number, *refusal});
                 else
                     accepted.append(form);
             }

@@ -5,11 +5,9 @@
 #include "storage/day_number.h"
 
 #include <cmath>
+#include <tuple>
 
 namespace {
-
-// qint64 ten-thousandths hold 14 whole digits with room to spare.
-constexpr int kMaxWholeDigits = 14;
 
 bool inContractRange(const QDate &date)
 {
@@ -21,20 +19,34 @@ DayNumber dayOf(const QDate &date)
     return DayNumber::fromDate(date);
 }
 
-Amount wholeAmount(FixedPoint4 number)
+// The fields that read whole numbers give none with decimals; the surface is the only one kept
+// with a fraction.
+qint64 wholeValue(ContractField field, const QString &text)
 {
-    return RoundHalfUp(double(number.units()) / double(FixedPoint4::kScale));
+    return ReadContractNumber(field, text).valueOrZero().wholePart();
 }
 
-// The contract number is rounded the same way as the installment value.
-qint64 wholeNumber(FixedPoint4 number)
+QString shortestText(ContractField field, const QString &text)
 {
-    return wholeAmount(number).value();
+    const NumberReading reading = ReadContractNumber(field, text);
+    return reading.isNumber() ? reading.value.text() : text;
 }
 
-QString shortestText(const QString &text)
+// The first text field of the form holding a character no table keeps.
+std::optional<ContractProblem> unstorableText(const ContractForm &form)
 {
-    return FormNumber(text).text();
+    const QList<std::tuple<ContractField, QString, const QString *>> texts = {
+        {ContractField::Name, QStringLiteral("Numele si prenumele"), &form.name},
+        {ContractField::Cnp, QStringLiteral("C.N.P./Cod Fiscal"), &form.cnp},
+        {ContractField::Rol, QStringLiteral("ROL unic"), &form.rol},
+        {ContractField::Address, QStringLiteral("Adresa"), &form.address},
+        {ContractField::Locality, QStringLiteral("Localitatea"), &form.locality},
+        {ContractField::Remarks, QStringLiteral("Observatii"), &form.remarks},
+    };
+    for (const auto &[field, caption, text] : texts)
+        if (const qsizetype at = UnstorableCharacterAt(*text); at >= 0)
+            return ContractProblem{field, UnstorableTextProblem(caption, *text, at)};
+    return std::nullopt;
 }
 
 // The item equal to `text`, or empty when the list has none.
@@ -83,40 +95,48 @@ const QStringList &ContractCounties()
     return counties;
 }
 
-FixedPoint4 FormNumber(const QString &text)
+const NumberRule &ContractNumberRule(ContractField field)
 {
-    const QString trimmed = text.trimmed();
-    qsizetype at = 0;
-    bool negative = false;
-    if (at < trimmed.size() && (trimmed[at] == u'-' || trimmed[at] == u'+'))
-        negative = trimmed[at++] == u'-';
-
-    QString whole;
-    QString fraction;
-    bool seenPoint = false;
-    for (; at < trimmed.size(); ++at) {
-        const QChar c = trimmed[at];
-        if (c == u'.' && !seenPoint)
-            seenPoint = true;
-        else if (c >= u'0' && c <= u'9')
-            (seenPoint ? fraction : whole).append(c);
-        else
-            return FixedPoint4();
+    // A minus sign reads: each field's own check refuses a negative number with its own text.
+    static const NumberRule number{.caption = QStringLiteral("Numar contract"),
+                                   .negativeAllowed = true,
+                                   .example = QStringLiteral("15")};
+    static const NumberRule duration{.caption = QStringLiteral("Durata (ani)"),
+                                     .unit = QStringLiteral("ani"),
+                                     .negativeAllowed = true,
+                                     .example = QStringLiteral("10")};
+    static const NumberRule surface{.caption = QStringLiteral("Suprafata concesionata"),
+                                    .decimals = 4,
+                                    .negativeAllowed = true,
+                                    .example = QStringLiteral("250,5")};
+    static const NumberRule value{.caption = QStringLiteral("Valoarea contractului"),
+                                  .unit = QStringLiteral("lei"),
+                                  .negativeAllowed = true,
+                                  .example = QStringLiteral("1250")};
+    switch (field) {
+    case ContractField::Duration:
+        return duration;
+    case ContractField::Surface:
+        return surface;
+    case ContractField::Value:
+        return value;
+    default:
+        return number;
     }
-    if (whole.isEmpty() && fraction.isEmpty())
-        return FixedPoint4();
-    while (whole.size() > 1 && whole.startsWith(u'0'))
-        whole.remove(0, 1);
-    if (whole.size() > kMaxWholeDigits)
-        return FixedPoint4();
+}
 
-    // Exact decimal rounding: a double would turn 1.00005 into 1.0000499999...
-    qint64 units = whole.toLongLong() * FixedPoint4::kScale;
-    const QString kept = fraction.left(4).leftJustified(4, u'0');
-    units += kept.toLongLong();
-    if (fraction.size() > 4 && fraction[4] >= u'5')
-        ++units;
-    return FixedPoint4::fromUnits(negative ? -units : units);
+NumberReading ReadContractNumber(ContractField field, const QString &text)
+{
+    return ReadTypedNumber(text, ContractNumberRule(field));
+}
+
+QString UnstorableTextProblem(const QString &caption, const QString &text, qsizetype at)
+{
+    return QStringLiteral("%1: textul contine un caracter de control (codul %2, pozitia %3), care "
+                          "nu se poate memora. Stergeti-l.")
+        .arg(caption)
+        .arg(text.at(at).unicode())
+        .arg(at + 1);
 }
 
 ContractForm NewContractForm(const QDate &today, int countyPosition)
@@ -165,9 +185,9 @@ void LoadContractIntoForm(const Contract &contract, ContractForm &form)
 
 void NormaliseContractForm(ContractForm &form)
 {
-    form.surface = shortestText(form.surface);
-    form.value = shortestText(form.value);
-    form.duration = shortestText(form.duration);
+    form.surface = shortestText(ContractField::Surface, form.surface);
+    form.value = shortestText(ContractField::Value, form.value);
+    form.duration = shortestText(ContractField::Duration, form.duration);
     form.name = CleanText(form.name);
     form.cnp = CleanText(form.cnp);
     form.rol = CleanText(form.rol);
@@ -193,28 +213,36 @@ std::optional<ContractProblem> ValidateContractForm(ContractForm &form, const QS
 std::optional<ContractProblem> ValidateContractForm(ContractForm &form,
                                                     const DuplicateCheck &isDuplicate)
 {
-    const FixedPoint4 one = FixedPoint4::fromWhole(1);
-
-    const FixedPoint4 number = FormNumber(form.number);
-    if (number.units() < one.units() || wholeNumber(number) > kMaxContractNumber)
+    // An empty numeric field counts as 0, which each field's own check refuses or takes.
+    const NumberReading number = ReadContractNumber(ContractField::Number, form.number);
+    if (number.isRefused())
+        return ContractProblem{ContractField::Number, number.problem};
+    const qint64 contractNumber = number.valueOrZero().wholePart();
+    if (contractNumber < 1 || contractNumber > kMaxContractNumber)
         return ContractProblem{ContractField::Number, kBadNumberText};
 
     if (!inContractRange(form.contractDate) || !(form.penaltyStart > form.contractDate))
         return ContractProblem{ContractField::ContractDate, kBadContractDateText};
 
-    const FixedPoint4 duration = FormNumber(form.duration);
-    if (duration.units() < one.units() || duration.wholePart() > kMaxContractYears)
+    const NumberReading durationRead = ReadContractNumber(ContractField::Duration, form.duration);
+    if (durationRead.isRefused())
+        return ContractProblem{ContractField::Duration, durationRead.problem};
+    const qint64 duration = durationRead.valueOrZero().wholePart();
+    if (duration < 1 || duration > kMaxContractYears)
         return ContractProblem{ContractField::Duration, kBadDurationText};
     // The last installment must still be a date we can store. First dates that are wrong
     // themselves are the dates check's business below.
     if (inContractRange(form.firstInstallmentDate) && inContractRange(form.penaltyStart)) {
-        const int lastStep = int(12 * (duration.wholePart() - 1));
+        const int lastStep = int(12 * (duration - 1));
         if (!inContractRange(form.firstInstallmentDate.addMonths(lastStep)) ||
             !inContractRange(form.penaltyStart.addMonths(lastStep)))
             return ContractProblem{ContractField::Duration, kBadDurationText};
     }
 
     NormaliseContractForm(form);
+
+    if (std::optional<ContractProblem> problem = unstorableText(form))
+        return problem;
 
     if (form.name.size() < 3)
         return ContractProblem{ContractField::Name, kBadNameText};
@@ -228,15 +256,20 @@ std::optional<ContractProblem> ValidateContractForm(ContractForm &form,
     if (form.stopPenalties && !inContractRange(form.stopDate))
         return ContractProblem{ContractField::StopDate, kBadDatesText};
 
-    const FixedPoint4 value = FormNumber(form.value);
-    if (value.units() < one.units() || wholeAmount(value) > kMaxInstallmentValue)
+    const NumberReading value = ReadContractNumber(ContractField::Value, form.value);
+    if (value.isRefused())
+        return ContractProblem{ContractField::Value, value.problem};
+    const qint64 lei = value.valueOrZero().wholePart();
+    if (lei < 1 || Amount(lei) > kMaxInstallmentValue)
         return ContractProblem{ContractField::Value, kBadValueText};
 
-    const FixedPoint4 surface = FormNumber(form.surface);
-    if (surface.units() < 0 || surface.units() >= kSurfaceLimitUnits)
+    const NumberReading surface = ReadContractNumber(ContractField::Surface, form.surface);
+    if (surface.isRefused())
+        return ContractProblem{ContractField::Surface, surface.problem};
+    if (surface.valueOrZero().units() < 0 || surface.valueOrZero().units() >= kSurfaceLimitUnits)
         return ContractProblem{ContractField::Surface, kBadSurfaceText};
 
-    if (isDuplicate(wholeNumber(number), dayOf(form.contractDate)))
+    if (isDuplicate(contractNumber, dayOf(form.contractDate)))
         return ContractProblem{ContractField::Number, kDuplicateNumberText};
 
     return std::nullopt;
@@ -245,9 +278,9 @@ std::optional<ContractProblem> ValidateContractForm(ContractForm &form,
 Contract ContractFromForm(const ContractForm &form)
 {
     Contract row;
-    row.NRCON = wholeNumber(FormNumber(form.number));
+    row.NRCON = wholeValue(ContractField::Number, form.number);
     row.DATACON = dayOf(form.contractDate);
-    row.NRRATE = FormNumber(form.duration).wholePart();
+    row.NRRATE = wholeValue(ContractField::Duration, form.duration);
     row.ACTIV = kActiveYes;
     row.NUME = form.name;
     row.ROL = form.rol;
@@ -255,8 +288,10 @@ Contract ContractFromForm(const ContractForm &form)
     row.ADRESA = form.address;
     row.LOC = form.locality;
     row.JUD = form.county;
-    row.SUPRAFT = double(FormNumber(form.surface).units()) / double(FixedPoint4::kScale);
-    row.RATA = wholeAmount(FormNumber(form.value));
+    row.SUPRAFT =
+        double(ReadContractNumber(ContractField::Surface, form.surface).valueOrZero().units()) /
+        double(FixedPoint4::kScale);
+    row.RATA = Amount(wholeValue(ContractField::Value, form.value));
     row.MONEDA = form.currency;
     row.TIPRATA = form.period;
     row.DATARATA1 = dayOf(form.firstInstallmentDate);
@@ -270,9 +305,9 @@ Contract ContractFromForm(const ContractForm &form)
 ScheduleTerms ScheduleTermsFromForm(const ContractForm &form)
 {
     ScheduleTerms terms;
-    terms.installments = FormNumber(form.duration).wholePart();
+    terms.installments = wholeValue(ContractField::Duration, form.duration);
     terms.firstInstallmentDate = dayOf(form.firstInstallmentDate);
     terms.firstPenaltyDate = dayOf(form.penaltyStart);
-    terms.value = wholeAmount(FormNumber(form.value));
+    terms.value = Amount(wholeValue(ContractField::Value, form.value));
     return terms;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "contracts/schedule.h"
+#include "core/number_text.h"
 #include "storage/fixed_point.h"
 #include "storage/tables.h"
 
@@ -46,8 +47,12 @@ enum class ContractField {
     StopDate,
     Name,
     Cnp,
+    Rol,
+    Address,
+    Locality,
     Surface,
     Value,
+    Remarks,
 };
 
 // The first check a form failed: the field to show the balloon at and its text.
@@ -84,9 +89,10 @@ inline const QString kPenaltyKindByLaw =
     QStringLiteral("CONFORM LEGII (VEZI TABELUL DE LA BUTONUL ADMIN)");
 inline const QString kActiveYes = QStringLiteral("DA");
 
-// A numeric field's value to four decimals (the fifth rounds half away from zero). Only an
-// optional sign, digits and one "." are a number; anything else, and an empty field, is 0.
-FixedPoint4 FormNumber(const QString &text);
+// How the numeric fields (Number, Duration, Surface, Value) read what is typed into them: the
+// number, the duration and the value whole, the surface with up to four decimals.
+const NumberRule &ContractNumberRule(ContractField field);
+NumberReading ReadContractNumber(ContractField field, const QString &text);
 
 // The dialog's fields for a new contract on `today`: the penalty start one calendar month
 // later, the county at `countyPosition` of ContractCounties() (none when out of range).
@@ -97,14 +103,17 @@ ContractForm NewContractForm(const QDate &today, int countyPosition);
 // keeps what the form held.
 void LoadContractIntoForm(const Contract &contract, ContractForm &form);
 
-// Numbers to their four-decimal shortest text, holder texts through CleanText.
+// Numbers that read to their shortest text (others stay as typed), holder texts through
+// CleanText.
 void NormaliseContractForm(ContractForm &form);
 
 // Whether another contract (any IDCON but editedId; -1 for a new contract) has this number and
 // date. Whether it is active does not matter. Raises StorageError.
 bool HasDuplicateContract(const QString &dataDir, qint64 number, DayNumber date, qint64 editedId);
 
-// The checks of "&Memoreaza", in their order; the first failure is returned. The form is
+// The checks of "&Memoreaza", in their order; the first failure is returned. A numeric text that
+// does not read as one number is refused, naming the text, where its field's check stands. The
+// form is
 // normalised in place once the number, the dates and the duration have passed, and keeps its
 // normalised texts even when a later check fails. Raises StorageError (duplicate search).
 [[nodiscard]] std::optional<ContractProblem>
@@ -118,11 +127,13 @@ using DuplicateCheck = std::function<bool(qint64 number, DayNumber date)>;
 [[nodiscard]] std::optional<ContractProblem>
 ValidateContractForm(ContractForm &form, const DuplicateCheck &isDuplicate);
 
-// The Contract row a validated form stores (IDCON 0, ACTIV "DA", OBS as typed). Values with
-// decimals reach the whole-number columns through RoundHalfUp; the duration keeps its whole
-// part, the number of installments the schedule gets.
+// The Contract row a validated form stores (IDCON 0, ACTIV "DA", OBS as typed).
 Contract ContractFromForm(const ContractForm &form);
 ScheduleTerms ScheduleTermsFromForm(const ContractForm &form);
+
+// "Numele si prenumele: textul contine un caracter de control (codul 0, pozitia 8), ..." for a
+// text holding a character that UnstorableCharacterAt finds at `at`.
+QString UnstorableTextProblem(const QString &caption, const QString &text, qsizetype at);
 
 // Refusal texts of the dialog.
 inline const QString kBadNumberText = QStringLiteral("Numar de contract incorect!");

@@ -81,7 +81,8 @@ QChar detectSeparator(const QString &text)
 
 } // namespace
 
-std::optional<CsvFile> ReadCsv(const QByteArray &bytes, QString *error)
+std::optional<QChar> ReadCsvRecords(const QByteArray &bytes, const CsvRecordSink &take,
+                                    QString *error)
 {
     QString ignored;
     QString &reason = error ? *error : ignored;
@@ -96,17 +97,31 @@ std::optional<CsvFile> ReadCsv(const QByteArray &bytes, QString *error)
                                 "\"CSV UTF-8\".");
         return std::nullopt;
     }
-
-    CsvFile file;
     if (text.isEmpty())
-        return file;
-    file.separator = detectSeparator(text);
+        return QChar(u',');
+
+    const QChar separator = detectSeparator(text);
     qsizetype at = 0;
-    QStringList record;
+    int row = 0;
     while (at < text.size()) {
-        if (!readRecord(text, at, file.separator, int(file.records.size() + 1), record, &reason))
+        // A list of its own for every record: one list cleared and reused would hand each of
+        // a million empty lines a copy with room for the widest record read so far.
+        QStringList record;
+        if (!readRecord(text, at, separator, ++row, record, &reason))
             return std::nullopt;
-        file.records.append(record);
+        take(row, std::move(record));
     }
+    return separator;
+}
+
+std::optional<CsvFile> ReadCsv(const QByteArray &bytes, QString *error)
+{
+    CsvFile file;
+    const std::optional<QChar> separator = ReadCsvRecords(
+        bytes, [&file](int, QStringList &&record) { file.records.append(std::move(record)); },
+        error);
+    if (!separator)
+        return std::nullopt;
+    file.separator = *separator;
     return file;
 }

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 // A comma- or semicolon-separated text as a spreadsheet saves it: UTF-8 (a byte order mark is
@@ -24,3 +25,13 @@ struct CsvFile
 // anything but a separator or a line break after a closing quote give no file and `error`
 // says what is wrong and in which row.
 [[nodiscard]] std::optional<CsvFile> ReadCsv(const QByteArray &bytes, QString *error);
+
+// What ReadCsvRecords hands on: each record with its row number in the file (1 for the first).
+using CsvRecordSink = std::function<void(int row, QStringList &&record)>;
+
+// Reads `bytes` as ReadCsv does, handing each record to `take` as soon as it is read instead of
+// keeping them all: a file of a million empty lines then costs the memory of its text alone. The
+// separator found, or nothing (with `error` set) for a file that cannot be read; records handed
+// on before the fault are then to be dropped.
+[[nodiscard]] std::optional<QChar> ReadCsvRecords(const QByteArray &bytes,
+                                                  const CsvRecordSink &take, QString *error);

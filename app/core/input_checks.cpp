@@ -63,6 +63,16 @@ QString CleanText(const QString &text)
     return withoutQuotes.simplified();
 }
 
+qsizetype UnstorableCharacterAt(const QString &text)
+{
+    for (qsizetype at = 0; at < text.size(); ++at) {
+        const QChar c = text[at];
+        if (c.category() == QChar::Other_Control && !c.isSpace())
+            return at;
+    }
+    return -1;
+}
+
 QString ReplaceAll(const QString &text, const QString &searched, const QString &replacement)
 {
     if (searched.isEmpty())

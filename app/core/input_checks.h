@@ -16,6 +16,10 @@ bool IsValidEmail(const QString &text);
 // Removes every double quote, trims the ends and turns every run of blanks inside into one blank.
 QString CleanText(const QString &text);
 
+// Where `text` holds a control character that no table keeps (NUL, escape...): its position, or
+// -1 when there is none. Tabs and line breaks do not count: CleanText turns them into blanks.
+qsizetype UnstorableCharacterAt(const QString &text);
+
 // Replaces the first occurrence of `searched` again and again until none is left. An empty
 // `searched` leaves the text as it is.
 QString ReplaceAll(const QString &text, const QString &searched, const QString &replacement);

@@ -1,6 +1,7 @@
 #include "payments/payment_dialog.h"
 
 #include "core/feedback.h"
+#include "core/number_text.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -9,19 +10,38 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
 namespace {
 
-QLineEdit *digitsField(int digits, QWidget *parent)
+// Both fields take any text, which the save reads: a filter dropping unexpected keys would turn
+// the "1250,50" a clerk types into 125050 lei.
+QLineEdit *numberField(QWidget *parent)
 {
     auto *field = new QLineEdit(parent);
-    field->setMaxLength(digits);
-    field->setValidator(new QRegularExpressionValidator(
-        QRegularExpression(QStringLiteral("\\d{0,%1}").arg(digits)), field));
     field->setAlignment(Qt::AlignRight);
     return field;
+}
+
+const NumberRule &documentNumberRule()
+{
+    static const NumberRule rule{.caption = QStringLiteral("Numarul"),
+                                 .largest = FixedPoint4::fromWhole(999999999999), // NRCHIT
+                                 .example = QStringLiteral("58")};
+    return rule;
+}
+
+const NumberRule &amountRule()
+{
+    static const NumberRule rule{.caption = QStringLiteral("Suma incasata"),
+                                 .unit = QStringLiteral("lei"),
+                                 .example = QStringLiteral("1250")};
+    return rule;
+}
+
+qint64 wholeOf(const QLineEdit *field, const NumberRule &rule)
+{
+    return ReadTypedNumber(field->text(), rule).valueOrZero().wholePart();
 }
 
 } // namespace
@@ -40,9 +60,9 @@ TAddChitanta::TAddChitanta(Feedback &feedback, QWidget *parent)
     m_dataChit->setObjectName(QStringLiteral("DataChit"));
     m_dataChit->setReadOnly(true);
     m_dataChit->setFocusPolicy(Qt::NoFocus);
-    m_nrChit = digitsField(12, this);
+    m_nrChit = numberField(this);
     m_nrChit->setObjectName(QStringLiteral("NrChit"));
-    m_total = digitsField(10, this);
+    m_total = numberField(this);
     m_total->setObjectName(QStringLiteral("Total"));
     m_sumaMax = new QLabel(this);
     m_sumaMax->setObjectName(QStringLiteral("SumaMax"));
@@ -95,8 +115,8 @@ void TAddChitanta::prepare(DayNumber paymentDate, Amount maximum, qint64 propose
 
 PaymentInput TAddChitanta::input() const
 {
-    return {m_docJus->currentText(), m_nrChit->text().toLongLong(),
-            Amount(m_total->text().toLongLong())};
+    return {m_docJus->currentText(), wholeOf(m_nrChit, documentNumberRule()),
+            Amount(wholeOf(m_total, amountRule()))};
 }
 
 std::optional<PaymentInput> TAddChitanta::Execute(DayNumber paymentDate, Amount maximum,
@@ -110,7 +130,15 @@ std::optional<PaymentInput> TAddChitanta::Execute(DayNumber paymentDate, Amount 
 
 void TAddChitanta::SaveClick()
 {
-    const QString problem = PaymentAmountProblem(input().amount, m_maximum);
+    const NumberReading number = ReadTypedNumber(m_nrChit->text(), documentNumberRule());
+    if (number.isRefused()) {
+        m_nrChit->setFocus();
+        m_feedback.showProblem(m_nrChit, number.problem);
+        return;
+    }
+    const NumberReading amount = ReadTypedNumber(m_total->text(), amountRule());
+    const QString problem =
+        amount.isRefused() ? amount.problem : PaymentAmountProblem(input().amount, m_maximum);
     if (!problem.isEmpty()) {
         m_total->setFocus();
         m_feedback.showProblem(m_total, problem);

@@ -8,18 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QVBoxLayout>
-
-namespace {
-
-// At most three integer digits and two decimals, six characters in all; the sign only where
-// the rate may be negative, so a negative penalty cannot even be typed.
-const QRegularExpression kPercentPattern(QStringLiteral("\\d{0,3}([.,]\\d{0,2})?"));
-const QRegularExpression kSignedPercentPattern(QStringLiteral("-?\\d{0,3}([.,]\\d{0,2})?"));
-constexpr int kPercentLength = 6;
-
-} // namespace
 
 RateDialog::RateDialog(const QString &caption, const QString &dateLabel, Feedback &feedback,
                        QWidget *parent)
@@ -78,17 +67,15 @@ RateDialog::RateDialog(const QString &caption, const QString &dateLabel, Feedbac
     layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 
-QLineEdit *RateDialog::addPercentField(const QString &label, const QString &unit,
-                                       bool negativeAllowed)
+QLineEdit *RateDialog::addPercentField(const QString &label, const QString &unit)
 {
     const int row = m_fields->rowCount();
     auto *caption = new QLabel(label, this);
     auto *field = new QLineEdit(this);
-    field->setMaxLength(kPercentLength);
+    // Any text goes in and the save reads it: a filter or a length limit that dropped keys
+    // would keep 0.03 of a typed 0.035, or 2505 of 250,5.
     field->setFixedWidth(64);
     field->setAlignment(Qt::AlignRight);
-    field->setValidator(new QRegularExpressionValidator(
-        negativeAllowed ? kSignedPercentPattern : kPercentPattern, field));
     field->setAccessibleName(label);
     caption->setBuddy(field);
     field->installEventFilter(this);
@@ -106,12 +93,13 @@ QLineEdit *RateDialog::addPercentField(const QString &label, const QString &unit
     return field;
 }
 
-bool RateDialog::normalizeField(QLineEdit *field, bool negativeAllowed)
+bool RateDialog::normalizeField(QLineEdit *field, const QString &caption, bool negativeAllowed)
 {
+    const NumberReading reading = ReadPercent(caption, field->text(), negativeAllowed);
     const QString normalized = NormalizedPercent(field->text(), negativeAllowed);
     if (normalized.isEmpty()) {
         field->setFocus();
-        m_feedback.showProblem(field, kBadPercentText);
+        m_feedback.showProblem(field, reading.isRefused() ? reading.problem : kBadPercentText);
         return false;
     }
     field->setText(normalized);
@@ -152,11 +140,11 @@ TAddPenal::TAddPenal(Feedback &feedback, QWidget *parent)
     : RateDialog(QStringLiteral("Penalitati"), QStringLiteral("Incepand cu data"), feedback, parent)
 {
     setObjectName(QStringLiteral("AddPenal"));
-    m_perMonth = addPercentField(QStringLiteral("se calculeaza majorari de"),
-                                 QStringLiteral("% pe luna"), false);
+    m_perMonth =
+        addPercentField(QStringLiteral("se calculeaza majorari de"), QStringLiteral("% pe luna"));
     m_perMonth->setObjectName(QStringLiteral("PerMonthField"));
     m_perDay = addPercentField(QStringLiteral("si penalitati de intarziere de"),
-                               QStringLiteral("% pe zi"), false);
+                               QStringLiteral("% pe zi"));
     m_perDay->setObjectName(QStringLiteral("PerDayField"));
 }
 
@@ -174,14 +162,15 @@ bool TAddPenal::EditPenalty(bool isNew, PenaltyEntry &entry)
 
 bool TAddPenal::normalizeFields()
 {
-    return normalizeField(m_perMonth, false) && normalizeField(m_perDay, false);
+    return normalizeField(m_perMonth, QStringLiteral("Majorari (% pe luna)"), false) &&
+           normalizeField(m_perDay, QStringLiteral("Penalitati de intarziere (% pe zi)"), false);
 }
 
 TAddInfl::TAddInfl(Feedback &feedback, QWidget *parent)
     : RateDialog(QStringLiteral("Rata Inflatiei"), QStringLiteral("La data de"), feedback, parent)
 {
     setObjectName(QStringLiteral("AddInfl"));
-    m_rate = addPercentField(QStringLiteral("Rata inflatiei este"), QStringLiteral("%"), true);
+    m_rate = addPercentField(QStringLiteral("Rata inflatiei este"), QStringLiteral("%"));
     m_rate->setObjectName(QStringLiteral("RateField"));
 }
 
@@ -198,5 +187,5 @@ bool TAddInfl::EditInflation(bool isNew, InflationEntry &entry)
 
 bool TAddInfl::normalizeFields()
 {
-    return normalizeField(m_rate, true);
+    return normalizeField(m_rate, QStringLiteral("Rata inflatiei (%)"), true);
 }

@@ -27,8 +27,10 @@ protected:
     // Normalises the percentage fields in place; false (after a balloon) when one is refused.
     virtual bool normalizeFields() = 0;
     // A percentage field with its label before it and an optional unit after it.
-    QLineEdit *addPercentField(const QString &label, const QString &unit, bool negativeAllowed);
-    [[nodiscard]] bool normalizeField(QLineEdit *field, bool negativeAllowed);
+    QLineEdit *addPercentField(const QString &label, const QString &unit);
+    // `caption` names the field in the balloon when its text is not one number.
+    [[nodiscard]] bool normalizeField(QLineEdit *field, const QString &caption,
+                                      bool negativeAllowed);
     [[nodiscard]] bool run(const QString &heading, const QDate &date);
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -81,5 +83,5 @@ private:
     QLineEdit *m_rate = nullptr;
 };
 
-// The balloon at a percentage that is not a number the column can hold.
+// The balloon at a percentage that the column cannot hold.
 inline const QString kBadPercentText = QStringLiteral("Valoare incorecta!");

@@ -7,8 +7,6 @@
 #include "storage/program_state.h"
 #include "storage/settings.h"
 
-#include <QRegularExpression>
-
 namespace {
 
 // DECIMAL(6,2): six characters with the sign and the point.
@@ -63,25 +61,25 @@ void reindexAll(const ProgramState &state, Feedback &feedback)
 
 } // namespace
 
+NumberReading ReadPercent(const QString &caption, const QString &text, bool negativeAllowed)
+{
+    const NumberRule rule{.caption = caption,
+                          .decimals = 2,
+                          .negativeAllowed = negativeAllowed,
+                          .example =
+                              negativeAllowed ? QStringLiteral("-1,5") : QStringLiteral("0,15")};
+    return ReadTypedNumber(text, rule);
+}
+
 QString NormalizedPercent(const QString &text, bool negativeAllowed)
 {
-    QString typed = text.trimmed();
-    typed.replace(QLatin1Char(','), QLatin1Char('.'));
-    // FixedPoint4 also takes forms a rate field never shows ("1e3"); keep to plain decimals.
-    static const QRegularExpression plain(QStringLiteral("^[-+]?(\\d+\\.?\\d*|\\.\\d+)$"));
-    if (!plain.match(typed).hasMatch())
+    const NumberReading reading = ReadPercent(QString(), text, negativeAllowed);
+    if (!reading.isNumber())
         return {};
-    const std::optional<FixedPoint4> number = FixedPoint4::parse(typed);
-    if (!number)
-        return {};
-    if (number->units() < 0 && !negativeAllowed)
-        return {};
-    // The column keeps two decimals, rounded half away from zero as the table writer does.
-    const qint64 units = number->units();
-    const qint64 hundredths = (units >= 0 ? units + 50 : units - 50) / 100;
+    const qint64 hundredths = reading.value.units() / 100; // two decimals at most: exact
     if (hundredths > kLargestHundredths || hundredths < kSmallestHundredths)
         return {};
-    return number->text();
+    return reading.value.text();
 }
 
 QList<PenaltyRate> LoadPenaltyRows(const QString &dataDir)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/number_text.h"
 #include "storage/tables.h"
 
 #include <QDate>
@@ -46,11 +47,16 @@ public:
     [[nodiscard]] virtual bool EditInflation(bool isNew, InflationEntry &entry) = 0;
 };
 
-// The percentage a rate field holds, normalised: at most four decimals, the point as decimal
-// separator, no needless zeros ("07,50" gives "7.5"). A comma is taken as the decimal
-// separator. Empty when the text is not a number, is negative where `negativeAllowed` is
-// false, or does not fit the DECIMAL(6,2) column (-99.99 to 999.99 once rounded to two
-// decimals; an inflation of -100 % or less would also wipe an installment out).
+// What a rate field called `caption` reads: a percentage with at most two decimals (the
+// column's), the comma or the point as decimal separator; refused, with the reason and the way
+// to write it, when the text is not such a number or is negative where `negativeAllowed` is
+// false. Whether the column holds it is NormalizedPercent's check.
+NumberReading ReadPercent(const QString &caption, const QString &text, bool negativeAllowed);
+
+// The percentage a rate field holds, normalised: the point as decimal separator, no needless
+// zeros ("07,50" gives "7.5"). Empty when ReadPercent refuses the text or finds it empty, or the
+// number does not fit the DECIMAL(6,2) column (-99.99 to 999.99; an inflation of -100 % or less
+// would also wipe an installment out).
 QString NormalizedPercent(const QString &text, bool negativeAllowed);
 
 // The rows of each history ordered by DATASTAB (rows of one date in file order).

@@ -29,6 +29,10 @@ namespace {
 
 const QDate kToday(2024, 3, 10);
 
+const QString kHalfLeuText =
+    QStringLiteral("Valoarea contractului: \"0.5\" nu este un numar intreg de lei. Scrieti suma "
+                   "fara zecimale, de exemplu 1250.");
+
 void typeInto(QWidget *field, const QString &text)
 {
     if (auto *edit = qobject_cast<QLineEdit *>(field))
@@ -189,8 +193,6 @@ void ContractDialogTest::windowLooks()
     QCOMPARE(m_dialog->rolEdit()->maxLength(), 9);
     QCOMPARE(m_dialog->addressEdit()->maxLength(), 80);
     QCOMPARE(m_dialog->localityEdit()->maxLength(), 24);
-    QCOMPARE(m_dialog->surfaceEdit()->maxLength(), 10);
-    QCOMPARE(m_dialog->valueEdit()->maxLength(), 10);
     QCOMPARE(m_dialog->remarksEdit()->maxLength(), 240);
     QCOMPARE(m_dialog->countyList()->count(), 42);
     QCOMPARE(m_dialog->countyList()->itemText(41), QStringLiteral("BUCURESTI"));
@@ -201,11 +203,12 @@ void ContractDialogTest::windowLooks()
     QCOMPARE(m_dialog->contractDateEdit()->minimumDate(), EarliestContractDate());
     QCOMPARE(m_dialog->stopDateEdit()->maximumDate(), LatestContractDate());
 
-    // Numbers take digits (and up to four decimals) only.
+    // Number fields keep every key typed, so that the checks see (and refuse) what was meant
+    // rather than what a filter let through.
     typeInto(m_dialog->numberEdit(), QStringLiteral("1a2.3"));
-    QCOMPARE(m_dialog->numberEdit()->text(), QStringLiteral("123"));
-    typeInto(m_dialog->valueEdit(), QStringLiteral("12.34567"));
-    QCOMPARE(m_dialog->valueEdit()->text(), QStringLiteral("12.3456"));
+    QCOMPARE(m_dialog->numberEdit()->text(), QStringLiteral("1a2.3"));
+    typeInto(m_dialog->valueEdit(), QStringLiteral("12345678901,5"));
+    QCOMPARE(m_dialog->valueEdit()->text(), QStringLiteral("12345678901,5"));
 }
 
 void ContractDialogTest::newContractDefaults_data()
@@ -387,7 +390,15 @@ void ContractDialogTest::refusals_data()
         "DATAPEN1", QStringLiteral("Mai ganditi-va putin la datele astea...!"));
     row(
         "value 0.5", [](TAddCon &d) { d.valueEdit()->setText(QStringLiteral("0.5")); }, "RATA",
+        kHalfLeuText);
+    row(
+        "value 0", [](TAddCon &d) { d.valueEdit()->setText(QStringLiteral("0")); }, "RATA",
         QStringLiteral("Rata este incorecta!"));
+    row(
+        "NUL pasted into the address",
+        [](TAddCon &d) { d.addressEdit()->setText(QString::fromLatin1("STR\0MARE", 8)); }, "ADRESA",
+        QStringLiteral("Adresa: textul contine un caracter de control (codul 0, pozitia 4), care "
+                       "nu se poate memora. Stergeti-l."));
     row(
         "same number and date as an inactive contract",
         [](TAddCon &d) {
@@ -433,7 +444,7 @@ void ContractDialogTest::normalisedTextsWrittenBack()
         m_dialog->valueEdit()->setText(QStringLiteral("0.5")); // refused after normalising
         m_dialog->saveButton()->click();
         QCOMPARE(m_feedback.problems().size(), 1);
-        QCOMPARE(m_feedback.problems().first().text, QStringLiteral("Rata este incorecta!"));
+        QCOMPARE(m_feedback.problems().first().text, kHalfLeuText);
         QCOMPARE(m_dialog->surfaceEdit()->text(), QStringLiteral("7.5"));
         QCOMPARE(m_dialog->durationEdit()->text(), QStringLiteral("3"));
         QCOMPARE(m_dialog->nameEdit()->text(), QStringLiteral("POPESCU ION"));

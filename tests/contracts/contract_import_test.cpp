@@ -184,8 +184,33 @@ void ContractImportTest::importsOrWritesNothing_data()
                                   << "Contracte importate: 0, refuzate: 1";
     QTest::newRow("number with a decimal")
         << "a.csv" << kHeader + row101With("101,", "101.5,") << false << false
-        << QStringList{"rand 2: Numar de contract incorect!"} << ok << none
-        << "Contracte importate: 0, refuzate: 1";
+        << QStringList{"rand 2: Numar contract: \"101.5\" nu este un numar intreg. Scrieti "
+                       "numarul fara zecimale, de exemplu 15."}
+        << ok << none << "Contracte importate: 0, refuzate: 1";
+    // Control characters no table keeps are refused, not stored; tabs and line breaks are
+    // blanks.
+    QTest::newRow("NUL in a name")
+        << "a.csv" << kHeader + row101With("Popescu Ion", QByteArray("Pope\0scu Ion", 12)) << false
+        << false
+        << QStringList{"rand 2: Numele si prenumele: textul contine un caracter de control (codul "
+                       "0, pozitia 5), care nu se poate memora. Stergeti-l."}
+        << ok << none << "Contracte importate: 0, refuzate: 1";
+    QTest::newRow("NUL in the remarks")
+        << "a.csv" << kHeader + row101With("teren arabil", QByteArray("teren\0arabil", 12)) << false
+        << false
+        << QStringList{"rand 2: Observatii: textul contine un caracter de control (codul 0, "
+                       "pozitia 6), care nu se poate memora. Stergeti-l."}
+        << ok << none << "Contracte importate: 0, refuzate: 1";
+    QTest::newRow("tab in a name")
+        << "a.csv" << kHeader + row101With("Popescu Ion", "Popescu\tIon") << false << false
+        << QStringList() << ok << QList<qint64>{101} << "Contracte importate: 1, refuzate: 0";
+    // Empty lines are passed over as they are read; the rows after them keep their numbers.
+    QTest::newRow("thousands of empty lines")
+        << "a.csv"
+        << kHeader + kRow101 + QByteArray(5000, '\n') +
+               QByteArray(kRow102).replace("2850312123459", "2850312123458") + QByteArray(3, '\n')
+        << false << true << QStringList{"rand 5003: CNP/Cod Fiscal incorect!"} << ok
+        << QList<qint64>{101} << "Contracte importate: 1, refuzate: 1";
     QTest::newRow("unknown county") << "a.csv" << kHeader + row101With("Cluj", "Transilvania")
                                     << false << false << QStringList{"rand 2: Judet necunoscut!"}
                                     << ok << none << "Contracte importate: 0, refuzate: 1";

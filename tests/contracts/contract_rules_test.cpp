@@ -21,6 +21,10 @@ namespace {
 
 const QDate kToday(2024, 3, 10);
 
+const QString kHalfLeuText =
+    QStringLiteral("Valoarea contractului: \"0.5\" nu este un numar intreg de lei. Scrieti suma "
+                   "fara zecimale, de exemplu 1250.");
+
 // A form that passes every check: contract of 10.03.2024, three yearly installments of 1000
 // from 15.06.2024, penalties from 15.07.2024.
 ContractForm validForm()
@@ -72,8 +76,6 @@ private Q_SLOTS:
     void cleanup() { ReleaseTablesSource(m_data); }
 
     // the dialog's values
-    void formNumber_data();
-    void formNumber();
     void newContractDefaults();
     void loadStoredContract();
 
@@ -89,8 +91,8 @@ private Q_SLOTS:
 
     // the commands
     void addContract();
-    void decimalsRounded_data();
-    void decimalsRounded();
+    void fractionsAreRefusedNotRounded_data();
+    void fractionsAreRefusedNotRounded();
     void modifyWithoutPayments();
     void modifyWithPaymentsYes();
     void modifyWithPaymentsNo();
@@ -137,43 +139,6 @@ qint64 ContractRulesTest::addValid(ContractForm form)
     if (problem)
         qFatal("form refused: %s", qPrintable(problemText(problem)));
     return AddContract(m_state, form, m_feedback);
-}
-
-void ContractRulesTest::formNumber_data()
-{
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<qint64>("units");
-
-    QTest::newRow("empty") << QString() << qint64(0);
-    QTest::newRow("blanks") << QStringLiteral("   ") << qint64(0);
-    QTest::newRow("whole") << QStringLiteral("12") << qint64(120000);
-    QTest::newRow("blanks around") << QStringLiteral(" 7 ") << qint64(70000);
-    QTest::newRow("decimals") << QStringLiteral("12.5") << qint64(125000);
-    QTest::newRow("point first") << QStringLiteral(".5") << qint64(5000);
-    QTest::newRow("point last") << QStringLiteral("5.") << qint64(50000);
-    QTest::newRow("plus sign") << QStringLiteral("+3") << qint64(30000);
-    QTest::newRow("negative") << QStringLiteral("-2.5") << qint64(-25000);
-    QTest::newRow("fifth decimal 5 rounds up") << QStringLiteral("1.00005") << qint64(10001);
-    QTest::newRow("fifth decimal 4 rounds down") << QStringLiteral("1.0000499") << qint64(10000);
-    QTest::newRow("rounding carries") << QStringLiteral("3.99995") << qint64(40000);
-    QTest::newRow("negative rounds away from zero") << QStringLiteral("-0.00005") << qint64(-1);
-    QTest::newRow("leading zeros") << QStringLiteral("0015") << qint64(150000);
-    QTest::newRow("letters") << QStringLiteral("12a") << qint64(0);
-    QTest::newRow("exponent") << QStringLiteral("1e3") << qint64(0);
-    QTest::newRow("two points") << QStringLiteral("1.2.3") << qint64(0);
-    QTest::newRow("comma") << QStringLiteral("12,5") << qint64(0);
-    QTest::newRow("sign only") << QStringLiteral("-") << qint64(0);
-    QTest::newRow("point only") << QStringLiteral(".") << qint64(0);
-    QTest::newRow("too many digits") << QStringLiteral("123456789012345") << qint64(0);
-    QTest::newRow("fourteen digits")
-        << QStringLiteral("12345678901234") << qint64(123456789012340000);
-}
-
-void ContractRulesTest::formNumber()
-{
-    QFETCH(QString, text);
-    QFETCH(qint64, units);
-    QCOMPARE(FormNumber(text).units(), units);
 }
 
 void ContractRulesTest::newContractDefaults()
@@ -284,11 +249,14 @@ void ContractRulesTest::validation_data()
         "number empty", [](F &f) { f.number.clear(); }, CF::Number, kBadNumberText);
     refused(
         "number not numeric", [](F &f) { f.number = QStringLiteral("12a"); }, CF::Number,
-        kBadNumberText);
+        QStringLiteral("Numar contract: \"12a\" nu este un numar. Scrieti doar cifre, de exemplu "
+                       "15."));
     refused(
         "number 0", [](F &f) { f.number = QStringLiteral("0"); }, CF::Number, kBadNumberText);
     refused(
-        "number 0.4", [](F &f) { f.number = QStringLiteral("0.4"); }, CF::Number, kBadNumberText);
+        "number 0.4", [](F &f) { f.number = QStringLiteral("0.4"); }, CF::Number,
+        QStringLiteral("Numar contract: \"0.4\" nu este un numar intreg. Scrieti numarul fara "
+                       "zecimale, de exemplu 15."));
     refused(
         "number negative", [](F &f) { f.number = QStringLiteral("-5"); }, CF::Number,
         kBadNumberText);
@@ -322,7 +290,8 @@ void ContractRulesTest::validation_data()
         "duration empty", [](F &f) { f.duration.clear(); }, CF::Duration, kBadDurationText);
     refused(
         "duration 0.5", [](F &f) { f.duration = QStringLiteral("0.5"); }, CF::Duration,
-        kBadDurationText);
+        QStringLiteral("Durata (ani): \"0.5\" nu este un numar intreg de ani. Scrieti numarul "
+                       "fara zecimale, de exemplu 10."));
     refused(
         "duration 100", [](F &f) { f.duration = QStringLiteral("100"); }, CF::Duration,
         kBadDurationText);
@@ -387,15 +356,19 @@ void ContractRulesTest::validation_data()
     });
 
     refused(
-        "value 0.5", [](F &f) { f.value = QStringLiteral("0.5"); }, CF::Value, kBadValueText);
+        "value 0.5", [](F &f) { f.value = QStringLiteral("0.5"); }, CF::Value, kHalfLeuText);
     refused(
         "value 0", [](F &f) { f.value = QStringLiteral("0"); }, CF::Value, kBadValueText);
     refused(
         "value not numeric", [](F &f) { f.value = QStringLiteral("mult"); }, CF::Value,
+        QStringLiteral("Valoarea contractului: \"mult\" nu este un numar. Scrieti doar cifre, de "
+                       "exemplu 1250."));
+    refused(
+        "value beyond ten digits", [](F &f) { f.value = QStringLiteral("10000000000"); }, CF::Value,
         kBadValueText);
     refused(
-        "value beyond ten digits", [](F &f) { f.value = QStringLiteral("9999999999.5"); },
-        CF::Value, kBadValueText);
+        "value negative", [](F &f) { f.value = QStringLiteral("-1000"); }, CF::Value,
+        kBadValueText);
     accepted("value of ten digits", [](F &f) { f.value = QStringLiteral("9999999999"); });
     accepted("value 1", [](F &f) { f.value = QStringLiteral("1"); });
 
@@ -466,7 +439,7 @@ void ContractRulesTest::refusalsComeInOrder()
         {ContractField::Cnp, QStringLiteral("CNP/Cod Fiscal incorect!")},
         {ContractField::PenaltyStart, QStringLiteral("Mai ganditi-va putin la datele astea...!")},
         {ContractField::StopDate, QStringLiteral("Mai ganditi-va putin la datele astea...!")},
-        {ContractField::Value, QStringLiteral("Rata este incorecta!")},
+        {ContractField::Value, kHalfLeuText},
         {ContractField::Surface, QStringLiteral("Suprafata incorecta!")},
         {ContractField::Number, QStringLiteral("Mai exista un contract activ cu acelasi numar!")},
     };
@@ -508,14 +481,14 @@ void ContractRulesTest::normalisation_data()
                                        << "1000"
                                        << "3"
                                        << "ION POP";
-    QTest::newRow("four decimals kept, the fifth rounds") << "12.34565"
-                                                          << "999.99995"
-                                                          << "2.00004"
-                                                          << "ION POP"
-                                                          << "12.3457"
-                                                          << "1000"
-                                                          << "2"
-                                                          << "ION POP";
+    QTest::newRow("decimal commas") << "12,3456"
+                                    << "1000,00"
+                                    << "2,0"
+                                    << "ION POP"
+                                    << "12.3456"
+                                    << "1000"
+                                    << "2"
+                                    << "ION POP";
     QTest::newRow("blanks and leading zeros") << " 007 "
                                               << "0100"
                                               << " 5"
@@ -524,14 +497,14 @@ void ContractRulesTest::normalisation_data()
                                               << "100"
                                               << "5"
                                               << "ION POP";
-    QTest::newRow("surface not numeric becomes 0") << "mare"
-                                                   << "1000"
-                                                   << "3"
-                                                   << "ION POP"
-                                                   << "0"
-                                                   << "1000"
-                                                   << "3"
-                                                   << "ION POP";
+    QTest::newRow("decimals of a surface kept") << "0.0001"
+                                                << "1"
+                                                << "99"
+                                                << "ION POP"
+                                                << "0.0001"
+                                                << "1"
+                                                << "99"
+                                                << "ION POP";
     QTest::newRow("name cleaned") << "1"
                                   << "1000"
                                   << "3"
@@ -575,14 +548,14 @@ void ContractRulesTest::normalisation()
 void ContractRulesTest::normalisedTextsStayAfterLaterFailure()
 {
     ContractForm form = validForm();
-    form.surface = QStringLiteral("12.50");
-    form.value = QStringLiteral("0.40");
+    form.surface = QStringLiteral("12,50");
+    form.value = QStringLiteral("000");
     form.name = QStringLiteral(" A  B ");
     auto problem = ValidateContractForm(form, m_data, -1);
     QVERIFY(problem);
     QCOMPARE(problem->text, kBadValueText);
     QCOMPARE(form.surface, QStringLiteral("12.5"));
-    QCOMPARE(form.value, QStringLiteral("0.4"));
+    QCOMPARE(form.value, QStringLiteral("0"));
     QCOMPARE(form.name, QStringLiteral("A B"));
 
     // A check before the normalisation fails: the texts stay as typed.
@@ -650,8 +623,8 @@ void ContractRulesTest::addContract()
     ContractForm form = validForm();
     form.number = QStringLiteral("0015");
     form.name = QStringLiteral(" POPESCU   \"ION\" ");
-    form.surface = QStringLiteral("12.345678");
-    form.value = QStringLiteral("1000.5");
+    form.surface = QStringLiteral("12,3457");
+    form.value = QStringLiteral("1001,00");
     form.stopPenalties = true;
     form.stopDate = QDate(2030, 5, 6);
     form.remarks = QStringLiteral(" teren  \"arabil\" ");
@@ -700,46 +673,40 @@ void ContractRulesTest::addContract()
     QVERIFY(m_feedback.questions().isEmpty());
 }
 
-void ContractRulesTest::decimalsRounded_data()
+void ContractRulesTest::fractionsAreRefusedNotRounded_data()
 {
     QTest::addColumn<QString>("value");
     QTest::addColumn<QString>("duration");
-    QTest::addColumn<qint64>("amount");
-    QTest::addColumn<int>("installments");
+    QTest::addColumn<int>("field");
 
-    QTest::newRow("half rounds up") << "1000.5"
-                                    << "3" << qint64(1001) << 3;
-    QTest::newRow("below half rounds down") << "1000.4999"
-                                            << "3" << qint64(1000) << 3;
-    QTest::newRow("rounded at four decimals first") << "1000.49995"
-                                                    << "3" << qint64(1001) << 3;
+    QTest::newRow("half a leu over") << "1000.5"
+                                     << "3" << int(ContractField::Value);
+    QTest::newRow("a fraction of a leu") << "1000,4999"
+                                         << "3" << int(ContractField::Value);
     QTest::newRow("one leu and a half") << "1.5"
-                                        << "1" << qint64(2) << 1;
-    QTest::newRow("duration keeps its whole part") << "700"
-                                                   << "2.7" << qint64(700) << 2;
+                                        << "1" << int(ContractField::Value);
+    QTest::newRow("a fraction of a year") << "700"
+                                          << "2.7" << int(ContractField::Duration);
 }
 
-void ContractRulesTest::decimalsRounded()
+// Whole-lei and whole-year fields once took a fraction and stored it rounded or cut: another
+// number than the one typed. The fraction is refused and nothing is written.
+void ContractRulesTest::fractionsAreRefusedNotRounded()
 {
     QFETCH(QString, value);
     QFETCH(QString, duration);
-    QFETCH(qint64, amount);
-    QFETCH(int, installments);
+    QFETCH(int, field);
 
     ContractForm form = validForm();
     form.value = value;
     form.duration = duration;
-    const qint64 id = addValid(form);
-
-    const Contract row = rowsOf<Contract>(m_data, id).value(0);
-    QCOMPARE(row.RATA, amount);
-    QCOMPARE(row.NRRATE, installments);
-    const QList<Installment> rates = rowsOf<Installment>(m_data, id);
-    QCOMPARE(rates.size(), installments);
-    for (const Installment &rate : rates) {
-        QCOMPARE(rate.RATAINI, amount);
-        QCOMPARE(rate.RATACALC, amount);
-    }
+    const std::optional<ContractProblem> problem = ValidateContractForm(form, m_data, -1);
+    QVERIFY(problem);
+    QCOMPARE(int(problem->field), field);
+    QVERIFY2(problem->text.contains(QStringLiteral("nu este un numar intreg")),
+             qPrintable(problem->text));
+    QCOMPARE(form.value, value);
+    QCOMPARE(Table<Contract>(m_data).count(), 0);
 }
 
 void ContractRulesTest::modifyWithoutPayments()

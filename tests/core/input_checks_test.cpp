@@ -13,6 +13,8 @@ private Q_SLOTS:
     void email();
     void cleanText_data();
     void cleanText();
+    void unstorableCharacters_data();
+    void unstorableCharacters();
     void replaceAll_data();
     void replaceAll();
     void joinFilterTerms_data();
@@ -106,6 +108,27 @@ void InputChecksTest::cleanText()
     QFETCH(QString, text);
     QFETCH(QString, expected);
     QCOMPARE(CleanText(text), expected);
+}
+
+void InputChecksTest::unstorableCharacters_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<qsizetype>("at");
+
+    QTest::newRow("plain") << QStringLiteral("POPESCU ION") << qsizetype(-1);
+    QTest::newRow("letters of other tongues") << QStringLiteral("ȘTEFAN Ärger") << qsizetype(-1);
+    QTest::newRow("tab and line breaks, which CleanText folds")
+        << QStringLiteral("A\tB\r\nC") << qsizetype(-1);
+    QTest::newRow("NUL") << QString::fromLatin1("POP\0ESCU", 8) << qsizetype(3);
+    QTest::newRow("escape") << QStringLiteral("\x1B[1mX") << qsizetype(0);
+    QTest::newRow("delete") << QStringLiteral("AB\x7F") << qsizetype(2);
+}
+
+void InputChecksTest::unstorableCharacters()
+{
+    QFETCH(QString, text);
+    QFETCH(qsizetype, at);
+    QCOMPARE(UnstorableCharacterAt(text), at);
 }
 
 void InputChecksTest::replaceAll_data()

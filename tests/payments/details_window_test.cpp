@@ -144,7 +144,7 @@ void DetailsWindowTest::dialogOpensFresh()
         QTest::keyClick(dialog.NrChit(), Qt::Key_Return);
         focusAfterEnter = dialog.focusWidget();
         dialog.Total()->clear();
-        QTest::keyClicks(dialog.Total(), QStringLiteral("12a3"));
+        QTest::keyClicks(dialog.Total(), QStringLiteral("123"));
         dialog.DocJus()->setCurrentIndex(2);
         dialog.saveButton()->click();
     });
@@ -174,34 +174,72 @@ void DetailsWindowTest::dialogOpensFresh()
 
 void DetailsWindowTest::dialogAmountBalloons_data()
 {
+    QTest::addColumn<QString>("number");
     QTest::addColumn<QString>("amount");
     QTest::addColumn<QString>("balloon");
-    QTest::newRow("1") << QStringLiteral("1") << QStringLiteral("Valoarea incasata e ciudata!");
-    QTest::newRow("empty") << QString() << QStringLiteral("Valoarea incasata e ciudata!");
-    QTest::newRow("above the maximum")
-        << QStringLiteral("2401") << QStringLiteral("Suma incasata nu poate fi mai mare de 2400!");
-    QTest::newRow("2") << QStringLiteral("2") << QString();
-    QTest::newRow("the maximum") << QStringLiteral("2400") << QString();
+    QTest::addColumn<QString>("balloonAt"); // objectName of the field
+    QTest::addColumn<qint64>("paid");
+
+    const QString odd = QStringLiteral("Valoarea incasata e ciudata!");
+    const auto row = [](const char *name, const char *number, const char *amount,
+                        const QString &balloon, const char *at, qint64 paid) {
+        QTest::newRow(name) << QString::fromLatin1(number) << QString::fromLatin1(amount) << balloon
+                            << QString::fromLatin1(at) << paid;
+    };
+    row("1", "7", "1", odd, "Total", 0);
+    row("empty", "7", "", odd, "Total", 0);
+    row("above the maximum", "7", "2401",
+        QStringLiteral("Suma incasata nu poate fi mai mare de 2400!"), "Total", 0);
+    row("2", "7", "2", QString(), "", 2);
+    row("the maximum", "7", "2400", QString(), "", 2400);
+    row("zero decimals", "7", "1250,00", QString(), "", 1250);
+    // Typed the Romanian way: never another sum than the one meant.
+    row("thousands point", "7", "1.250",
+        QStringLiteral("Suma incasata: \"1.250\" nu este un numar intreg de lei. Scrieti suma "
+                       "fara separator de mii, de exemplu 1250."),
+        "Total", 0);
+    row("lei and bani", "7", "1250,50",
+        QStringLiteral("Suma incasata: \"1250,50\" nu este un numar intreg de lei. Scrieti suma "
+                       "fara zecimale, de exemplu 1250."),
+        "Total", 0);
+    row("a letter among the digits", "7", "12a3",
+        QStringLiteral("Suma incasata: \"12a3\" nu este un numar. Scrieti doar cifre, de exemplu "
+                       "1250."),
+        "Total", 0);
+    row("document number with its year", "58/2016", "100",
+        QStringLiteral("Numarul: \"58/2016\" nu este un numar. Scrieti doar cifre, de exemplu "
+                       "58."),
+        "NrChit", 0);
 }
 
 void DetailsWindowTest::dialogAmountBalloons()
 {
+    QFETCH(QString, number);
     QFETCH(QString, amount);
     QFETCH(QString, balloon);
+    QFETCH(QString, balloonAt);
+    QFETCH(qint64, paid);
     ScriptedFeedback feedback;
     TAddChitanta dialog(feedback);
     dialog.prepare(day("10.05.2016"), Amount(2400), 1);
     dialog.show();
-    dialog.Total()->setText(amount);
+    const QList<std::pair<QLineEdit *, QString>> typed = {{dialog.NrChit(), number},
+                                                          {dialog.Total(), amount}};
+    for (const auto &[field, keys] : typed) {
+        field->clear();
+        QTest::keyClicks(field, keys);
+        QCOMPARE(field->text(), keys);
+    }
     dialog.saveButton()->click();
     if (balloon.isEmpty()) {
         QVERIFY(feedback.problems().isEmpty());
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
         QVERIFY(!dialog.isVisible());
+        QCOMPARE(dialog.input().amount, Amount(paid));
     } else {
         QCOMPARE(feedback.problems().size(), 1);
         QCOMPARE(feedback.problems()[0].text, balloon);
-        QCOMPARE(feedback.problems()[0].control.data(), dialog.Total());
+        QCOMPARE(feedback.problems()[0].controlName, balloonAt);
         QVERIFY(dialog.isVisible());
     }
 }

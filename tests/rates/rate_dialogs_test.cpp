@@ -49,7 +49,8 @@ class RateDialogsTest : public QObject
     Q_OBJECT
 private Q_SLOTS:
     void penaltyDialogNormalisesWhatIsTyped();
-    void negativePenaltyCannotBeTyped();
+    void percentTypedIsStoredOrRefused_data();
+    void percentTypedIsStoredOrRefused();
     void escapeCancelsAndKeepsTheEntry();
     void refusedPercentKeepsTheDialogOpen();
     void inflationDialogTakesANegativeRate();
@@ -87,15 +88,79 @@ void RateDialogsTest::penaltyDialogNormalisesWhatIsTyped()
     QVERIFY(feedback.problems().isEmpty());
 }
 
-void RateDialogsTest::negativePenaltyCannotBeTyped()
+void RateDialogsTest::percentTypedIsStoredOrRefused_data()
 {
+    QTest::addColumn<bool>("inflation"); // the inflation dialog, or the penalty one's per month
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("stored"); // empty when refused
+    QTest::addColumn<QString>("balloon");
+
+    const QString perMonth = QStringLiteral("Majorari (% pe luna)");
+    QTest::newRow("decimal comma") << false << "0,15"
+                                   << "0.15" << QString();
+    QTest::newRow("point and three digits are decimals") << false << "1.250"
+                                                         << "1.25" << QString();
+    QTest::newRow("negative penalty")
+        << false << "-0,5" << QString()
+        << perMonth + QStringLiteral(": \"-0,5\" nu poate fi un numar negativ. Scrieti numarul "
+                                     "fara semnul minus, de exemplu 0,15.");
+    QTest::newRow("a third decimal")
+        << false << "0,035" << QString()
+        << perMonth + QStringLiteral(": \"0,035\" are prea multe zecimale. Scrieti cel mult 2 "
+                                     "zecimale, de exemplu 0,15.");
+    QTest::newRow("thousands and decimals")
+        << false << "1.000,5" << QString()
+        << perMonth + QStringLiteral(": \"1.000,5\" nu se poate citi ca un singur numar. Scrieti "
+                                     "numarul fara separator de mii, cu virgula inainte de "
+                                     "zecimale, de exemplu 1000,5.");
+    QTest::newRow("more than the column holds") << false << "1234" << QString() << kBadPercentText;
+    QTest::newRow("negative inflation") << true << "-2,25"
+                                        << "-2.25" << QString();
+    QTest::newRow("inflation of -100 %") << true << "-100" << QString() << kBadPercentText;
+    QTest::newRow("sign and point alone")
+        << true << "-." << QString()
+        << QStringLiteral("Rata inflatiei (%): \"-.\" nu este un numar. Scrieti doar cifre, cu "
+                          "virgula inainte de zecimale, de exemplu -1,5.");
+}
+
+void RateDialogsTest::percentTypedIsStoredOrRefused()
+{
+    QFETCH(bool, inflation);
+    QFETCH(QString, typed);
+    QFETCH(QString, stored);
+    QFETCH(QString, balloon);
+
     ScriptedFeedback feedback;
-    TAddPenal dialog(feedback);
-    retype(dialog.perDayField(), QStringLiteral("-0.5"));
-    QCOMPARE(dialog.perDayField()->text(), QStringLiteral("0.5"));
-    // Three integer digits and two decimals at most.
-    retype(dialog.perMonthField(), QStringLiteral("1234.567"));
-    QCOMPARE(dialog.perMonthField()->text(), QStringLiteral("123.56"));
+    TAddPenal penaltyDialog(feedback);
+    TAddInfl inflationDialog(feedback);
+    RateDialog &dialog = inflation ? static_cast<RateDialog &>(inflationDialog) : penaltyDialog;
+    QLineEdit *field = inflation ? inflationDialog.rateField() : penaltyDialog.perMonthField();
+    bool stayedOpen = false;
+    whenShown(dialog, [&] {
+        retype(field, typed);
+        QCOMPARE(field->text(), typed); // every key went in
+        QTest::mouseClick(dialog.saveButton(), Qt::LeftButton);
+        stayedOpen = dialog.isVisible();
+    });
+    QString result;
+    if (inflation) {
+        InflationEntry entry{QDate(2024, 1, 1), QStringLiteral("0")};
+        if (inflationDialog.EditInflation(true, entry))
+            result = entry.rate;
+    } else {
+        PenaltyEntry entry{QDate(2024, 1, 1), QStringLiteral("0"), QStringLiteral("0")};
+        if (penaltyDialog.EditPenalty(true, entry))
+            result = entry.perMonth;
+    }
+    QCOMPARE(result, stored);
+    QCOMPARE(stayedOpen, !balloon.isEmpty());
+    if (balloon.isEmpty()) {
+        QVERIFY(feedback.problems().isEmpty());
+    } else {
+        QCOMPARE(feedback.problems().size(), 1);
+        QCOMPARE(feedback.problems()[0].control.data(), field);
+        QCOMPARE(feedback.problems()[0].text, balloon);
+    }
 }
 
 void RateDialogsTest::escapeCancelsAndKeepsTheEntry()
@@ -125,7 +190,7 @@ void RateDialogsTest::refusedPercentKeepsTheDialogOpen()
     TAddInfl dialog(feedback);
     InflationEntry entry{QDate(2024, 1, 1), QStringLiteral("0")};
     whenShown(dialog, [&] {
-        retype(dialog.rateField(), QStringLiteral("-."));
+        retype(dialog.rateField(), QString());
         QTest::mouseClick(dialog.saveButton(), Qt::LeftButton);
         QVERIFY(dialog.isVisible());
         QCOMPARE(feedback.problems().size(), 1);

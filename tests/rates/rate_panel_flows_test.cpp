@@ -143,7 +143,9 @@ void RatePanelFlowsTest::normalizedPercent_data()
     QTest::newRow("point last") << "3." << false << "3";
     QTest::newRow("blanks around") << " 2 " << false << "2";
     QTest::newRow("largest the column holds") << "999.99" << false << "999.99";
-    QTest::newRow("four decimals kept") << "1.23456" << false << "1.2346";
+    QTest::newRow("third decimal refused, not rounded") << "1.235" << false << "";
+    QTest::newRow("trailing zeros beyond two") << "1.2300" << false << "1.23";
+    QTest::newRow("thousands and decimals") << "1.000,5" << false << "";
     QTest::newRow("negative inflation") << "-1.5" << true << "-1.5";
     QTest::newRow("smallest inflation the column holds") << "-99.99" << true << "-99.99";
     QTest::newRow("inflation of -100 %") << "-100" << true << "";
