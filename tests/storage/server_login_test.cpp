@@ -49,7 +49,7 @@ private Q_SLOTS:
         const QString noServer = QStringLiteral("postgresql://tarvelo@/postgres?host=%1/nu_exista")
                                      .arg(TestServerSocketDir());
         for (const char *language : {"en", "de"}) {
-            const auto row = [&](const char *name) {
+            const auto row = [&](const char *name) -> QTestData & {
                 return QTest::addRow("%s: %s", language, name) << QString::fromLatin1(language);
             };
             row("wrong password") << wrongPassword << int(ServerError::Kind::LoginRefused);
