@@ -39,11 +39,10 @@ struct ExportColumn
 // for days (invalid when the day was never set) and QString for texts.
 using RowSink = std::function<void(QVariantList &&cells)>;
 
-// Day numbers below 100 were never set (DayText shows them as "-"); StopPen's 99999 says
-// that no stop date is set.
+// A day never set, and StopPen's 99999 (no stop date), leave the cell empty.
 QVariant dayCell(DayNumber day)
 {
-    if (day.value() < 100 || day == kNoStopDate)
+    if (!day.isSet() || day == kNoStopDate)
         return QDate();
     return day.toDate();
 }

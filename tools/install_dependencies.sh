@@ -20,6 +20,9 @@ packages=(
     clang-format-14
     # the PostgreSQL backend: libpq for the build, a private server for the tests (tools/test_server.sh)
     postgresql libpq-dev
+    # a second language for the server's and libpq's messages, so the tests show that nothing
+    # depends on English words (below)
+    locales
 )
 
 missing=()
@@ -36,4 +39,11 @@ if ((${#missing[@]} > 0)); then
     export DEBIAN_FRONTEND=noninteractive
     "${sudo_cmd[@]}" apt-get update -qq
     "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# The German locale: the tests read a refused login from a server and a libpq speaking German.
+if ! locale -a 2>/dev/null | grep -qix 'de_DE.utf8'; then
+    sudo_cmd=()
+    if [[ $(id -u) -ne 0 ]]; then sudo_cmd=(sudo); fi
+    "${sudo_cmd[@]}" localedef -i de_DE -f UTF-8 de_DE.UTF-8
 fi

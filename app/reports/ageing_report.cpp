@@ -69,10 +69,9 @@ ReportTable AgeingTable(const QList<AgeingRow> &rows)
                      {QStringLiteral("CURENT"), false},  {QStringLiteral("PENTOTAL"), false}};
     table.rows.reserve(rows.size());
     for (const AgeingRow &r : rows) {
-        // A contract never given a date (a day number below 100, as DayText reads it) leaves
-        // its cell empty, as the report leaves its zero amounts, rather than show a day of 1899.
-        const QVariant signedOn =
-            r.DATACON.value() < 100 ? QVariant() : QVariant(r.DATACON.value());
+        // A contract never given a date leaves its cell empty, as the report leaves its zero
+        // amounts, rather than show a day of 1899.
+        const QVariant signedOn = r.DATACON.isSet() ? QVariant(r.DATACON.value()) : QVariant();
         QList<QVariant> values{r.NUME, r.CNP, r.ROL, r.NRCON, signedOn};
         for (const Amount band : r.arrears)
             values.append(band.value());

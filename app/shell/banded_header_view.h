@@ -41,7 +41,5 @@ protected:
     void paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const override;
 
 private:
-    QRect bandRectIn(int band, const QRect &sectionRect) const;
-
     QList<Band> m_bands;
 };

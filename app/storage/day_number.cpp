@@ -16,7 +16,7 @@ QDate DayNumber::toDate() const
 
 QString DayText(DayNumber day)
 {
-    if (day.value() < 100)
+    if (!day.isSet())
         return QStringLiteral("-");
     return day.toDate().toString(QStringLiteral("dd.MM.yyyy"));
 }

@@ -16,6 +16,9 @@ public:
     QDate toDate() const;
 
     constexpr qint64 value() const { return m_days; }
+    // Day numbers below 100 (days of 1899 and early 1900) were never set: the tables hold 0
+    // or a small number where a date was left empty.
+    constexpr bool isSet() const { return m_days >= 100; }
     constexpr DayNumber plusDays(qint64 days) const { return DayNumber(m_days + days); }
     constexpr qint64 daysSince(DayNumber earlier) const { return m_days - earlier.m_days; }
 

@@ -2,8 +2,18 @@
 
 #include "storage/data_source.h"
 
+#include <QRegularExpression>
+
 #include <libpq-fe.h>
 
+#ifdef Q_OS_WIN
+#include <winsock2.h>
+#else
+#include <cerrno>
+#include <poll.h>
+#endif
+
+#include <algorithm>
 #include <map>
 #include <mutex>
 
@@ -29,23 +39,51 @@ QString detailOf(const char *libpqText)
     return text;
 }
 
-ServerError connectionFailure(const QString &source, const char *libpqText)
+// The SQLSTATE of the last error the server sent while the connection was being made, or
+// empty when the failure came before the server said anything (no such host, no answer). The
+// connection is made with verbose errors, so each error line carries its code after the
+// severity ("FATAL:  28P01: ..."), whatever language the server and libpq speak.
+QByteArray connectionErrorState(const QByteArray &libpqText)
 {
-    const QString detail = detailOf(libpqText);
+    static const QRegularExpression code(QStringLiteral(":  ([0-9A-Z]{5}): "));
+    QByteArray state;
+    QRegularExpressionMatchIterator matches = code.globalMatch(QString::fromUtf8(libpqText));
+    while (matches.hasNext())
+        state = matches.next().captured(1).toLatin1();
+    return state;
+}
+
+// The text shown to the user: the first line of libpq's last error, without the code.
+QString connectionErrorDetail(const QByteArray &libpqText)
+{
+    QString text = QString::fromUtf8(libpqText);
+    static const QRegularExpression code(QStringLiteral(":  [0-9A-Z]{5}: "));
+    text.replace(code, QStringLiteral(":  "));
+    return detailOf(text.toUtf8().constData());
+}
+
+// Sorted by what libpq knows of the failure, never by the words of its message: a server or a
+// libpq speaking Romanian or German refuses a login with other words.
+ServerError connectionFailure(const QString &source, PGconn *connection)
+{
+    const QByteArray text = PQerrorMessage(connection);
+    const QByteArray state = connectionErrorState(text);
+    QString detail = connectionErrorDetail(text);
+    if (detail.isEmpty() && PQstatus(connection) != CONNECTION_BAD)
+        detail = QStringLiteral("nu a raspuns in timpul de asteptare");
     const QString server = DataSourceDisplayName(source);
-    const QString lower = detail.toLower();
-    if (lower.contains(QLatin1String("password")) ||
-        lower.contains(QLatin1String("authentication")) ||
-        lower.contains(QLatin1String("pg_hba.conf")) ||
-        (lower.contains(QLatin1String("role")) && lower.contains(QLatin1String("does not exist"))))
+    // 28P01: wrong password; 28000: no such role, or pg_hba.conf lets it not in.
+    const bool loginRefused = state == "28P01" || state == "28000" ||
+                              PQconnectionNeedsPassword(connection) ||
+                              (state.isEmpty() && PQconnectionUsedPassword(connection));
+    if (loginRefused)
         return ServerError(
             ServerError::Kind::LoginRefused,
             QStringLiteral("Serverul de baze de date %1 a refuzat conectarea utilizatorului. "
                            "Verificati numele utilizatorului si parola din fisierul .pgpass "
                            "(programul nu pastreaza parole). Detalii: %2")
                 .arg(server, detail));
-    if (lower.contains(QLatin1String("database")) &&
-        lower.contains(QLatin1String("does not exist")))
+    if (state == "3D000")
         return ServerError(ServerError::Kind::NoDatabase,
                            QStringLiteral("Baza de date ceruta nu exista pe serverul %1. "
                                           "Detalii: %2")
@@ -55,6 +93,57 @@ ServerError connectionFailure(const QString &source, const char *libpqText)
                                       "serverul este pornit si ca adresa lui este corecta. "
                                       "Detalii: %2")
                            .arg(server, detail));
+}
+
+// libpq's connect_timeout of the connection being made, in milliseconds; -1 waits for ever.
+int connectTimeoutMs(PGconn *connection)
+{
+    int seconds = 0;
+    PQconninfoOption *options = PQconninfo(connection);
+    for (const PQconninfoOption *option = options; option && option->keyword; ++option)
+        if (qstrcmp(option->keyword, "connect_timeout") == 0 && option->val)
+            seconds = QByteArray(option->val).trimmed().toInt();
+    PQconninfoFree(options);
+    // As libpq: none or zero waits for ever, and less than two seconds is two.
+    return seconds <= 0 ? -1 : std::max(seconds, 2) * 1000;
+}
+
+// Waits until the connection's socket can be read or written, as PQconnectPoll asked; false
+// when nothing came within `timeoutMs`.
+bool waitForSocket(PGconn *connection, PostgresPollingStatusType wanted, int timeoutMs)
+{
+#ifdef Q_OS_WIN
+    WSAPOLLFD entry{};
+    entry.fd = SOCKET(PQsocket(connection));
+    entry.events = wanted == PGRES_POLLING_READING ? POLLRDNORM : POLLWRNORM;
+    return WSAPoll(&entry, 1, timeoutMs) > 0;
+#else
+    pollfd entry{PQsocket(connection), short(wanted == PGRES_POLLING_READING ? POLLIN : POLLOUT),
+                 0};
+    for (;;) {
+        const int ready = ::poll(&entry, 1, timeoutMs);
+        if (ready >= 0 || errno != EINTR)
+            return ready > 0;
+    }
+#endif
+}
+
+// PQconnectdbParams, made step by step so that the errors come with their SQLSTATE.
+PGconn *openConnection(const char *const *keywords, const char *const *values)
+{
+    PGconn *connection = PQconnectStartParams(keywords, values, 1);
+    if (!connection || PQstatus(connection) == CONNECTION_BAD)
+        return connection;
+    PQsetErrorVerbosity(connection, PQERRORS_VERBOSE);
+    const int timeoutMs = connectTimeoutMs(connection);
+    PostgresPollingStatusType status = PGRES_POLLING_WRITING;
+    while (status != PGRES_POLLING_OK && status != PGRES_POLLING_FAILED) {
+        if (PQsocket(connection) < 0 || !waitForSocket(connection, status, timeoutMs))
+            break;
+        status = PQconnectPoll(connection);
+    }
+    PQsetErrorVerbosity(connection, PQERRORS_DEFAULT);
+    return connection;
 }
 
 using Connections = std::map<QString, std::unique_ptr<ServerConnection>>;
@@ -175,12 +264,12 @@ void ServerConnection::connect()
     const char *keywords[] = {"connect_timeout", "application_name", "dbname", "client_encoding",
                               nullptr};
     const char *values[] = {"10", "Tarvelo", source.constData(), "UTF8", nullptr};
-    PGconn *connection = PQconnectdbParams(keywords, values, 1);
+    PGconn *connection = openConnection(keywords, values);
     if (!connection)
         throw ServerError(ServerError::Kind::Unreachable,
                           QStringLiteral("Nu pot porni legatura cu serverul de baze de date."));
     if (PQstatus(connection) != CONNECTION_OK) {
-        const ServerError error = connectionFailure(m_source, PQerrorMessage(connection));
+        const ServerError error = connectionFailure(m_source, connection);
         PQfinish(connection);
         throw error;
     }
