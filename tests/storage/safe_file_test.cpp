@@ -42,7 +42,10 @@ const QByteArray kSettings = "[CONST]\r\nLOCALITATE=Comuna Vadu\r\n[INDEX]\r\nID
                              "IDRATA=977\r\nIDCHIT=12\r\nNRCHIT=12\r\nIDP=30\r\nIDINF=40\r\n"
                              "IDLOG=88\r\n";
 
-const QStringList kCounters = {"IDCON", "IDRATA", "IDCHIT", "NRCHIT", "IDP", "IDINF", "IDLOG"};
+const QStringList kCounters = {QStringLiteral("IDCON"),  QStringLiteral("IDRATA"),
+                               QStringLiteral("IDCHIT"), QStringLiteral("NRCHIT"),
+                               QStringLiteral("IDP"),    QStringLiteral("IDINF"),
+                               QStringLiteral("IDLOG")};
 
 void appendRecords(DbfTable &table, int count, int first)
 {
@@ -70,11 +73,11 @@ struct FaultScope
 QString makeOldFile(const QString &kind, const QDir &dir)
 {
     if (kind == QLatin1String("settings")) {
-        writeFile(dir.filePath("TVLO.set"), kSettings);
-        return dir.filePath("TVLO.set");
+        writeFile(dir.filePath(QStringLiteral("TVLO.set")), kSettings);
+        return dir.filePath(QStringLiteral("TVLO.set"));
     }
     if (kind.startsWith(QLatin1String("dbf"))) {
-        const QString path = dir.filePath("CONTRACT.DBF");
+        const QString path = dir.filePath(QStringLiteral("CONTRACT.DBF"));
         DbfTable::create(path, kColumns);
         DbfTable table(path);
         appendRecords(table, 5, 1);
@@ -88,17 +91,18 @@ QString makeOldFile(const QString &kind, const QDir &dir)
         return path;
     }
     if (kind == QLatin1String("template")) {
-        writeFile(dir.filePath("ModelChitanta.rtf"), "{\\rtf1\\ansi editat de primarie\\par}");
-        return dir.filePath("ModelChitanta.rtf");
+        writeFile(dir.filePath(QStringLiteral("ModelChitanta.rtf")),
+                  "{\\rtf1\\ansi editat de primarie\\par}");
+        return dir.filePath(QStringLiteral("ModelChitanta.rtf"));
     }
     if (kind == QLatin1String("archive")) {
-        writeFile(dir.filePath("in/Contract.DBF"), QByteArray(3000, 'c'));
-        writeFile(dir.filePath("in/Rate.DBF"), QByteArray(5000, 'r'));
-        writeFile(dir.filePath("copie.tvl"), "arhiva veche");
-        return dir.filePath("copie.tvl");
+        writeFile(dir.filePath(QStringLiteral("in/Contract.DBF")), QByteArray(3000, 'c'));
+        writeFile(dir.filePath(QStringLiteral("in/Rate.DBF")), QByteArray(5000, 'r'));
+        writeFile(dir.filePath(QStringLiteral("copie.tvl")), "arhiva veche");
+        return dir.filePath(QStringLiteral("copie.tvl"));
     }
-    writeFile(dir.filePath("Rap1.xls"), "raportul de ieri");
-    return dir.filePath("Rap1.xls");
+    writeFile(dir.filePath(QStringLiteral("Rap1.xls")), "raportul de ieri");
+    return dir.filePath(QStringLiteral("Rap1.xls"));
 }
 
 // Runs the writer of `kind` over the file; the message it fails with, or empty.
@@ -126,8 +130,8 @@ QString runWriter(const QString &kind, const QString &path)
                 return feedback.questions().isEmpty() ? QStringLiteral("?")
                                                       : feedback.questions().last().text;
         } else if (kind == QLatin1String("archive")) {
-            return CompressFiles(path,
-                                 {dir.filePath("in/Contract.DBF"), dir.filePath("in/Rate.DBF")});
+            return CompressFiles(path, {dir.filePath(QStringLiteral("in/Contract.DBF")),
+                                        dir.filePath(QStringLiteral("in/Rate.DBF"))});
         } else {
             return WriteReportFile(path, QByteArray(4000, 'x'));
         }
@@ -156,17 +160,19 @@ private Q_SLOTS:
         QTest::addColumn<bool>("diskFull");
         for (const char *kind : {"settings", "dbf create", "dbf pack", "dbf new column",
                                  "dbf append", "template", "archive", "report"}) {
-            QTest::addRow("%s, first write", kind) << kind << Stage::Write << qint64(0) << true;
-            QTest::addRow("%s, a later write", kind) << kind << Stage::Write << qint64(40) << true;
+            const QString name = QString::fromLatin1(kind);
+            QTest::addRow("%s, first write", kind) << name << Stage::Write << qint64(0) << true;
+            QTest::addRow("%s, a later write", kind) << name << Stage::Write << qint64(40) << true;
             // A table grows in place: no copy aside to flush or sync.
             if (QByteArray(kind) == "dbf append")
                 continue;
-            QTest::addRow("%s, flush", kind) << kind << Stage::Flush << qint64(0) << true;
-            QTest::addRow("%s, sync", kind) << kind << Stage::Sync << qint64(0) << true;
+            QTest::addRow("%s, flush", kind) << name << Stage::Flush << qint64(0) << true;
+            QTest::addRow("%s, sync", kind) << name << Stage::Sync << qint64(0) << true;
         }
-        QTest::newRow("settings, broken disk") << "settings" << Stage::Sync << qint64(0) << false;
+        QTest::newRow("settings, broken disk")
+            << QStringLiteral("settings") << Stage::Sync << qint64(0) << false;
         QTest::newRow("dbf append, broken disk")
-            << "dbf append" << Stage::Write << qint64(40) << false;
+            << QStringLiteral("dbf append") << Stage::Write << qint64(40) << false;
     }
 
     void failedWriteLeavesOldFileWhole()
@@ -189,11 +195,13 @@ private Q_SLOTS:
 
         QCOMPARE(readFile(path), before);
         QCOMPARE(entries(dir.path()), filesBefore);
-        const QString fullPrefix =
-            QStringLiteral("Discul este plin: %1. ").arg(QDir::toNativeSeparators(path));
-        if (diskFull) {
-            QVERIFY2(message.startsWith(fullPrefix), qPrintable(message));
-            QVERIFY2(message.size() > fullPrefix.size() + 10, qPrintable(message));
+        const QString full =
+            QStringLiteral("Discul este plin: %1").arg(QDir::toNativeSeparators(path));
+        if (diskFull && kind == QLatin1String("report")) {
+            // The report writer gives its callers the reason; they say what they were writing.
+            QCOMPARE(message, full);
+        } else if (diskFull) {
+            QVERIFY2(message.startsWith(full + QStringLiteral(". Nu pot ")), qPrintable(message));
         } else {
             QVERIFY2(!message.isEmpty() && !message.contains(QStringLiteral("Discul este plin")),
                      qPrintable(message));
@@ -213,7 +221,7 @@ private Q_SLOTS:
     void settingsWriteRefusesToLoseAKey()
     {
         QTemporaryDir dir;
-        const QString path = dir.filePath("TVLO.set");
+        const QString path = dir.filePath(QStringLiteral("TVLO.set"));
         writeFile(path, kSettings);
         const QByteArray foreign = kSettings + "IDNOU=5\r\n";
         QString message;
@@ -243,10 +251,15 @@ private Q_SLOTS:
         if (geteuid() != 0)
             QSKIP("Needs root to mount a small tmpfs.");
         QTemporaryDir dir;
-        const QString mount = dir.filePath("mic");
+        const QString mount = dir.filePath(QStringLiteral("mic"));
         QVERIFY(QDir().mkpath(mount));
-        QCOMPARE(QProcess::execute("mount", {"-t", "tmpfs", "-o", "size=128k", "tmpfs", mount}), 0);
-        const auto unmount = qScopeGuard([&] { QProcess::execute("umount", {mount}); });
+        QCOMPARE(
+            QProcess::execute(QStringLiteral("mount"),
+                              {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                               QStringLiteral("size=128k"), QStringLiteral("tmpfs"), mount}),
+            0);
+        const auto unmount =
+            qScopeGuard([&] { QProcess::execute(QStringLiteral("umount"), {mount}); });
 
         CreateMissingTables(mount);
         const DataSettings settings(mount);
@@ -263,8 +276,8 @@ private Q_SLOTS:
                 for (const QString &key : kCounters)
                     last[key] = settings.NextId(key) + 1;
                 Installment row;
-                row.IDCON = last["IDCON"] - 1;
-                row.IDRATA = last["IDRATA"] - 1;
+                row.IDCON = last[QStringLiteral("IDCON")] - 1;
+                row.IDRATA = last[QStringLiteral("IDRATA")] - 1;
                 rates.insert(QList<Installment>(20, row));
             } catch (const StorageError &error) {
                 message = error.message();
@@ -292,7 +305,7 @@ private Q_SLOTS:
         }
         // The counters go on from where they were once there is room again.
         QFile::remove(ResolveNoCase(mount, Installment::definition().fileName));
-        QCOMPARE(settings.NextId(QStringLiteral("IDCON")), last["IDCON"]);
+        QCOMPARE(settings.NextId(QStringLiteral("IDCON")), last[QStringLiteral("IDCON")]);
 #else
         QSKIP("Needs a tmpfs mount.");
 #endif
