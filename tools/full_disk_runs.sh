@@ -43,25 +43,28 @@ for kb in "${sizes[@]}"; do
     status=$?
     message=$( (cat "$work/err"; tail -1 "$work/out") | grep -v '^$' | head -1 | cut -c1-110)
     keys "$mnt/Data/TVLO.set" >"$work/after"
-    kept=yes
-    lower=no
+    lost=()
+    lower=()
     while read -r section rest; do
         key=${rest%%=*}
         old=${rest#*=}
         new=$(grep -F "$section $key=" "$work/after" | head -1)
         if [ -z "$new" ]; then
-            kept="no ($key lost)"
+            lost+=("$key")
             continue
         fi
         new=${new#*=}
-        if [[ $old =~ ^[0-9]+$ && $new =~ ^[0-9]+$ ]] && ((new < old)); then lower="yes ($key)"; fi
+        if [[ $old =~ ^[0-9]+$ && $new =~ ^[0-9]+$ ]] && ((new < old)); then lower+=("$key"); fi
     done <"$work/before"
-    [ "$lower" = no ] && lower=yes || lower="NO: $lower"
+    kept=yes
+    [ ${#lost[@]} -eq 0 ] || kept="no, lost: ${lost[*]}"
+    notlower=yes
+    [ ${#lower[@]} -eq 0 ] || notlower="no, lower: ${lower[*]}"
     rm -f "$mnt/filler"
     "$cli" check --data "$mnt/Data" >"$work/out" 2>"$work/err"
     check=$?
     says=$( (cat "$work/err" "$work/out") | grep -v '^$' | head -2 | tr '\n' ' ' | cut -c1-110)
-    printf '| %s | %s | %s | %s | %s | %s | %s |\n' "$kb" "$status" "$message" "$kept" "$lower" \
+    printf '| %s | %s | %s | %s | %s | %s | %s |\n' "$kb" "$status" "$message" "$kept" "$notlower" \
         "$check" "$says"
     umount "$mnt"
 done
