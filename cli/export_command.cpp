@@ -1,6 +1,7 @@
 #include "cli_failure.h"
 #include "cli_options.h"
 #include "data_folder.h"
+#include "platform/safe_file.h"
 #include "reports/grid_export.h"
 #include "reports/xls/xls_workbook.h"
 #include "storage/tables.h"
@@ -9,7 +10,6 @@
 #include <QAbstractTableModel>
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QVariant>
 
 #include <functional>
@@ -167,16 +167,16 @@ QString csvLine(const QStringList &cells)
     return cells.join(QLatin1Char(',')) + QStringLiteral("\r\n");
 }
 
-[[noreturn]] void cannotWrite(const QSaveFile &file, const QString &out)
+[[noreturn]] void cannotWrite(const SafeFile &file)
 {
-    throw WorkFailed(QStringLiteral("Nu pot scrie fisierul %1: %2")
-                         .arg(QDir::toNativeSeparators(out), file.errorString()));
+    throw WorkFailed(file.message(QStringLiteral("Nu pot scrie fisierul %1: %2"),
+                                  QStringLiteral("Nu pot scrie fisierul exportat.")));
 }
 
-void write(QSaveFile &file, const QString &out, const QByteArray &bytes)
+void write(SafeFile &file, const QByteArray &bytes)
 {
     if (file.write(bytes) != bytes.size())
-        cannotWrite(file, out);
+        cannotWrite(file);
 }
 
 // Rows stream from the table into the file, so a council's largest table needs no more memory
@@ -184,22 +184,22 @@ void write(QSaveFile &file, const QString &out, const QByteArray &bytes)
 void writeCsv(const ExportableTable &table, const QString &dataDir, const QString &out)
 {
     const QList<ExportColumn> columns = table.columns(dataDir);
-    QSaveFile file(out);
-    if (!file.open(QIODevice::WriteOnly))
-        cannotWrite(file, out);
+    SafeFile file(out);
+    if (!file.open())
+        cannotWrite(file);
     QStringList names;
     for (const ExportColumn &column : columns)
         names.append(column.name);
-    write(file, out, QByteArray("\xEF\xBB\xBF") + csvLine(names).toUtf8());
+    write(file, QByteArray("\xEF\xBB\xBF") + csvLine(names).toUtf8());
     QStringList cells;
     table.rows(dataDir, [&](QVariantList &&row) {
         cells.clear();
         for (qsizetype i = 0; i < row.size(); ++i)
             cells.append(csvCell(row[i], columns[i]));
-        write(file, out, csvLine(cells).toUtf8());
+        write(file, csvLine(cells).toUtf8());
     });
     if (!file.commit())
-        cannotWrite(file, out);
+        cannotWrite(file);
 }
 
 // The rows of a table as the grid export reads a window's grid: numbers and dates aligned
@@ -257,12 +257,12 @@ void writeXls(const ExportableTable &table, const QString &dataDir, const QStrin
     const QByteArray bytes = GridWorkbook(rows, {}, SystemClock().now(), &error);
     if (bytes.isEmpty())
         throw WorkFailed(error);
-    QSaveFile file(out);
-    if (!file.open(QIODevice::WriteOnly))
-        cannotWrite(file, out);
-    write(file, out, bytes);
+    SafeFile file(out);
+    if (!file.open())
+        cannotWrite(file);
+    write(file, bytes);
     if (!file.commit())
-        cannotWrite(file, out);
+        cannotWrite(file);
 }
 
 } // namespace

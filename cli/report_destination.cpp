@@ -2,12 +2,12 @@
 
 #include "cli_failure.h"
 #include "data_folder.h"
+#include "platform/safe_file.h"
 #include "storage/storage_error.h"
 #include "terminal_feedback.h"
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 
 namespace {
 
@@ -22,21 +22,23 @@ QString copyInPlace(const QString &from, const QString &to)
     if (!source.open(QIODevice::ReadOnly))
         return QStringLiteral("Nu pot citi fisierul %1: %2")
             .arg(QDir::toNativeSeparators(from), source.errorString());
-    QSaveFile target(to);
-    if (!target.open(QIODevice::WriteOnly))
-        return QStringLiteral("Nu pot scrie fisierul %1: %2")
-            .arg(QDir::toNativeSeparators(to), target.errorString());
+    const QString usual = QStringLiteral("Nu pot scrie fisierul %1: %2");
+    const QString what = QStringLiteral("Nu pot scrie raportul.");
+    SafeFile target(to);
+    if (!target.open())
+        return target.message(usual, what);
     while (!source.atEnd()) {
         const QByteArray chunk = source.read(kCopyChunk);
-        if (chunk.isEmpty() || target.write(chunk) != chunk.size()) {
-            target.cancelWriting();
-            return QStringLiteral("Nu pot scrie fisierul %1: %2")
-                .arg(QDir::toNativeSeparators(to), target.errorString());
+        if (chunk.isEmpty()) {
+            target.cancel();
+            return QStringLiteral("Nu pot citi fisierul %1: %2")
+                .arg(QDir::toNativeSeparators(from), source.errorString());
         }
+        if (target.write(chunk) != chunk.size())
+            return target.message(usual, what);
     }
     if (!target.commit())
-        return QStringLiteral("Nu pot scrie fisierul %1: %2")
-            .arg(QDir::toNativeSeparators(to), target.errorString());
+        return target.message(usual, what);
     return {};
 }
 

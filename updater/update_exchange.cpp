@@ -1,5 +1,6 @@
 #include "update_exchange.h"
 
+#include "platform/safe_file.h"
 #include "update/installer_file.h"
 
 #include <QDeadlineTimer>
@@ -10,7 +11,6 @@
 #include <QNetworkProxyFactory>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QTimer>
 #include <QUrlQuery>
@@ -316,8 +316,8 @@ UpdateOutcome UpdateExchange::download(const QUrl &address, const QString &path,
     }
 
     // Written aside and put in place only whole: a half file never lies under the name.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
+    SafeFile file(path);
+    if (!file.open()) {
         reply->abort();
         reply->deleteLater();
         return UpdateOutcome::Failed;
@@ -364,12 +364,12 @@ UpdateOutcome UpdateExchange::download(const QUrl &address, const QString &path,
     Q_EMIT tipChanged(QStringLiteral("Finalizare actualizare..."));
 
     if (m_stop) {
-        file.cancelWriting();
+        file.cancel();
         return UpdateOutcome::Stopped;
     }
     // A server that cannot find the file answers with a web page; it is not the file.
     if (broken || head.startsWith("<!")) {
-        file.cancelWriting();
+        file.cancel();
         return UpdateOutcome::Failed;
     }
     return file.commit() ? UpdateOutcome::Success : UpdateOutcome::Failed;

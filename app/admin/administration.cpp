@@ -4,6 +4,7 @@
 #include "core/feedback.h"
 #include "core/input_checks.h"
 #include "platform/machine_paths.h"
+#include "platform/safe_file.h"
 #include "storage/data_source.h"
 #include "storage/program_state.h"
 #include "storage/server_schema.h"
@@ -13,7 +14,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QTemporaryFile>
 
 #include <libpq-fe.h>
@@ -399,11 +399,9 @@ bool RestoreTemplate(const QString &dataDir, ReportTemplate which, Feedback &fee
     if (!source.open(QIODevice::ReadOnly)) {
         problem = QStringLiteral("Programul nu are modelul initial %1.").arg(name);
     } else {
-        const QByteArray bytes = source.readAll();
-        QSaveFile out(target);
-        if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
-            problem = QStringLiteral("Nu pot scrie fisierul %1: %2")
-                          .arg(QDir::toNativeSeparators(target), out.errorString());
+        problem = SafeFile::writeWhole(target, source.readAll(),
+                                       QStringLiteral("Nu pot scrie fisierul %1: %2"),
+                                       QStringLiteral("Nu pot scrie fisierul."));
     }
     if (!problem.isEmpty()) {
         feedback.mesaj(QStringLiteral("Initializare model"), problem, Feedback::Ok,

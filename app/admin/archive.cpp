@@ -2,11 +2,11 @@
 
 #include "archive_codepage.h"
 #include "parallel_deflate.h"
+#include "platform/safe_file.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QtEndian>
 
 #include <libdeflate.h>
@@ -608,20 +608,22 @@ QString CompressFiles(const QString &archivePath, const QStringList &files,
     QList<Member> members;
     if (QString error = collectMembers(files, members); !error.isEmpty())
         return error;
-    QSaveFile file(archivePath);
-    if (!file.open(QIODevice::WriteOnly))
-        return QStringLiteral("Nu pot crea arhiva %1: %2")
-            .arg(QDir::toNativeSeparators(archivePath), file.errorString());
-    const std::unique_ptr<QIODevice> filtered =
-        options.writeFilter ? options.writeFilter(file) : nullptr;
+    const QString what = QStringLiteral("Nu pot scrie arhiva.");
+    SafeFile file(archivePath);
+    if (!file.open())
+        return file.message(QStringLiteral("Nu pot crea arhiva %1: %2"), what);
+    std::unique_ptr<QIODevice> filtered = options.writeFilter ? options.writeFilter(file) : nullptr;
     QIODevice &out = filtered ? *filtered : file;
     if (QString error = ArchiveWriter(out, members, options).run(); !error.isEmpty()) {
-        file.cancelWriting();
+        // The writer names the archive and the reason; a full disk is said as such.
+        if (file.isDiskFull())
+            error = file.message({}, what);
+        file.cancel();
         return error;
     }
+    filtered.reset();
     if (!file.commit())
-        return QStringLiteral("Nu pot scrie arhiva %1: %2")
-            .arg(QDir::toNativeSeparators(archivePath), file.errorString());
+        return file.message(QStringLiteral("Nu pot scrie arhiva %1: %2"), what);
     return {};
 }
 

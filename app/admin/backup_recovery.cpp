@@ -2,6 +2,7 @@
 
 #include "admin/archive.h"
 #include "platform/machine_paths.h"
+#include "platform/safe_file.h"
 #include "storage/fixed_point.h"
 #include "storage/program_state.h"
 #include "storage/server_connection.h"
@@ -17,7 +18,6 @@
 #include <QJsonObject>
 #include <QMap>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 namespace {
 
@@ -120,12 +120,9 @@ struct Journal
             {QStringLiteral("hadBackup"), hadBackup},
             {QStringLiteral("phase"), fill ? QStringLiteral("fill") : QStringLiteral("backup")},
             {QStringLiteral("moved"), moved}};
-        QSaveFile file(path);
-        const QByteArray bytes = QJsonDocument(object).toJson();
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-            return QStringLiteral("Nu pot scrie fisierul %1: %2")
-                .arg(shown(path), file.errorString());
-        return {};
+        return SafeFile::writeWhole(path, QJsonDocument(object).toJson(),
+                                    QStringLiteral("Nu pot scrie fisierul %1: %2"),
+                                    QStringLiteral("Nu pot scrie jurnalul restaurarii."));
     }
 
     // False when the marker cannot be read as one of ours.

@@ -266,13 +266,21 @@ bool TRTFReplace::fail(const QString &error)
     return false;
 }
 
+bool TRTFReplace::failWriting()
+{
+    m_documentBegun = false;
+    const QString usual = QStringLiteral("Nu pot scrie in fisierul ") + m_dest + u'!';
+    const QString message = m_out && m_out->isDiskFull()
+                                ? m_out->message(usual, QStringLiteral("Nu pot scrie documentul."))
+                                : usual;
+    m_out.reset();
+    return fail(message);
+}
+
 bool TRTFReplace::appendToDestination(const QByteArray &bytes)
 {
-    QFile file(m_dest);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
-        return fail(QStringLiteral("Nu pot scrie in fisierul ") + m_dest + u'!');
-    if (file.write(bytes) != bytes.size() || !file.flush())
-        return fail(QStringLiteral("Nu pot scrie in fisierul ") + m_dest + u'!');
+    if (!m_out || m_out->write(bytes) != bytes.size())
+        return failWriting();
     return true;
 }
 
@@ -309,15 +317,14 @@ bool TRTFReplace::BeginDocument()
 
     if (m_dest.isEmpty())
         return fail(QStringLiteral("Nu este ales fisierul de iesire!"));
-    QFile destination(m_dest);
-    if (!destination.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    m_out = std::make_unique<SafeFile>(m_dest);
+    if (!m_out->open()) {
+        m_out.reset();
         return fail(QStringLiteral("Nu pot crea fisierul ") + m_dest + u'!');
-    if (destination.write(m_header) != m_header.size() || !destination.flush()) {
-        destination.remove();
-        return fail(QStringLiteral("Nu pot scrie in fisierul ") + m_dest + u'!');
     }
-    destination.close();
     m_documentBegun = true;
+    if (!appendToDestination(m_header))
+        return false;
     clearReplacements();
     return true;
 }
@@ -336,6 +343,11 @@ bool TRTFReplace::EndDocument()
     clearReplacements();
     if (!m_documentBegun)
         return fail(QStringLiteral("Documentul RTF nu a fost inceput!"));
+    if (!appendToDestination(documentEnd()))
+        return false;
     m_documentBegun = false;
-    return appendToDestination(documentEnd());
+    if (!m_out->commit())
+        return failWriting();
+    m_out.reset();
+    return true;
 }

@@ -1,13 +1,19 @@
 #pragma once
 
+#include "platform/safe_file.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
 
+#include <memory>
+
 // Fills an RTF template: the template's header once, then its body once per copy with every
 // placeholder replaced, then the closing brace. The work is done over bytes (setTemplate,
 // header, body); the file operations BeginDocument, WriteBody and EndDocument write those
-// bytes to RTFDest. Opening the finished document is left to the window that asked for it.
+// bytes to RTFDest, written aside and put in place by EndDocument, so that a receipt that could
+// not be written whole (a full disk) leaves no half document and no older one lost. Opening the
+// finished document is left to the window that asked for it.
 //
 // Values typed by a user are escaped so that they can only ever become text: braces turn into
 // parentheses, a backslash is written as "\\", control characters become blanks, and every
@@ -47,11 +53,13 @@ public:
     // Takes the first of base + "0.rtf" ... base + "99.rtf" that does not exist or can be
     // deleted. On failure RTFDest keeps its previous value.
     [[nodiscard]] bool ChooseOutputName(const QString &base);
-    // Reads RTFSursa and writes its header to RTFDest (created anew); clears the replacements.
+    // Reads RTFSursa and begins the document that replaces RTFDest with its header; clears the
+    // replacements.
     [[nodiscard]] bool BeginDocument();
-    // Appends the body to RTFDest and clears the replacements.
+    // Appends the body to the document and clears the replacements.
     [[nodiscard]] bool WriteBody(int copies);
-    // Appends the closing brace and clears the replacements.
+    // Appends the closing brace, puts the document in place at RTFDest and clears the
+    // replacements.
     [[nodiscard]] bool EndDocument();
 
     QString errorString() const { return m_error; }
@@ -67,6 +75,7 @@ private:
     QByteArray replaceInLine(const QByteArray &line) const;
     bool fail(const QString &error);
     [[nodiscard]] bool appendToDestination(const QByteArray &bytes);
+    bool failWriting();
 
     bool m_hasTemplate = false;
     bool m_documentBegun = false;
@@ -76,4 +85,5 @@ private:
     QString m_source;
     QString m_dest;
     QString m_error;
+    std::unique_ptr<SafeFile> m_out; // the document being written, between Begin and End
 };

@@ -1,9 +1,10 @@
 #include "platform/file_association.h"
 
+#include "platform/safe_file.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QSaveFile>
 #include <QSettings>
 
 namespace {
@@ -17,8 +18,8 @@ bool writeIfChanged(const QString &path, const QByteArray &content)
     if (current.open(QIODevice::ReadOnly) && current.readAll() == content)
         return false;
     QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile out(path);
-    return out.open(QIODevice::WriteOnly) && out.write(content) == content.size() && out.commit();
+    SafeFile out(path);
+    return out.open() && out.write(content) == content.size() && out.commit();
 }
 
 // Desktop entry Exec lines quote arguments with double quotes and escape these characters.

@@ -2,6 +2,7 @@
 
 #include "core/feedback.h"
 #include "core/report_errors.h"
+#include "platform/safe_file.h"
 #include "shell/date_field.h"
 #include "shell/window_fit.h"
 #include "storage/program_state.h"
@@ -21,7 +22,6 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QStackedBarSeries>
 #include <QStandardPaths>
 #include <QTabWidget>
@@ -369,13 +369,15 @@ QString ChartsWindow::suggestedImagePath(Chart chart) const
 bool ChartsWindow::saveChartImage(Chart chart, const QString &path)
 {
     const QPixmap picture = chartView(chart)->grab();
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly) && picture.save(&file, "PNG") && file.commit())
+    SafeFile file(path);
+    if (file.open() && picture.save(&file, "PNG") && file.commit())
         return true;
-    file.cancelWriting();
-    ShowError(
-        m_feedback, kHeading,
-        QStringLiteral("Imaginea nu a putut fi salvata in %1").arg(QDir::toNativeSeparators(path)));
+    const QString usual =
+        QStringLiteral("Imaginea nu a putut fi salvata in %1").arg(QDir::toNativeSeparators(path));
+    ShowError(m_feedback, kHeading,
+              file.isDiskFull()
+                  ? file.message(usual, QStringLiteral("Imaginea nu a putut fi salvata."))
+                  : usual);
     return false;
 }
 

@@ -1,5 +1,7 @@
 #include "reports/grid_export.h"
 
+#include "platform/safe_file.h"
+
 #include "reports/template_filler.h"
 #include "reports/xls/xls_builder.h"
 #include "storage/day_number.h"
@@ -259,7 +261,8 @@ QString ExportGrid(const Places &places, const QAbstractItemModel &model,
         path, [&book](QIODevice &out, QString *failure) { return book->write(out, failure); });
     if (!why.isEmpty()) {
         if (error)
-            *error = QStringLiteral("Nu pot scrie fisierul %1: %2").arg(path, why);
+            *error = WriteFailureMessage(why, path, QStringLiteral("Nu pot scrie fisierul %1: %2"),
+                                         QStringLiteral("Nu pot scrie fisierul exportat."));
         return {};
     }
     if (opener)

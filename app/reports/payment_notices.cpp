@@ -3,6 +3,7 @@
 #include "contracts/contract_rules.h"
 #include "payments/receipt_rtf.h"
 #include "platform/machine_paths.h"
+#include "platform/safe_file.h"
 #include "reports/address_locality.h"
 #include "reports/debts_list.h"
 #include "storage/change_log.h"
@@ -13,7 +14,6 @@
 #include <QFile>
 #include <QHash>
 #include <QPair>
-#include <QSaveFile>
 
 #include <numeric>
 
@@ -251,13 +251,11 @@ NoticesResult MakePaymentNotices(const ProgramState &state, const NoticeOptions 
     if (document.isEmpty())
         return result;
 
-    QSaveFile out(destination);
-    if (!out.open(QIODevice::WriteOnly) || out.write(document) != document.size() ||
-        !out.commit()) {
-        result.error = QStringLiteral("Nu pot scrie fisierul ") + destination +
-                       QStringLiteral(": ") + out.errorString();
+    result.error =
+        SafeFile::writeWhole(destination, document, QStringLiteral("Nu pot scrie fisierul %1: %2"),
+                             QStringLiteral("Nu pot scrie instiintarile."));
+    if (!result.error.isEmpty())
         return result;
-    }
     result.count = int(notices.size());
     WriteLogEntry(state, NoticesLogText(result.count, options.asOf));
     return result;

@@ -1,6 +1,7 @@
 #include "reports/template_filler.h"
 
 #include "platform/file_lock.h"
+#include "platform/safe_file.h"
 
 #include <QDir>
 #include <QFile>
@@ -40,24 +41,20 @@ QString WriteReportFile(const QString &path, const QByteArray &bytes, const Writ
 
 QString WriteReportFile(const QString &path, const ReportWriter &write, const WriteFilter &filter)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        const QString why = file.errorString();
-        QFile::remove(path);
-        return why;
-    }
-    const std::unique_ptr<QIODevice> filtered = filter ? filter(file) : nullptr;
+    SafeFile file(path);
+    if (!file.open())
+        return file.errorString();
+    std::unique_ptr<QIODevice> filtered = filter ? filter(file) : nullptr;
     QIODevice &out = filtered ? *filtered : file;
     QString why;
-    if (!write(out, &why)) {
-        if (why.isEmpty())
-            why = out.errorString();
-    } else if (!file.flush())
-        why = file.errorString();
-    else
+    const bool written = write(out, &why);
+    if (!written && why.isEmpty())
+        why = out.errorString();
+    filtered.reset();
+    if (written && file.commit())
         return {};
-    file.close();
-    QFile::remove(path);
+    if (written || file.isDiskFull())
+        why = file.errorString();
     return why;
 }
 
@@ -324,8 +321,9 @@ QString TExportXLSModel::SaveAndOpen()
         m_writeFilter);
     close();
     if (!why.isEmpty()) {
-        m_error =
-            QStringLiteral("Nu pot scrie raportul %1: %2").arg(QDir::toNativeSeparators(name), why);
+        m_error = WriteFailureMessage(why, QDir::toNativeSeparators(name),
+                                      QStringLiteral("Nu pot scrie raportul %1: %2"),
+                                      QStringLiteral("Nu pot scrie raportul."));
         return {};
     }
     m_lastReport = name;

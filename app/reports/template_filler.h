@@ -10,10 +10,10 @@
 #include <memory>
 #include <optional>
 
-// Writes a produced report: a new file made to be looked at, not data to keep, so it is not
-// forced to disk (tens of megabytes for a large council); a file left half written is
-// removed. Returns why it could not be written, or an empty text. The bytes go through
-// `filter` when one is given.
+// Writes a produced report aside and puts it in place whole (SafeFile), so a report that could
+// not be written leaves neither half a file nor an older report lost. Returns why it could not
+// be written ("Discul este plin: <path>" on a full disk), or an empty text. The bytes go
+// through `filter` when one is given.
 [[nodiscard]] QString WriteReportFile(const QString &path, const QByteArray &bytes,
                                       const WriteFilter &filter = {});
 // The same with the bytes put out by `write`, which returns false (with a reason, or an

@@ -2,13 +2,13 @@
 
 #include "platform/file_lock.h"
 #include "platform/machine_paths.h"
+#include "platform/safe_file.h"
 #include "storage/dbf_value.h"
 #include "storage/record_map.h"
 #include "storage/storage_error.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <cstring>
 
 namespace {
@@ -74,6 +74,7 @@ public:
     {
     }
     QIODevice &device() { return m_device; }
+    bool isFiltered() const { return m_filtered != nullptr; }
 
 private:
     std::unique_ptr<QIODevice> m_filtered;
@@ -140,11 +141,43 @@ KeyedRecords readKeyed(OpenTable &table, RecordMap &map, const DbfField &keyFiel
     }
 }
 
-void commit(QSaveFile &out, const QString &path)
+const QString kCannotWrite = QStringLiteral("Nu pot scrie tabela %1: %2");
+const QString kCannotWriteWhat = QStringLiteral("Nu pot scrie tabela.");
+
+// Writes through the copy aside, failing with the copy's own message (a full disk named so)
+// or, when a filter stands between, with the filter's reason; the copy is cancelled.
+void writeAside(SafeFile &saved, QIODevice &device, const QByteArray &bytes)
 {
-    if (!out.commit())
-        throw StorageError(
-            QStringLiteral("Nu pot scrie tabela %1: %2").arg(path, out.errorString()));
+    if (device.write(bytes) != bytes.size()) {
+        const QString message = saved.message(kCannotWrite, kCannotWriteWhat, device.errorString());
+        saved.cancel();
+        throw StorageError(message);
+    }
+}
+
+void commit(SafeFile &saved)
+{
+    if (!saved.commit())
+        throw StorageError(saved.message(kCannotWrite, kCannotWriteWhat));
+}
+
+// Writes `bytes` at `offset` of a table changed in place, straight through the file's handle
+// (or through the filter when there is one), counting `written`. Returns 0, the system's error
+// code, or -1 when the filter failed with a reason of its own.
+int writeInPlace(WriteTarget &target, QFileDevice &file, qint64 offset, const QByteArray &bytes,
+                 qint64 &written)
+{
+    qint64 room = bytes.size();
+    const int injected = SafeFile::injectedWriteFault(written, room);
+    if (target.isFiltered()) {
+        QIODevice &out = target.device();
+        if (!out.seek(offset) || out.write(bytes.constData(), room) != room || !file.flush())
+            return -1;
+    } else if (const int error = WriteToFile(file, offset, bytes.constData(), room); error != 0) {
+        return error;
+    }
+    written += room;
+    return injected;
 }
 
 } // namespace
@@ -157,14 +190,14 @@ void DbfTable::fail(const QString &why) const
 void DbfTable::create(const QString &path, const QList<DbfColumn> &columns,
                       const WriteFilter &filter)
 {
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly))
-        throw StorageError(
-            QStringLiteral("Nu pot crea tabela %1: %2").arg(path, out.errorString()));
+    SafeFile out(path);
+    if (!out.open())
+        throw StorageError(out.message(QStringLiteral("Nu pot crea tabela %1: %2"),
+                                       QStringLiteral("Nu pot crea tabela.")));
     WriteTarget target(out, filter);
-    writeAll(target.device(), DbfHeader::forColumns(columns).serialize() + DbfHeader::kEndOfFile,
-             path);
-    commit(out, path);
+    writeAside(out, target.device(),
+               DbfHeader::forColumns(columns).serialize() + DbfHeader::kEndOfFile);
+    commit(out);
 }
 
 DbfHeader DbfTable::header() const
@@ -240,21 +273,38 @@ void DbfTable::append(qsizetype count,
     records.append(DbfHeader::kEndOfFile);
 
     // The records go in before the count that announces them, so a reader never sees a
-    // count that reaches past the data.
+    // count that reaches past the data. Whatever fails, the file is put back as it was: the
+    // old header bytes go back over whatever reached them (in place, so no room is needed) and
+    // the file is cut to its old length.
     QFile &file = table.file.file();
-    WriteTarget target(file, m_writeFilter);
-    QIODevice &out = target.device();
-    if (!out.seek(recordOffset(header, header.recordCount())))
+    const qint64 oldSize = file.size();
+    const QByteArray oldCount = table.headerBytes.mid(1, 7);
+    const qint64 end = recordOffset(header, header.recordCount());
+    // What lies past the last record now (the end marker) is overwritten by the first record.
+    QByteArray oldTail;
+    if (oldSize > end &&
+        (!file.seek(end) || (oldTail = file.read(oldSize - end)).size() != oldSize - end))
         fail(QStringLiteral("nu pot adauga inregistrari"));
-    writeAll(out, records, m_path);
-    // Seeking flushes the file's buffer and fails when that write fails, so the count below is
-    // never written after records that did not reach the file.
-    StampHeader(table.headerBytes, header.recordCount() + count);
-    if (!out.seek(1))
-        fail(QStringLiteral("nu pot actualiza antetul"));
-    writeAll(out, table.headerBytes.mid(1, 7), m_path);
-    if (!file.flush())
-        fail(file.errorString());
+    WriteTarget target(file, m_writeFilter);
+    qint64 written = 0;
+    int error = writeInPlace(target, file, end, records, written);
+    const bool recordsWritten = error == 0;
+    if (recordsWritten) {
+        StampHeader(table.headerBytes, header.recordCount() + count);
+        error = writeInPlace(target, file, 1, table.headerBytes.mid(1, 7), written);
+    }
+    if (error == 0)
+        return;
+    const QString reason =
+        error < 0 ? target.device().errorString() : SystemErrorText(error, m_path);
+    if (recordsWritten)
+        WriteToFile(file, 1, oldCount.constData(), oldCount.size());
+    WriteToFile(file, end, oldTail.constData(), oldTail.size());
+    file.resize(oldSize);
+    if (IsDiskFullError(error))
+        throw StorageError(QStringLiteral("%1. Nu pot adauga inregistrari in tabela.").arg(reason));
+    fail(recordsWritten ? QStringLiteral("nu pot actualiza antetul: %1").arg(reason)
+                        : QStringLiteral("nu pot adauga inregistrari: %1").arg(reason));
 }
 
 qint64 DbfTable::modify(const std::function<void(const DbfHeader &)> &begin,
@@ -366,13 +416,13 @@ void DbfTable::pack()
 
     // Written aside and put in place by a rename, so a failure leaves the table as it was.
     // Writers waiting for our lock notice the new file and reopen it.
-    QSaveFile saved(m_path);
-    if (!saved.open(QIODevice::WriteOnly))
-        fail(saved.errorString());
+    SafeFile saved(m_path);
+    if (!saved.open())
+        throw StorageError(saved.message(kCannotWrite, kCannotWriteWhat));
     WriteTarget target(saved, m_writeFilter);
     QIODevice &out = target.device();
     QByteArray headerBytes = table.headerBytes;
-    writeAll(out, headerBytes, m_path);
+    writeAside(saved, out, headerBytes);
     QByteArray buffer;
     qint64 kept = 0;
     for (qint64 first = 0; first < total; first += kChunkRecords) {
@@ -386,14 +436,14 @@ void DbfTable::pack()
                 ++kept;
             }
         }
-        writeAll(out, live, m_path);
+        writeAside(saved, out, live);
     }
-    writeAll(out, QByteArray(1, DbfHeader::kEndOfFile), m_path);
+    writeAside(saved, out, QByteArray(1, DbfHeader::kEndOfFile));
     StampHeader(headerBytes, kept);
     if (!out.seek(1))
         fail(out.errorString());
-    writeAll(out, headerBytes.mid(1, 7), m_path);
-    commit(saved, m_path);
+    writeAside(saved, out, headerBytes.mid(1, 7));
+    commit(saved);
 }
 
 void DbfTable::addColumn(const DbfColumn &column,
@@ -410,12 +460,12 @@ void DbfTable::addColumn(const DbfColumn &column,
     widened.setRecordCount(old.recordCount());
     const DbfField &added = widened.fields().constLast();
 
-    QSaveFile saved(m_path);
-    if (!saved.open(QIODevice::WriteOnly))
-        fail(saved.errorString());
+    SafeFile saved(m_path);
+    if (!saved.open())
+        throw StorageError(saved.message(kCannotWrite, kCannotWriteWhat));
     WriteTarget target(saved, m_writeFilter);
     QIODevice &out = target.device();
-    writeAll(out, widened.serialize(), m_path);
+    writeAside(saved, out, widened.serialize());
     QByteArray buffer;
     const qint64 total = old.recordCount();
     for (qint64 first = 0; first < total; first += kChunkRecords) {
@@ -432,10 +482,10 @@ void DbfTable::addColumn(const DbfColumn &column,
             }
             fill(added, to);
         }
-        writeAll(out, rewritten, m_path);
+        writeAside(saved, out, rewritten);
     }
-    writeAll(out, QByteArray(1, DbfHeader::kEndOfFile), m_path);
-    commit(saved, m_path);
+    writeAside(saved, out, QByteArray(1, DbfHeader::kEndOfFile));
+    commit(saved);
 }
 
 void DbfTable::setHeaderDate(const QByteArray &yearMonthDay)

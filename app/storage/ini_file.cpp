@@ -1,11 +1,12 @@
 #include "storage/ini_file.h"
 
 #include "platform/file_lock.h"
+#include "platform/safe_file.h"
 #include "storage/cp1250.h"
 #include "storage/storage_error.h"
 
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QSet>
 
 namespace {
 
@@ -43,6 +44,42 @@ QStringList splitLines(const QByteArray &bytes)
     if (!lines.isEmpty() && lines.constLast().isEmpty())
         lines.removeLast(); // the final line break
     return lines;
+}
+
+// The lines of the locked file from its current position; a read that fails raises, so that a
+// short read is never taken for the whole file.
+QStringList readLocked(QFile &file, const QString &path)
+{
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw StorageError(
+            QStringLiteral("Nu pot citi setarile din %1: %2").arg(path, file.errorString()));
+    return splitLines(bytes);
+}
+
+// The first "[section] key" of `old` that `lines` no longer holds; empty when none is lost.
+QString lostKey(const QStringList &old, const QStringList &lines)
+{
+    QSet<QString> kept;
+    QString section;
+    for (const QString &line : lines) {
+        if (const auto name = sectionName(line))
+            section = name->toLower();
+        else if (const auto pair = keyValue(line))
+            kept.insert(section + QLatin1Char('\n') + pair->first.toLower());
+    }
+    section.clear();
+    QString sectionShown;
+    for (const QString &line : old) {
+        if (const auto name = sectionName(line)) {
+            section = name->toLower();
+            sectionShown = *name;
+        } else if (const auto pair = keyValue(line);
+                   pair && !kept.contains(section + QLatin1Char('\n') + pair->first.toLower())) {
+            return QStringLiteral("[%1] %2").arg(sectionShown, pair->first);
+        }
+    }
+    return {};
 }
 
 QByteArray joinLines(const QStringList &lines)
@@ -147,35 +184,55 @@ void IniFile::write(const QString &section, const QString &key, const QString &v
 void IniFile::update(const QString &section, const QString &key,
                      const std::function<QString(const std::optional<QString> &)> &next) const
 {
+    const QString usual = QStringLiteral("Nu pot scrie setarile in %1: %2");
+    const QString what = QStringLiteral("Nu pot scrie setarile.");
     LockedFile file;
     if (!file.open(m_path, QIODevice::ReadWrite, LockKind::Exclusive, true, true))
-        throw StorageError(
-            QStringLiteral("Nu pot scrie setarile in %1: %2").arg(m_path, file.errorString()));
-    const QStringList lines = splitLines(file.file().readAll());
+        throw StorageError(usual.arg(m_path, file.errorString()));
+    QFile &locked = file.file();
+    const QStringList lines = readLocked(locked, m_path);
     const QString value = next(valueIn(lines, section, key));
-
-    const QByteArray bytes = joinLines(withValue(lines, section, key, value));
+    const QStringList written = withValue(lines, section, key, value);
+    // The text on disk now, read again under the same lock, must lose no key to the new one:
+    // a settings file that read short (a damaged disk, a failed earlier write) must never be
+    // written back as the whole of the settings, or the id counters start again from 1.
+    if (!locked.seek(0))
+        throw StorageError(usual.arg(m_path, locked.errorString()));
+    if (const QString lost = lostKey(readLocked(locked, m_path), written); !lost.isEmpty())
+        throw StorageError(usual.arg(m_path, QStringLiteral("ar disparea cheia %1").arg(lost)));
+    const QByteArray bytes = joinLines(written);
 #ifdef Q_OS_WIN
     // Windows will not replace a file that is open, and we hold it open for its lock: the
-    // new text goes into the locked file itself.
-    QFile &target = file.file();
-    const std::unique_ptr<QIODevice> filtered = m_writeFilter ? m_writeFilter(target) : nullptr;
-    QIODevice &out = filtered ? *filtered : target;
-    if (!out.seek(0) || !target.resize(0) || out.write(bytes) != bytes.size() || !target.flush())
-        throw StorageError(
-            QStringLiteral("Nu pot scrie setarile in %1: %2").arg(m_path, out.errorString()));
+    // new text goes into the locked file itself. The file is first grown to the larger of the
+    // two lengths and that synced, so that a full disk fails before any old byte is overwritten.
+    const qint64 oldSize = locked.size();
+    if (bytes.size() > oldSize) {
+        if (!locked.resize(bytes.size()))
+            throw StorageError(usual.arg(m_path, locked.errorString()));
+        if (const int error = SyncToDisk(locked); error != 0) {
+            locked.resize(oldSize);
+            throw StorageError(usual.arg(m_path, SystemErrorText(error, m_path)));
+        }
+    }
+    const std::unique_ptr<QIODevice> filtered = m_writeFilter ? m_writeFilter(locked) : nullptr;
+    QIODevice &out = filtered ? *filtered : locked;
+    if (!out.seek(0) || out.write(bytes) != bytes.size() || !locked.flush() ||
+        !locked.resize(bytes.size()))
+        throw StorageError(usual.arg(m_path, out.errorString()));
+    if (const int error = SyncToDisk(locked); error != 0)
+        throw StorageError(usual.arg(m_path, SystemErrorText(error, m_path)));
 #else
-    QSaveFile saved(m_path);
-    if (!saved.open(QIODevice::WriteOnly))
-        throw StorageError(
-            QStringLiteral("Nu pot scrie setarile in %1: %2").arg(m_path, saved.errorString()));
+    SafeFile saved(m_path);
+    if (!saved.open())
+        throw StorageError(saved.message(usual, what));
     const std::unique_ptr<QIODevice> filtered = m_writeFilter ? m_writeFilter(saved) : nullptr;
     QIODevice &out = filtered ? *filtered : saved;
-    if (out.write(bytes) != bytes.size())
-        throw StorageError(
-            QStringLiteral("Nu pot scrie setarile in %1: %2").arg(m_path, out.errorString()));
+    if (out.write(bytes) != bytes.size()) {
+        const QString message = saved.message(usual, what, out.errorString());
+        saved.cancel();
+        throw StorageError(message);
+    }
     if (!saved.commit())
-        throw StorageError(
-            QStringLiteral("Nu pot scrie setarile in %1: %2").arg(m_path, saved.errorString()));
+        throw StorageError(saved.message(usual, what));
 #endif
 }

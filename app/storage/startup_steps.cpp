@@ -1,6 +1,7 @@
 #include "storage/startup_steps.h"
 
 #include "platform/machine_paths.h"
+#include "platform/safe_file.h"
 #include "storage/change_log.h"
 #include "storage/data_source.h"
 #include "storage/default_rates.h"
@@ -12,7 +13,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 
@@ -53,11 +53,11 @@ void writeResource(const QString &resource, const QString &target)
     QFile source(resource);
     if (!source.open(QIODevice::ReadOnly))
         return;
-    QSaveFile out(target);
-    const QByteArray bytes = source.readAll();
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
-        throw StorageError(
-            QStringLiteral("Nu pot scrie fisierul %1: %2").arg(target, out.errorString()));
+    const QString problem = SafeFile::writeWhole(target, source.readAll(),
+                                                 QStringLiteral("Nu pot scrie fisierul %1: %2"),
+                                                 QStringLiteral("Nu pot scrie fisierul."));
+    if (!problem.isEmpty())
+        throw StorageError(problem);
 }
 
 } // namespace
