@@ -21,8 +21,6 @@
 
 namespace {
 
-const QString kBackupFolderKey = QStringLiteral("CALESALVARI");
-
 QString shown(const QString &path)
 {
     return QDir::toNativeSeparators(path);
@@ -497,14 +495,24 @@ bool ConfirmRestore(Feedback &feedback, const QString &archivePath, const Restor
 
 QString RestoreKeepFolder(const Places &places)
 {
+    // A folder inside the data would go to DataBAK with them, and from there at a later restore.
+    const auto insideData = [&places](const QString &folder) {
+        const QString path = comparablePath(folder) + QLatin1Char('/');
+        return !IsServerSource(places.dataDir) &&
+               path.startsWith(comparablePath(places.dataDir) + QLatin1Char('/'),
+                               Qt::CaseInsensitive);
+    };
     QString folder;
     try {
         folder = QDir::fromNativeSeparators(AutomaticBackupFolder(places));
     } catch (const StorageError &) {
     }
-    if (!folder.isEmpty() && (QFileInfo(folder).isDir() || QDir().mkpath(folder)))
+    if (!folder.isEmpty() && !insideData(folder) &&
+        (QFileInfo(folder).isDir() || QDir().mkpath(folder)))
         return folder;
-    return ChooseDefaultBackupFolder(DefaultBackupCandidates());
+    QStringList candidates = DefaultBackupCandidates();
+    candidates.removeIf(insideData);
+    return ChooseDefaultBackupFolder(candidates);
 }
 
 RestoreJob::RestoreJob(const Places &places, QString archivePath)
@@ -537,9 +545,15 @@ RestoreResult RestoreJob::unpack(Feedback &feedback)
         if (const QString why = CouncilProblem(m_folder, CouncilCheck::Archived); !why.isEmpty())
             m_error = QStringLiteral("Salvarea nu contine datele programului: %1.").arg(why);
     }
-    if (m_error.isEmpty())
-        m_files = IncarcaFisiere(m_folder);
-    return m_error.isEmpty() ? RestoreResult::Restored : RestoreResult::Failed;
+    if (!m_error.isEmpty()) {
+        // Nothing of a refused archive stays on disk.
+        DelDir(m_folder);
+        m_folder.clear();
+        m_lock.release();
+        return RestoreResult::Failed;
+    }
+    m_files = IncarcaFisiere(m_folder);
+    return RestoreResult::Restored;
 }
 
 RestorePreview RestoreJob::preview() const

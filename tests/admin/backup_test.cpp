@@ -542,9 +542,8 @@ void BackupTest::foreignArchiveIsRefused()
     QCOMPARE(QDir(f.places.programDir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
              QStringList{"Data"});
     QCOMPARE(QDir(f.keepFolder()).entryList(QDir::Files), QStringList());
-    // No member of a refused archive stays on disk.
-    for (const QString &folder : gmtFolders(f.places))
-        QCOMPARE(filesOf(f.places.tempFolder() + '/' + folder), Files{});
+    // No member of a refused archive stays on disk, even while the restore is at hand.
+    QCOMPARE(gmtFolders(f.places), QStringList());
 }
 
 // An archive of an older release lacks the newer tables, and anything beside a council's files

@@ -91,15 +91,19 @@ struct Fixture
         state.places.nonNetworkDataDir = state.places.dataDir;
         state.administratorMode = true;
         QDir().mkpath(state.places.machineDir);
-        // The archives of the data restores replace go here, not to the user's home.
-        MachineSettings(state.places.machineDir)
-            .WriteMachineSetting(QStringLiteral("CALESALVARI"), keepFolder());
         for (auto it = kData.begin(); it != kData.end(); ++it)
             writeFile(state.places.dataDir + "/" + it.key(), it.value());
         window.show();
     }
     QString path(const QString &name) const { return root.filePath(name); }
-    QString keepFolder() const { return root.filePath("salvari"); }
+    // The archives of the data restores replace go to the automatic backups' folder, set here
+    // so that they do not go to the user's home.
+    QString keepFolder() const
+    {
+        const QString folder = root.filePath("salvari");
+        MachineSettings(state.places.machineDir).WriteMachineSetting("CALESALVARI", folder);
+        return folder;
+    }
     QString dataDir() const { return state.places.dataDir; }
 };
 
@@ -315,6 +319,7 @@ void BackupWindowTest::saveOverExistingArchive()
 void BackupWindowTest::loadDeclinedOrMissing()
 {
     Fixture f;
+    const QString keep = f.keepFolder();
     const QString archive = f.path("salvare.tvl");
     QCOMPARE(makeArchive(archive, CouncilFiles("SALVARE")), QString());
     f.dialogs.paths = {archive};
@@ -332,7 +337,7 @@ void BackupWindowTest::loadDeclinedOrMissing()
             .arg(QDir::toNativeSeparators(archive))));
     QCOMPARE(filesOf(f.dataDir()), kData);
     QVERIFY(!f.window.restored());
-    QCOMPARE(QDir(f.keepFolder()).entryList(QDir::Files), QStringList());
+    QCOMPARE(QDir(keep).entryList(QDir::Files), QStringList());
     QCOMPARE(QDir(f.state.places.tempFolder()).entryList({"GMT*"}, QDir::Dirs), QStringList());
 
     const QString missing = f.path("lipsa.tvl");
@@ -421,6 +426,7 @@ void BackupWindowTest::loadRefusesBadArchive()
 void BackupWindowTest::loadReplacesTheData()
 {
     Fixture f;
+    const QString keep = f.keepFolder();
     const Files saved = CouncilFiles("SALVARE");
     const QString archive = f.path("veche.TVL");
     QCOMPARE(makeArchive(archive, saved), QString());
@@ -428,7 +434,7 @@ void BackupWindowTest::loadReplacesTheData()
     f.feedback.answer(Answer::Yes, QStringLiteral("Continuam operatiunea?"));
     f.window.loadButton()->click();
 
-    const QString kept = f.keepFolder() + "/Inainte_de_restaurare_14122026_173000.TVL";
+    const QString kept = keep + "/Inainte_de_restaurare_14122026_173000.TVL";
     QCOMPARE(f.feedback.questions().last().heading, QStringLiteral("Informatie"));
     QCOMPARE(f.feedback.questions().last().text,
              QStringLiteral("Restaurare incheiata cu succes !\n"
@@ -483,6 +489,7 @@ void BackupWindowTest::moduleBackupAtExit()
 void BackupWindowTest::moduleReportsRestore()
 {
     Fixture f;
+    f.keepFolder();
     f.window.hide();
     const QString archive = f.path("veche.tvl");
     const Files saved = CouncilFiles("SALVARE");
