@@ -1,11 +1,12 @@
 #!/usr/bin/env python3
 """Kills `tarvelo-cli restore` at random moments and says what the next start found.
 
-restore_kill_series.py BUILD_DIR [RUNS] [CONTRACTS]
+restore_kill_series.py BUILD_DIR [RUNS] [CONTRACTS] [FROM]
 
 A council A (CONTRACTS contracts, from generate_council) is the current data; an archive of a
 smaller council B is restored over it RUNS times, each run killed (SIGKILL) at a moment drawn
-uniformly over the length of an unkilled restore. After each kill `tarvelo-cli check` is the
+uniformly over the length of an unkilled restore (or over its part after the fraction FROM, since
+unpacking the archive and keeping the current data take most of it and the replace comes last). After each kill `tarvelo-cli check` is the
 next start. Each run is counted by what the data folder then holds (A whole, B whole, or
 neither) and whether A is still whole somewhere (the data folder, DataBAK, or the archive the
 restore keeps in the backups folder): a run where it is not lost data.
@@ -64,6 +65,7 @@ def main():
     build = os.path.abspath(sys.argv[1])
     runs = int(sys.argv[2]) if len(sys.argv) > 2 else 30
     contracts = sys.argv[3] if len(sys.argv) > 3 else "3000"
+    start_fraction = float(sys.argv[4]) if len(sys.argv) > 4 else 0.0
     cli = os.path.join(build, "cli", "tarvelo-cli")
     generate = os.path.join(build, "bench", "generate_council")
     work = tempfile.mkdtemp(prefix="restore-kills-")
@@ -105,7 +107,7 @@ def main():
         shutil.rmtree(keep, ignore_errors=True)
         shutil.copytree(os.path.dirname(base), place)
         data = os.path.join(place, "Data")
-        delay = random.uniform(0, length)
+        delay = random.uniform(start_fraction * length, length)
         process = subprocess.Popen([cli, "restore", "--data", data, archive, "--yes"], env=env,
                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         time.sleep(delay)
