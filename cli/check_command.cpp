@@ -49,6 +49,9 @@ int RunCheck(const QStringList &arguments)
             PrintLine(QStringLiteral("Datele sunt pe server: anteturile fisierelor dBase si "
                                      "fisierul TVLO.set nu se verifica."));
         } else {
+            // A restore cut short is put right first: it may have left the folder missing.
+            TerminalFeedback feedback(false);
+            RecoverRestoreOf(source, feedback);
             const QFileInfo info(source);
             if (!info.isDir())
                 throw WorkFailed(QStringLiteral("Directorul de date %1 nu exista!")

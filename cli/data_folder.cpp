@@ -10,6 +10,7 @@
 #include "storage/server_schema.h"
 #include "storage/startup_steps.h"
 #include "storage/storage_error.h"
+#include "terminal_feedback.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -55,8 +56,24 @@ void WaitForFreeTables(const QString &dataDir, int waitSeconds)
     }
 }
 
+void RecoverRestoreOf(const QString &folder, Feedback &feedback)
+{
+    const QString programDir =
+        QFileInfo(QDir::cleanPath(QFileInfo(folder).absoluteFilePath())).absolutePath();
+    try {
+        const RestoreRecovery recovery = RecoverInterruptedRestore(programDir);
+        if (recovery.stopsTheStart())
+            throw WorkFailed(OneLine(recovery.text));
+        if (recovery.outcome == RestoreRecovery::Undone)
+            feedback.mesaj(kRestoreRecoveryHeading, recovery.text, Feedback::Ok,
+                           MessageKind::Warning);
+    } catch (const StorageError &error) {
+        throw WorkFailed(error.message());
+    }
+}
+
 DataFolder::DataFolder(const QString &source, const Clock &clock, Feedback &feedback,
-                       int waitSeconds)
+                       int waitSeconds, Opening opening)
     : m_state(clock)
 {
     Places &places = m_state.places;
@@ -68,11 +85,15 @@ DataFolder::DataFolder(const QString &source, const Clock &clock, Feedback &feed
     if (IsServerSource(source))
         openServer(source.trimmed());
     else
-        openFolder(source, feedback, waitSeconds);
+        openFolder(source, feedback, waitSeconds, opening);
 }
 
-void DataFolder::openFolder(const QString &folder, Feedback &feedback, int waitSeconds)
+void DataFolder::openFolder(const QString &folder, Feedback &feedback, int waitSeconds,
+                            Opening opening)
 {
+    // A restore killed half way may have left the folder missing or half filled: it is put
+    // right before the folder is looked at.
+    RecoverRestoreOf(folder, feedback);
     const QFileInfo info(folder);
     if (!info.isDir())
         throw WorkFailed(QStringLiteral("Directorul de date %1 nu exista!")
@@ -84,14 +105,16 @@ void DataFolder::openFolder(const QString &folder, Feedback &feedback, int waitS
     places.programDir = QFileInfo(dataDir).absolutePath();
 
     try {
-        const RestoreRecovery recovery = RecoverInterruptedRestore(places.programDir);
-        if (recovery.stopsTheStart())
-            throw WorkFailed(recovery.text);
-        if (recovery.outcome == RestoreRecovery::Undone)
-            feedback.mesaj(kRestoreRecoveryHeading, recovery.text, Feedback::Ok,
-                           MessageKind::Warning);
         RemoveTempLeftovers(places);
+        // A folder named by mistake must not be filled with tables and templates.
+        if (opening == ToWork) {
+            if (const QString why = CouncilProblem(dataDir, CouncilCheck::InUse); !why.isEmpty())
+                throw WorkFailed(QStringLiteral("Directorul %1 nu contine datele programului: %2.")
+                                     .arg(QDir::toNativeSeparators(dataDir), why));
+        }
         WaitForFreeTables(dataDir, waitSeconds);
+        if (opening == ToReplace)
+            return;
         CreateMissingTables(dataDir);
         DeployTemplates(dataDir);
         // Before anything draws an id: counters that a lost settings file put below the ids

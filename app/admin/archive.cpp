@@ -386,8 +386,9 @@ private:
 class ArchiveReader
 {
 public:
-    ArchiveReader(QIODevice &archive, FolderWriter *writer, const ArchiveProgressFn &progress)
-        : m_in(archive), m_writer(writer), m_progressFn(progress),
+    ArchiveReader(QIODevice &archive, FolderWriter *writer, const ArchiveProgressFn &progress,
+                  const ArchiveMemberFilter &filter = {})
+        : m_in(archive), m_writer(writer), m_progressFn(progress), m_filter(filter),
           m_out(kReadChunk, Qt::Uninitialized)
     {
     }
@@ -412,6 +413,7 @@ private:
     ArchiveInput m_in;
     FolderWriter *m_writer;
     const ArchiveProgressFn &m_progressFn;
+    ArchiveMemberFilter m_filter;
     ArchiveProgress m_progress;
     QByteArray m_out;
 };
@@ -485,7 +487,13 @@ QString ArchiveReader::inflateMember(const QString &name, qint64 size)
     z_stream *z = inflater.get();
     if (!z)
         return QStringLiteral("Memorie insuficienta pentru dezarhivare.");
-    if (m_writer) {
+    // Without a filter every member is written as it comes; with one, its first bytes are held
+    // back until the filter has seen them, so a refused member never reaches the disk.
+    bool decided = !m_filter;
+    bool writing = m_writer && decided;
+    const qint64 headWanted = std::min<qint64>(size, kMemberHeadBytes);
+    QByteArray head;
+    if (writing) {
         if (QString error = m_writer->begin(name); !error.isEmpty())
             return error;
     }
@@ -528,7 +536,24 @@ QString ArchiveReader::inflateMember(const QString &name, qint64 size)
             return QStringLiteral("Fisierul %1 din arhiva are mai mult de %2 octeti.")
                 .arg(name)
                 .arg(size);
-        if (m_writer && got > 0) {
+        if (!decided) {
+            head.append(m_out.constData(), got);
+            if (head.size() >= headWanted || ret == Z_STREAM_END) {
+                decided = true;
+                const MemberDecision decision = m_filter(name, size, head);
+                if (decision.action == MemberDecision::Refuse)
+                    return decision.why;
+                writing = m_writer && decision.action == MemberDecision::Extract;
+                if (writing) {
+                    if (QString error = m_writer->begin(name); !error.isEmpty())
+                        return error;
+                    if (QString error = m_writer->write(head.constData(), head.size());
+                        !error.isEmpty())
+                        return error;
+                }
+                head = QByteArray();
+            }
+        } else if (writing && got > 0) {
             if (QString error = m_writer->write(m_out.constData(), got); !error.isEmpty())
                 return error;
         }
@@ -543,7 +568,7 @@ QString ArchiveReader::inflateMember(const QString &name, qint64 size)
             .arg(name)
             .arg(produced)
             .arg(size);
-    return m_writer ? m_writer->finish() : QString();
+    return writing ? m_writer->finish() : QString();
 }
 
 } // namespace
@@ -628,25 +653,25 @@ QString CompressFiles(const QString &archivePath, const QStringList &files,
 }
 
 QString DecompressFiles(QIODevice &archive, const QString &folder,
-                        const ArchiveProgressFn &progress)
+                        const ArchiveProgressFn &progress, const ArchiveMemberFilter &filter)
 {
     if (folder.trimmed().isEmpty() || !QDir().mkpath(folder))
         return QStringLiteral("Nu pot crea dosarul %1.").arg(QDir::toNativeSeparators(folder));
     FolderWriter writer(folder);
-    QString error = ArchiveReader(archive, &writer, progress).run();
+    QString error = ArchiveReader(archive, &writer, progress, filter).run();
     if (error.isEmpty())
         writer.keep();
     return error;
 }
 
 QString DecompressFiles(const QString &archivePath, const QString &folder,
-                        const ArchiveProgressFn &progress)
+                        const ArchiveProgressFn &progress, const ArchiveMemberFilter &filter)
 {
     QFile file(archivePath);
     if (!file.open(QIODevice::ReadOnly))
         return QStringLiteral("Nu pot deschide arhiva %1: %2")
             .arg(QDir::toNativeSeparators(archivePath), file.errorString());
-    return DecompressFiles(file, folder, progress);
+    return DecompressFiles(file, folder, progress, filter);
 }
 
 QString CheckArchive(QIODevice &archive, const ArchiveProgressFn &progress)

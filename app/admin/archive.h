@@ -50,13 +50,30 @@ bool DelDir(const QString &folder);
 [[nodiscard]] QString CompressFiles(QIODevice &archive, const QStringList &files,
                                     const ArchiveOptions &options = {});
 
+// What becomes of one member being extracted, decided before any of it is written: from its
+// name, the size its record announces and its first bytes (kMemberHeadBytes of them, or the
+// whole member when it is shorter). A skipped member is still read and checked, since the
+// next one starts where its stream ends; a refusal ends the extraction with `why`.
+struct MemberDecision
+{
+    enum Action { Extract, Skip, Refuse };
+    Action action = Extract;
+    QString why;
+};
+inline constexpr qsizetype kMemberHeadBytes = 65536;
+using ArchiveMemberFilter =
+    std::function<MemberDecision(const QString &name, qint64 size, const QByteArray &head)>;
+
 // Extracts every member into `folder` (created when missing), replacing files of the same
 // name. On failure the files this call wrote are removed again and nothing outside the
-// folder is ever touched; members are streamed to disk, never held whole in memory.
+// folder is ever touched; members are streamed to disk, never held whole in memory. A
+// `filter` decides which members are written.
 [[nodiscard]] QString DecompressFiles(const QString &archivePath, const QString &folder,
-                                      const ArchiveProgressFn &progress = {});
+                                      const ArchiveProgressFn &progress = {},
+                                      const ArchiveMemberFilter &filter = {});
 [[nodiscard]] QString DecompressFiles(QIODevice &archive, const QString &folder,
-                                      const ArchiveProgressFn &progress = {});
+                                      const ArchiveProgressFn &progress = {},
+                                      const ArchiveMemberFilter &filter = {});
 
 // Reads and inflates the whole archive, checking every member as DecompressFiles would,
 // without writing anything: a restore checks before it touches the data.

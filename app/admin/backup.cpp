@@ -1,5 +1,6 @@
 #include "admin/backup.h"
 
+#include "admin/administration.h"
 #include "admin/backup_recovery.h"
 #include "admin/data_copy.h"
 #include "core/feedback.h"
@@ -9,15 +10,16 @@
 #include "storage/program_state.h"
 #include "storage/settings.h"
 #include "storage/startup_steps.h"
+#include "storage/storage_error.h"
+#include "storage/tables.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <algorithm>
 
 namespace {
-
-const QString kBackupFolderKey = QStringLiteral("CALESALVARI");
 
 QString shown(const QString &path)
 {
@@ -352,51 +354,325 @@ QString WithArchiveExtension(const QString &path)
     return path + QStringLiteral(".tvl");
 }
 
-bool ConfirmRestore(Feedback &feedback)
+namespace {
+
+// Larger than any template the program ships or a council edits.
+constexpr qint64 kMaxTemplateBytes = 64 * 1024 * 1024;
+constexpr qint64 kMaxSettingsBytes = 1024 * 1024;
+
+QString countText(qint64 count, const char *one, const char *many)
+{
+    return count == 1 ? QStringLiteral("1 %1").arg(QLatin1String(one))
+                      : QStringLiteral("%1 %2").arg(count).arg(QLatin1String(many));
+}
+
+// What a restore does with each member of the archive, as it streams: the tables and the
+// settings file of a council and its templates are written, a table whose header does not
+// read or whose size disagrees with it refuses the archive before it is written, and anything
+// else is left out. Names are matched without regard to case; a name twice is refused.
+class MemberSorter
+{
+public:
+    MemberDecision operator()(const QString &name, qint64 size, const QByteArray &head)
+    {
+        const QString folded = name.toLower();
+        if (m_seen.contains(folded))
+            return refuse(QStringLiteral("Salvarea cuprinde de doua ori fisierul %1.").arg(name));
+        m_seen.insert(folded);
+        const auto known = [&name](const QStringList &names) {
+            return names.contains(name, Qt::CaseInsensitive);
+        };
+        if (name.compare(QStringLiteral("TVLO.set"), Qt::CaseInsensitive) == 0) {
+            if (size > kMaxSettingsBytes)
+                return refuse(QStringLiteral("Fisierul %1 din salvare are %2 octeti, prea multi "
+                                             "pentru un fisier de setari.")
+                                  .arg(name)
+                                  .arg(size));
+            return {};
+        }
+        if (known(DatabaseFiles())) {
+            if (const QString why = TableHeadProblem(head, size, true); !why.isEmpty())
+                return refuse(
+                    QStringLiteral("Tabela %1 din salvare este deteriorata (%2).").arg(name, why));
+            return {};
+        }
+        if (known(DataTemplateFiles())) {
+            if (size > kMaxTemplateBytes)
+                return refuse(QStringLiteral("Sablonul %1 din salvare are %2 octeti, prea multi "
+                                             "pentru un sablon.")
+                                  .arg(name)
+                                  .arg(size));
+            return {};
+        }
+        m_leftOut.append(name);
+        return {MemberDecision::Skip, {}};
+    }
+    const QStringList &leftOut() const { return m_leftOut; }
+
+private:
+    static MemberDecision refuse(const QString &why) { return {MemberDecision::Refuse, why}; }
+
+    QSet<QString> m_seen;
+    QStringList m_leftOut;
+};
+
+template <class Row, class Visit> void readRows(const QString &source, Visit &&visit)
+{
+    const Table<Row> table(source);
+    if (table.exists())
+        table.forEach(visit);
+}
+
+// The contract and payment ids of a data source.
+struct DataIds
+{
+    QSet<qint64> contracts;
+    QSet<qint64> payments;
+};
+
+DataIds idsOf(const QString &source)
+{
+    DataIds ids;
+    readRows<Contract>(source, [&ids](const Contract &row) { ids.contracts.insert(row.IDCON); });
+    readRows<PaymentLine>(source,
+                          [&ids](const PaymentLine &row) { ids.payments.insert(row.IDCHIT); });
+    return ids;
+}
+
+qint64 missingFrom(const QSet<qint64> &ids, const QSet<qint64> &kept)
+{
+    qint64 missing = 0;
+    for (const qint64 id : ids)
+        missing += kept.contains(id) ? 0 : 1;
+    return missing;
+}
+
+} // namespace
+
+QString RestorePreviewText(const QString &archivePath, const RestorePreview &preview)
+{
+    QStringList lines;
+    if (preview.newestDay.isValid())
+        lines.append(
+            QStringLiteral("Salvarea %1 are date pana la %2 (ultima incasare, "
+                           "ultimul contract sau ultima intrare in istoric).")
+                .arg(shown(archivePath), preview.newestDay.toString(QStringLiteral("dd.MM.yyyy"))));
+    else
+        lines.append(QStringLiteral("Salvarea %1 nu are incasari, contracte sau istoric datat; "
+                                    "fisierul ei este din %2.")
+                         .arg(shown(archivePath),
+                              preview.archiveTime.toString(QStringLiteral("dd.MM.yyyy HH:mm"))));
+    if (preview.contractsLost < 0 || preview.paymentsLost < 0)
+        lines.append(QStringLiteral("Datele curente nu pot fi citite: nu stiu ce se pierde."));
+    else if (preview.contractsLost == 0 && preview.paymentsLost == 0)
+        lines.append(QStringLiteral("Datele curente nu au contracte sau incasari care lipsesc "
+                                    "din salvare."));
+    else
+        lines.append(QStringLiteral("Se pierd %1 si %2 din datele curente, care lipsesc din "
+                                    "salvare.")
+                         .arg(countText(preview.contractsLost, "contract", "contracte"),
+                              countText(preview.paymentsLost, "incasare", "incasari")));
+    if (!preview.keepFolder.isEmpty())
+        lines.append(QStringLiteral("Datele curente se pastreaza intr-o arhiva in %1.")
+                         .arg(shown(preview.keepFolder)));
+    if (!preview.leftOut.isEmpty())
+        lines.append(QStringLiteral("Nu se incarca din salvare, nefiind date ale programului: %1.")
+                         .arg(preview.leftOut.join(QStringLiteral(", "))));
+    return lines.join(QLatin1Char('\n'));
+}
+
+bool ConfirmRestore(Feedback &feedback, const QString &archivePath, const RestorePreview &preview)
 {
     return feedback.mesaj(
                QStringLiteral("Incarcare date"),
                QStringLiteral("Prin preluarea datelor dintr-o salvare anterioara,\n"
-                              "se sterg datele curente si sunt inlocuite cu cele din salvare!\n"
-                              "Continuam operatiunea?"),
+                              "se sterg datele curente si sunt inlocuite cu cele din salvare!\n") +
+                   RestorePreviewText(archivePath, preview) +
+                   QStringLiteral("\nContinuam operatiunea?"),
                Feedback::Yes | Feedback::No | Feedback::DefaultNo,
                MessageKind::Warning) == Answer::Yes;
 }
 
-RestoreResult RestoreFromArchive(const Places &places, const QString &archivePath,
-                                 Feedback &feedback, QString *error, const RestoreStepFn &step)
+QString RestoreKeepFolder(const Places &places)
 {
-    TempFolderLock lock;
-    const QString folder = ClaimTempFolder(places, QStringLiteral("GMT"), 0, 99, lock);
-    if (folder.isEmpty())
+    // A folder inside the data would go to DataBAK with them, and from there at a later restore.
+    const auto insideData = [&places](const QString &folder) {
+        const QString path = comparablePath(folder) + QLatin1Char('/');
+        return !IsServerSource(places.dataDir) &&
+               path.startsWith(comparablePath(places.dataDir) + QLatin1Char('/'),
+                               Qt::CaseInsensitive);
+    };
+    QString folder;
+    try {
+        folder = QDir::fromNativeSeparators(AutomaticBackupFolder(places));
+    } catch (const StorageError &) {
+    }
+    if (!folder.isEmpty() && !insideData(folder) &&
+        (QFileInfo(folder).isDir() || QDir().mkpath(folder)))
+        return folder;
+    QStringList candidates = DefaultBackupCandidates();
+    candidates.removeIf(insideData);
+    return ChooseDefaultBackupFolder(candidates);
+}
+
+RestoreJob::RestoreJob(const Places &places, QString archivePath)
+    : m_places(places), m_archive(std::move(archivePath))
+{
+}
+
+RestoreJob::~RestoreJob()
+{
+    if (!m_folder.isEmpty())
+        DelDir(m_folder);
+}
+
+RestoreResult RestoreJob::unpack(Feedback &feedback)
+{
+    m_folder = ClaimTempFolder(m_places, QStringLiteral("GMT"), 0, 99, m_lock);
+    if (m_folder.isEmpty())
         return RestoreResult::NoTempFolder;
-    QString why;
+    MemberSorter sorter;
     {
         ProgressScope progress(feedback, QStringLiteral("Desfac baza de date..."));
-        why = DecompressFiles(archivePath, folder, followProgress(feedback));
+        m_error =
+            DecompressFiles(m_archive, m_folder, followProgress(feedback),
+                            [&sorter](const QString &name, qint64 size, const QByteArray &head) {
+                                return sorter(name, size, head);
+                            });
     }
-    QStringList files;
-    if (why.isEmpty()) {
-        files = IncarcaFisiere(folder);
-        if (files.isEmpty())
-            why = QStringLiteral("Arhiva nu contine niciun fisier.");
+    m_leftOut = sorter.leftOut();
+    if (m_error.isEmpty()) {
+        if (const QString why = CouncilProblem(m_folder, CouncilCheck::Archived); !why.isEmpty())
+            m_error = QStringLiteral("Salvarea nu contine datele programului: %1.").arg(why);
     }
-    if (why.isEmpty()) {
+    if (!m_error.isEmpty()) {
+        // Nothing of a refused archive stays on disk.
+        DelDir(m_folder);
+        m_folder.clear();
+        m_lock.release();
+        return RestoreResult::Failed;
+    }
+    m_files = IncarcaFisiere(m_folder);
+    return RestoreResult::Restored;
+}
+
+RestorePreview RestoreJob::preview() const
+{
+    RestorePreview preview;
+    preview.leftOut = m_leftOut;
+    preview.keepFolder = RestoreKeepFolder(m_places);
+    preview.archiveTime = QFileInfo(m_archive).lastModified();
+    DataIds saved;
+    try {
+        saved = idsOf(m_folder);
+        const auto later = [&preview](const QDate &day) {
+            if (day.isValid() && (!preview.newestDay.isValid() || day > preview.newestDay))
+                preview.newestDay = day;
+        };
+        readRows<LogEntry>(m_folder, [&](const LogEntry &row) { later(row.DATAL); });
+        readRows<PaymentLine>(m_folder,
+                              [&](const PaymentLine &row) { later(row.DATACHIT.toDate()); });
+        readRows<Contract>(m_folder, [&](const Contract &row) { later(row.DATACON.toDate()); });
+    } catch (const StorageError &) {
+        // Checked whole by unpack(); a table that still fails to read dates nothing.
+    }
+    try {
+        const DataIds current = idsOf(m_places.dataDir);
+        preview.contractsLost = missingFrom(current.contracts, saved.contracts);
+        preview.paymentsLost = missingFrom(current.payments, saved.payments);
+    } catch (const StorageError &) {
+    }
+    return preview;
+}
+
+QString RestoreJob::keepCurrentData(const QDateTime &now, Feedback &feedback)
+{
+    const bool server = IsServerSource(m_places.dataDir);
+    const QStringList files = server ? QStringList() : IncarcaFisiere(m_places.dataDir);
+    if (!server && files.isEmpty())
+        return {}; // nothing to lose
+    const QString folder = RestoreKeepFolder(m_places);
+    if (folder.isEmpty())
+        return QStringLiteral("Nu am unde pastra datele curente: directorul salvarilor automate "
+                              "nu poate fi creat.");
+    const QString stem =
+        QStringLiteral("Inainte_de_restaurare_") + now.toString(QStringLiteral("ddMMyyyy_HHmmss"));
+    QString target = QDir(folder).filePath(stem + QStringLiteral(".TVL"));
+    for (int n = 1; QFileInfo::exists(target); ++n)
+        target = QDir(folder).filePath(QStringLiteral("%1_%2.TVL").arg(stem).arg(n));
+    QString why;
+    if (server) {
+        why = WriteDataArchive(m_places, target, feedback);
+    } else {
+        // The files as they are, damaged or not: what is replaced must be there to go back to.
+        ProgressScope progress(feedback, QStringLiteral("Pastrez datele curente..."));
+        ArchiveOptions options;
+        options.progress = followProgress(feedback);
+        why = CompressFiles(target, files, options);
+    }
+    if (!why.isEmpty())
+        return QStringLiteral("Datele curente nu au putut fi pastrate in %1: %2\nRestaurarea nu "
+                              "s-a facut; datele au ramas neschimbate.")
+            .arg(shown(target), why);
+    m_kept = target;
+    return {};
+}
+
+RestoreResult RestoreJob::replace(const QDateTime &now, Feedback &feedback,
+                                  const RestoreStepFn &step)
+{
+    if (m_folder.isEmpty() || !m_error.isEmpty())
+        return RestoreResult::Failed;
+    if (step)
+        step("extracted");
+    // Data that a restore cut short may have left half made are not worth an archive: the
+    // start puts them right first.
+    if (!IsServerSource(m_places.dataDir))
+        m_error = RestoreCannotBegin(m_places);
+    if (m_error.isEmpty())
+        m_error = keepCurrentData(now, feedback);
+    if (m_error.isEmpty()) {
         if (step)
-            step("extracted");
-        if (IsServerSource(places.dataDir)) {
+            step("kept");
+        if (IsServerSource(m_places.dataDir)) {
             // One transaction on the server: the data are the archive's or stay as they were.
-            why = ReplaceData(folder, places.dataDir, feedback);
-            if (why.isEmpty() && !copyFilesInto(filesBesideData(folder), places.dataFilesDir()))
-                why = QStringLiteral("Datele au fost restaurate, dar sabloanele nu au putut fi "
-                                     "copiate in %1.")
-                          .arg(shown(places.dataFilesDir()));
+            m_error = ReplaceData(m_folder, m_places.dataDir, feedback);
+            if (m_error.isEmpty() &&
+                !copyFilesInto(filesBesideData(m_folder), m_places.dataFilesDir()))
+                m_error = QStringLiteral("Datele au fost restaurate, dar sabloanele nu au putut fi "
+                                         "copiate in %1.")
+                              .arg(shown(m_places.dataFilesDir()));
         } else {
-            why = ReplaceDataDirectory(places, files, step);
+            m_error = ReplaceDataDirectory(m_places, m_files, step);
         }
     }
-    DelDir(folder);
+    DelDir(m_folder);
+    m_folder.clear();
+    m_lock.release();
+    return m_error.isEmpty() ? RestoreResult::Restored : RestoreResult::Failed;
+}
+
+QString RestoreKeptText(const Places &places, const QString &keptArchive)
+{
+    if (keptArchive.isEmpty())
+        return {};
+    if (IsServerSource(places.dataDir))
+        return QStringLiteral("Datele inlocuite sunt pastrate in arhiva %1.")
+            .arg(shown(keptArchive));
+    return QStringLiteral("Datele inlocuite sunt pastrate in arhiva %1 si in directorul %2.")
+        .arg(shown(keptArchive),
+             shown(ResolveNoCase(places.programDir, QStringLiteral("DataBAK"))));
+}
+
+RestoreResult RestoreFromArchive(const Places &places, const QString &archivePath,
+                                 const QDateTime &now, Feedback &feedback, QString *error,
+                                 const RestoreStepFn &step)
+{
+    RestoreJob job(places, archivePath);
+    RestoreResult result = job.unpack(feedback);
+    if (result == RestoreResult::Restored)
+        result = job.replace(now, feedback, step);
     if (error)
-        *error = why;
-    return why.isEmpty() ? RestoreResult::Restored : RestoreResult::Failed;
+        *error = job.error();
+    return result;
 }

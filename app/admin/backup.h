@@ -2,12 +2,13 @@
 
 #include "admin/archive.h"
 #include "admin/backup_recovery.h"
+#include "storage/program_state.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QString>
 
 class Feedback;
-struct Places;
 struct ProgramState;
 
 // Saving the data directory into a .tvl archive, restoring it, working on an opened archive
@@ -97,18 +98,88 @@ QString WithArchiveExtension(const QString &path);
 // True when the existing file at `path` can be replaced by a new archive.
 [[nodiscard]] bool CanReplaceFile(const QString &path);
 
-// The question every restore asks first, since the current data are replaced; it opens on
-// "&Nu" and only an explicit "Da" lets the restore go on.
-[[nodiscard]] bool ConfirmRestore(Feedback &feedback);
+// What a restore found before it replaces anything, for its question.
+struct RestorePreview
+{
+    // The newest day of the archive's payments, contracts and change-log entries; invalid when
+    // it holds none, and then the archive file's time of change stands for its date.
+    QDate newestDay;
+    QDateTime archiveTime;
+    // What the current data hold that the archive does not, and so is lost: contracts by
+    // IDCON, payments by their receipt id (IDCHIT). -1 when the current data cannot be read.
+    qint64 contractsLost = -1;
+    qint64 paymentsLost = -1;
+    // Members of the archive that are no data of the program: read and checked, never put in
+    // place.
+    QStringList leftOut;
+    // Where the current data are kept as an archive before they are replaced.
+    QString keepFolder;
+};
 
-// The restore: unpacks and checks the whole archive in a temporary folder under the progress
-// text "Desfac baza de date..." before anything else; only then is the data directory moved
-// to "<program dir>/DataBAK" and the archive's files put in its place (ReplaceDataDirectory,
-// journaled). On a database server the tables and settings are replaced in one transaction
-// (ReplaceData) and the archive's templates copied into Places::dataFilesDir(); there is no
-// DataBAK. Any failure leaves the data as they were. Shows no box. `step` is told
-// "extracted" and then the steps of the replace.
+// The question every restore asks before it replaces the data: the three lines of the box
+// "Incarcare date", what the archive holds and what is lost; it opens on "&Nu" and only an
+// explicit "Da" lets the restore go on.
+[[nodiscard]] bool ConfirmRestore(Feedback &feedback, const QString &archivePath,
+                                  const RestorePreview &preview);
+// The question's lines about the archive, also printed by the command line.
+QString RestorePreviewText(const QString &archivePath, const RestorePreview &preview);
+
+// The folder where a restore keeps the data it replaces: the automatic backups' folder, or the
+// default backups folder when none is set (made when missing). Empty when none can be had.
+QString RestoreKeepFolder(const Places &places);
+
 enum class RestoreResult { Restored, NoTempFolder, Failed };
+
+// A restore in its two halves, so that the question can be asked between them. unpack() takes
+// the archive apart in a temporary folder under the progress text "Desfac baza de date..."
+// and checks that it holds a council (CouncilProblem, Archived): the core tables with headers
+// that read and sizes that agree with them, a data settings file that reads; the other known
+// tables and the templates are taken too, and any other member is left out, never written.
+// Nothing of the data is touched by it. replace() first writes the current data, as they are,
+// into the archive <keep folder>/Inainte_de_restaurare_<DDMMYYYY>_<HHMMSS>.TVL (no data, no
+// archive), then puts the archive's files in place of the data directory, which becomes
+// "<program dir>/DataBAK" (ReplaceDataDirectory, journaled); on a database server the tables
+// and settings are replaced in one transaction (ReplaceData) and the templates copied into
+// Places::dataFilesDir(). When the current data cannot be kept, nothing is replaced. Any
+// failure leaves the data as they were. Shows no box. `step` is told "extracted" and then the
+// steps of the replace.
+class RestoreJob
+{
+public:
+    RestoreJob(const Places &places, QString archivePath);
+    ~RestoreJob();
+    RestoreJob(const RestoreJob &) = delete;
+    RestoreJob &operator=(const RestoreJob &) = delete;
+
+    [[nodiscard]] RestoreResult unpack(Feedback &feedback);
+    // After a successful unpack(); reads the current data.
+    RestorePreview preview() const;
+    [[nodiscard]] RestoreResult replace(const QDateTime &now, Feedback &feedback,
+                                        const RestoreStepFn &step = {});
+
+    const QString &error() const { return m_error; }
+    // The archive that holds the data replaced; empty when there were none to keep.
+    const QString &keptArchive() const { return m_kept; }
+
+private:
+    QString keepCurrentData(const QDateTime &now, Feedback &feedback);
+
+    Places m_places;
+    QString m_archive;
+    TempFolderLock m_lock;
+    QString m_folder;
+    QStringList m_files;
+    QStringList m_leftOut;
+    QString m_error;
+    QString m_kept;
+};
+
+// Where the data a restore replaced are kept, as its success message says it: the archive
+// written before the replace and, in a folder, DataBAK. Empty when nothing was kept.
+QString RestoreKeptText(const Places &places, const QString &keptArchive);
+
+// unpack() and replace() without a question, for work that asked it before.
 [[nodiscard]] RestoreResult RestoreFromArchive(const Places &places, const QString &archivePath,
-                                               Feedback &feedback, QString *error = nullptr,
+                                               const QDateTime &now, Feedback &feedback,
+                                               QString *error = nullptr,
                                                const RestoreStepFn &step = {});

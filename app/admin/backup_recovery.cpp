@@ -8,6 +8,7 @@
 #include "storage/server_connection.h"
 #include "storage/server_rows.h"
 #include "storage/settings.h"
+#include "storage/startup_steps.h"
 #include "storage/storage_error.h"
 #include "storage/tables.h"
 
@@ -146,41 +147,119 @@ struct Journal
     }
 };
 
-// Brings the folders back to where they were before the replace began: the previous data in
-// the data directory, the earlier DataBAK in its place. Each move is one the replace made,
-// taken back in the opposite order; the marker is removed only when all of them succeeded.
-QString undoReplace(const Journal &j)
+// True when every file of folder `a` is in folder `b` with the same bytes: deleting `a` then
+// loses nothing that `b` does not hold.
+bool heldIn(const QString &a, const QString &b)
 {
-    if (j.fill) {
-        // DataBAK holds the previous data whole; what the data directory holds is partial.
-        if (j.moved) {
-            if (exists(j.data) && !DelDir(j.data))
-                return QStringLiteral("Nu pot sterge %1.").arg(shown(j.data));
-            if (!QDir().rename(j.backup, j.data))
-                return QStringLiteral("Nu pot muta %1 in %2.").arg(shown(j.backup), shown(j.data));
-        } else {
+    for (const QString &path : allFilesOf(a)) {
+        QFile mine(path);
+        QFile theirs(QDir(b).filePath(QFileInfo(path).fileName()));
+        if (!theirs.exists() || mine.size() != theirs.size() || !mine.open(QIODevice::ReadOnly) ||
+            !theirs.open(QIODevice::ReadOnly))
+            return false;
+        while (!mine.atEnd()) {
+            constexpr qint64 kChunk = 1 << 20;
+            if (mine.read(kChunk) != theirs.read(kChunk))
+                return false;
+        }
+    }
+    return true;
+}
+
+// Puts the data the program is to work on back into the data directory after a replace that
+// did not end, and the earlier DataBAK back in its place. Which folder holds those data is
+// decided by what the folders hold, the journal's phase only breaking a tie: a folder a hand or
+// a crash left empty or half filled never wins over a whole council. A folder is deleted only
+// when it holds no council, when all its files are in the folder kept, or when it is the
+// archive's data half copied while the previous data are whole in DataBAK: the only whole copy
+// of a council is never deleted. The journal is removed last, so a run stopped here is taken
+// up again by the next start.
+QString putBack(const Journal &j, bool *keptArchiveData = nullptr)
+{
+    // Before the earlier DataBAK was set aside nothing had moved.
+    const bool earlierAside = !j.hadBackup || exists(j.oldBackup);
+    const bool dataWhole = HoldsCouncil(j.data);
+    const bool backupWhole = earlierAside && HoldsCouncil(j.backup);
+    QString keep = j.data;
+    if (earlierAside) {
+        if (j.fill)
+            // DataBAK holds the previous data; the data directory, part of the archive's.
+            keep = (backupWhole || !dataWhole) ? j.backup : j.data;
+        else
+            // The previous data are where they were, or in DataBAK once moved or copied there.
+            keep = (dataWhole || (!backupWhole && exists(j.data))) ? j.data : j.backup;
+    }
+    const bool keepWhole = keep == j.data ? dataWhole : backupWhole;
+    if (keptArchiveData)
+        *keptArchiveData = j.fill && keep == j.data;
+
+    const auto mayGo = [&](const QString &folder) {
+        return folder != keep && (!HoldsCouncil(folder) || (keepWhole && heldIn(folder, keep)) ||
+                                  (j.fill && folder == j.data && keep == j.backup && keepWhole));
+    };
+    const auto refused = [](const QString &folder) {
+        return QStringLiteral("%1 cuprinde alte date decat cele puse la loc si nu a fost sters.")
+            .arg(shown(folder));
+    };
+    const auto remove = [&](const QString &folder) -> QString {
+        if (!exists(folder))
+            return {};
+        if (!mayGo(folder))
+            return refused(folder);
+        if (!DelDir(folder))
+            return QStringLiteral("Nu pot sterge %1.").arg(shown(folder));
+        return {};
+    };
+
+    if (keep == j.backup) {
+        if (!exists(j.backup))
+            return QStringLiteral("Datele anterioare nu se gasesc in %1.").arg(shown(j.backup));
+        if (exists(j.data)) {
+            if (!mayGo(j.data))
+                return refused(j.data);
+            DelDir(j.data);
+        }
+        // The data directory may stay when it cannot be removed (a shared folder) or lie on
+        // another drive: the data are then copied into it, and DataBAK goes once they are all
+        // there.
+        if (exists(j.data) || !QDir().rename(j.backup, j.data)) {
             if (!QDir().mkpath(j.data) || !removeFiles(allFilesOf(j.data)))
                 return QStringLiteral("Nu pot sterge datele din %1.").arg(shown(j.data));
             if (QString error = copyFilesInto(allFilesOf(j.backup), j.data); !error.isEmpty())
                 return error;
-            DelDir(j.backup);
+            if (!heldIn(j.backup, j.data))
+                return QStringLiteral("Datele din %1 nu au putut fi copiate intregi in %2.")
+                    .arg(shown(j.backup), shown(j.data));
+            if (!DelDir(j.backup))
+                return QStringLiteral("Nu pot sterge %1.").arg(shown(j.backup));
         }
-    } else {
-        if (exists(j.newBackup) && !DelDir(j.newBackup))
-            return QStringLiteral("Nu pot sterge %1.").arg(shown(j.newBackup));
-        // Renamed away and not yet filled again: the previous data are all in DataBAK.
-        if (!exists(j.data) && exists(j.backup) && !QDir().rename(j.backup, j.data))
-            return QStringLiteral("Nu pot muta %1 in %2.").arg(shown(j.backup), shown(j.data));
-        // A DataBAK that is not the earlier one is a copy of the data, made by this replace.
-        const bool ours = !j.hadBackup || exists(j.oldBackup);
-        if (ours && exists(j.backup) && !DelDir(j.backup))
-            return QStringLiteral("Nu pot sterge %1.").arg(shown(j.backup));
+    } else if (earlierAside) {
+        // A DataBAK this replace made: a copy of the data directory, whole or in part.
+        if (QString error = remove(j.backup); !error.isEmpty())
+            return error;
     }
-    if (j.hadBackup && exists(j.oldBackup) && !QDir().rename(j.oldBackup, j.backup))
-        return QStringLiteral("Nu pot muta %1 in %2.").arg(shown(j.oldBackup), shown(j.backup));
+    if (QString error = remove(j.newBackup); !error.isEmpty())
+        return error;
+    if (j.hadBackup && exists(j.oldBackup)) {
+        if (QString error = remove(j.backup); !error.isEmpty())
+            return error;
+        if (!QDir().rename(j.oldBackup, j.backup))
+            return QStringLiteral("Nu pot muta %1 in %2.").arg(shown(j.oldBackup), shown(j.backup));
+    }
     if (!QFile::remove(j.path))
         return QStringLiteral("Nu pot sterge fisierul %1.").arg(shown(j.path));
     return {};
+}
+
+// A folder set aside by a restore, deleted when what it holds is no council or `other` holds
+// one.
+bool removeSetAside(const QString &folder, const QString &other)
+{
+    if (!exists(folder))
+        return true;
+    if (HoldsCouncil(folder) && !HoldsCouncil(other))
+        return false;
+    return DelDir(folder);
 }
 
 void reach(const RestoreStepFn &step, const char *name)
@@ -309,6 +388,24 @@ QStringList RemoveTempLeftovers(const Places &places)
 
 // --- the restore's replace ----------------------------------------------------------------------
 
+namespace {
+
+QString unfinishedText(const QString &journal)
+{
+    return QStringLiteral("O restaurare anterioara nu s-a incheiat (%1).").arg(shown(journal));
+}
+
+} // namespace
+
+QString RestoreCannotBegin(const Places &places)
+{
+    const QString journal = ResolveNoCase(places.programDir, kJournalName);
+    TempFolderLock running;
+    if (!running.claim(journal))
+        return kRestoreRunningText;
+    return exists(journal) ? unfinishedText(journal) : QString();
+}
+
 QString ReplaceDataDirectory(const Places &places, const QStringList &files,
                              const RestoreStepFn &step)
 {
@@ -321,8 +418,8 @@ QString ReplaceDataDirectory(const Places &places, const QStringList &files,
     // A replace that was never undone: the data directory may be incomplete, and the only
     // whole copy of the previous data may be in DataBAK.
     if (exists(j.path))
-        return QStringLiteral("O restaurare anterioara nu s-a incheiat (%1).").arg(shown(j.path));
-    if (exists(j.oldBackup) && !DelDir(j.oldBackup))
+        return unfinishedText(j.path);
+    if (!removeSetAside(j.oldBackup, j.data))
         return QStringLiteral("Nu pot sterge %1.").arg(shown(j.oldBackup));
     j.hadBackup = exists(j.backup);
     if (QString error = j.write(); !error.isEmpty())
@@ -365,13 +462,13 @@ QString ReplaceDataDirectory(const Places &places, const QStringList &files,
         return {};
     }();
     if (!error.isEmpty()) {
-        if (const QString undo = undoReplace(j); !undo.isEmpty())
+        if (const QString undo = putBack(j); !undo.isEmpty())
             return error + QLatin1Char('\n') + undo +
                    QStringLiteral("\nDatele anterioare sunt in %1.").arg(shown(j.backup));
         return error;
     }
     reach(step, "committed");
-    DelDir(j.oldBackup);
+    removeSetAside(j.oldBackup, j.data);
     return {};
 }
 
@@ -393,25 +490,30 @@ RestoreRecovery RecoverInterruptedRestore(const QString &programDir)
         return recovery;
     }
     if (!exists(marker)) {
-        // A restore that completed and was stopped while deleting what it set aside.
-        for (const QString &name : {kOldBackupName, kNewBackupName}) {
-            const QString folder = ResolveNoCase(programDir, name);
-            if (exists(folder))
-                DelDir(folder);
-        }
+        // A restore that completed and was stopped while deleting what it set aside: DataBAK
+        // holds the data it replaced.
+        const QString backup = ResolveNoCase(programDir, kDataBackupName);
+        for (const QString &name : {kOldBackupName, kNewBackupName})
+            removeSetAside(ResolveNoCase(programDir, name), backup);
         return recovery;
     }
     Journal j;
     QString error;
+    bool keptArchiveData = false;
     if (!j.read(marker))
         error = QStringLiteral("Fisierul %1 nu poate fi citit.").arg(shown(marker));
     else
-        error = undoReplace(j);
+        error = putBack(j, &keptArchiveData);
     if (error.isEmpty()) {
         recovery.outcome = RestoreRecovery::Undone;
-        recovery.text = QStringLiteral("Restaurarea datelor dintr-o salvare a fost intrerupta.\n"
-                                       "Datele anterioare au fost puse la loc.\n"
-                                       "Puteti relua restaurarea.");
+        recovery.text =
+            keptArchiveData
+                ? QStringLiteral("Restaurarea datelor dintr-o salvare a fost intrerupta.\n"
+                                 "Datele anterioare nu erau complete; au ramas datele aduse din "
+                                 "salvare.\nPuteti relua restaurarea.")
+                : QStringLiteral("Restaurarea datelor dintr-o salvare a fost intrerupta.\n"
+                                 "Datele anterioare au fost puse la loc.\n"
+                                 "Puteti relua restaurarea.");
         return recovery;
     }
     recovery.outcome = RestoreRecovery::Failed;

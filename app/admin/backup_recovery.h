@@ -45,10 +45,16 @@ QString ClaimTempFolder(const Places &places, const QString &prefix, int first, 
 // Returns the folders removed.
 QStringList RemoveTempLeftovers(const Places &places);
 
-// Called with the name of each step of a restore's replace as it is reached ("journal",
-// "backup-aside", "backup-copied", "data-moved", "fill-begun", "fill-half", "filled",
-// "committed"); tests stop a process there.
+// Called with the name of each step of a restore as it is reached ("extracted", "kept" once
+// the current data are kept as an archive, then the replace's "journal", "backup-aside",
+// "backup-copied", "data-moved", "fill-begun", "fill-half", "filled", "committed"); tests
+// stop a process there.
 using RestoreStepFn = std::function<void(const char *step)>;
+
+// Why a restore over the data directory cannot begin now: another one is running (it holds
+// the journal's lock) or one was cut short and not yet undone (its journal is there). Empty
+// when it can; ReplaceDataDirectory checks again under the lock.
+[[nodiscard]] QString RestoreCannotBegin(const Places &places);
 
 // Puts `files` (a checked, extracted archive) in the place of the data directory; the data
 // directory becomes <program directory>/DataBAK. Every step is journaled in a marker file of
@@ -70,13 +76,17 @@ struct RestoreRecovery
 };
 inline const QString kRestoreRecoveryHeading = QStringLiteral("Restaurare date");
 
-// Run at start before anything opens the data: a restore's journal left in the program
-// directory means the replace was interrupted; the previous data and DataBAK are put back.
-// A failure keeps the journal (the next start tries again) and must stop the program, since
-// the data directory may be incomplete. Also deletes the set-aside folders of a restore that
-// completed but was stopped before removing them. A restore still running in another process
-// (the command-line program beside the windows) holds the journal's lock: it is left alone and
-// the start stops (InProgress).
+// Run at start before anything opens or even looks for the data: a restore's journal left in
+// the program directory means the replace was interrupted; the data and DataBAK are put back.
+// Which folder holds the data to work on is decided by what the folders hold (HoldsCouncil),
+// the journal's phase only breaking a tie: the previous data when they are whole, else
+// whichever is whole. A folder is deleted only when it holds no council or nothing that the
+// folder kept lacks, so the only whole copy of a council is never deleted. A failure keeps
+// the journal (the next start tries again) and must stop the program, since the data
+// directory may be incomplete. Also deletes the set-aside folders of a restore that completed
+// but was stopped before removing them, unless one of them holds the only whole council. A restore
+// still running in another process (the command-line program beside the windows) holds the
+// journal's lock: it is left alone and the start stops (InProgress).
 RestoreRecovery RecoverInterruptedRestore(const QString &programDir);
 
 // Raises every id counter of the data settings file that is not above the highest id its

@@ -137,8 +137,6 @@ void TForm21::LoadDate()
 {
     if (m_state.places.isArchiveWork())
         return;
-    if (!ConfirmRestore(m_feedback))
-        return;
     const QString path =
         m_dialogs->openFileName(this, QStringLiteral("Indicati salvarea precedenta Tarvelo"),
                                 archiveFolder(), QStringLiteral("Salvare Tarvelo (*.tvl)"));
@@ -153,24 +151,38 @@ void TForm21::LoadDate()
     }
 
     hide();
-    switch (RestoreFromArchive(m_state.places, path, m_feedback)) {
+    // The archive is taken apart and checked before the question, which says what it holds
+    // and what the current data would lose.
+    RestoreJob job(m_state.places, path);
+    RestoreResult result = job.unpack(m_feedback);
+    if (result == RestoreResult::Restored) {
+        if (!ConfirmRestore(m_feedback, path, job.preview())) {
+            finish();
+            return;
+        }
+        result = job.replace(m_state.clock().now(), m_feedback);
+    }
+    switch (result) {
     case RestoreResult::NoTempFolder:
         m_feedback.mesaj(QStringLiteral("Incarcare date"),
                          QStringLiteral("Nu pot scrie pe harddisk!"), Feedback::Ok,
                          MessageKind::Error);
         break;
     case RestoreResult::Failed:
-        m_feedback.mesaj(QStringLiteral("Restaurare date"), kRestoreFailedText, Feedback::Ok,
+        m_feedback.mesaj(QStringLiteral("Restaurare date"),
+                         kRestoreFailedText + QLatin1Char('\n') + job.error(), Feedback::Ok,
                          MessageKind::Error);
         break;
-    case RestoreResult::Restored:
-        m_feedback.mesaj(
-            QStringLiteral("Informatie"),
-            QStringLiteral(
-                "Restaurare incheiata cu succes !\nVa rog sa porniti programul din nou !"),
-            Feedback::Ok, MessageKind::Information);
+    case RestoreResult::Restored: {
+        const QString kept = RestoreKeptText(m_state.places, job.keptArchive());
+        m_feedback.mesaj(QStringLiteral("Informatie"),
+                         QStringLiteral("Restaurare incheiata cu succes !\n") +
+                             (kept.isEmpty() ? QString() : kept + QLatin1Char('\n')) +
+                             QStringLiteral("Va rog sa porniti programul din nou !"),
+                         Feedback::Ok, MessageKind::Information);
         m_restored = true;
         break;
+    }
     }
     finish();
 }

@@ -9,6 +9,7 @@
 #include "storage/fixed_point.h"
 #include "storage/ini_file.h"
 #include "storage/settings.h"
+#include "storage/startup_steps.h"
 #include "storage/storage_error.h"
 #include "storage/tables.h"
 
@@ -407,7 +408,7 @@ private:
         int firstBad = 0;
         QString firstText;
         for (int i = 0; i < lines.size(); ++i) {
-            if (readsAsSetting(lines[i]))
+            if (SettingsLineReads(lines[i]))
                 continue;
             if (bad++ == 0) {
                 firstBad = i + 1;
@@ -423,18 +424,6 @@ private:
                                            : QStringLiteral("%1 linii nu se pot citi").arg(bad))
                              .arg(firstBad)
                              .arg(firstText)));
-    }
-
-    static bool readsAsSetting(const QString &line)
-    {
-        const QString trimmed = line.trimmed();
-        if (trimmed.isEmpty() || trimmed.startsWith(QLatin1Char(';')))
-            return true;
-        if (trimmed.contains(QChar(0)))
-            return false;
-        if (trimmed.startsWith(QLatin1Char('[')))
-            return trimmed.endsWith(QLatin1Char(']'));
-        return line.indexOf(QLatin1Char('=')) > 0;
     }
 
     // A damaged line as it can be shown on one terminal line.

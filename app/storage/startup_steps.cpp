@@ -3,7 +3,9 @@
 #include "platform/machine_paths.h"
 #include "platform/safe_file.h"
 #include "storage/change_log.h"
+#include "storage/cp1250.h"
 #include "storage/data_source.h"
+#include "storage/dbf_header.h"
 #include "storage/default_rates.h"
 #include "storage/server_schema.h"
 #include "storage/settings.h"
@@ -139,6 +141,125 @@ bool HoldsWholeDatabase(const QString &folder)
     return std::all_of(files.begin(), files.end(), [&folder](const QString &name) {
         return QFileInfo(ResolveNoCase(folder, name)).isFile();
     });
+}
+
+QStringList DataTemplateFiles()
+{
+    QStringList names;
+    for (const DeployedFile &file : kDeployedFiles) {
+        if (!file.intoProgramDir)
+            names.append(QString::fromLatin1(file.resource));
+    }
+    return names;
+}
+
+QString TableHeadProblem(const QByteArray &head, qint64 size, bool exactSize)
+{
+    QString why;
+    const std::optional<DbfHeader> header = DbfHeader::parse(head, size, &why);
+    if (!header)
+        return why;
+    const qint64 expected =
+        header->headerLength() + qint64(header->recordLength()) * header->recordCount();
+    // An end-of-file mark may follow the records, or not: both are whole tables.
+    if (exactSize && size != expected && size != expected + 1)
+        return QStringLiteral("are %1 octeti, dar antetul anunta %2 inregistrari de %3 octeti")
+            .arg(size)
+            .arg(header->recordCount())
+            .arg(header->recordLength());
+    return {};
+}
+
+bool SettingsLineReads(const QString &line)
+{
+    const QString trimmed = line.trimmed();
+    if (trimmed.isEmpty() || trimmed.startsWith(QLatin1Char(';')))
+        return true;
+    if (trimmed.contains(QChar(0)))
+        return false;
+    if (trimmed.startsWith(QLatin1Char('[')))
+        return trimmed.endsWith(QLatin1Char(']'));
+    return line.indexOf(QLatin1Char('=')) > 0;
+}
+
+QString SettingsTextProblem(const QByteArray &bytes)
+{
+    QString text = Cp1250::decode(bytes);
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (!SettingsLineReads(lines[i]))
+            return QStringLiteral("linia %1 nu se poate citi ca setare").arg(i + 1);
+    }
+    return {};
+}
+
+namespace {
+
+const QString kDataSettingsFile = QStringLiteral("TVLO.set");
+// Far more than any data settings file holds; a larger one is no settings file.
+constexpr qint64 kMaxSettingsBytes = 1024 * 1024;
+
+// Why the table file at `path` does not read; empty when it does.
+QString tableFileProblem(const QString &path, bool exactSize)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("tabela %1 nu poate fi citita (%2)")
+            .arg(QFileInfo(path).fileName(), file.errorString());
+    const QByteArray head = file.read(kTableHeadBytes);
+    if (const QString why = TableHeadProblem(head, file.size(), exactSize); !why.isEmpty())
+        return QStringLiteral("tabela %1 este deteriorata (%2)")
+            .arg(QFileInfo(path).fileName(), why);
+    return {};
+}
+
+} // namespace
+
+QString CouncilProblem(const QString &folder, CouncilCheck check)
+{
+    if (!QFileInfo(folder).isDir())
+        return QStringLiteral("directorul nu exista");
+    const bool archived = check == CouncilCheck::Archived;
+    const QStringList core = {Contract::definition().fileName, Installment::definition().fileName,
+                              PaymentLine::definition().fileName};
+    for (const QString &name : DatabaseFiles()) {
+        if (name == kDataSettingsFile)
+            continue;
+        const QString path = ResolveNoCase(folder, name);
+        if (!QFileInfo(path).isFile()) {
+            if (core.contains(name))
+                return QStringLiteral("lipseste tabela %1").arg(name);
+            continue;
+        }
+        // A table of a folder in use that the core does not need is left to the start, which
+        // reports it where it is used.
+        if (!archived && !core.contains(name))
+            continue;
+        if (const QString why = tableFileProblem(path, archived); !why.isEmpty())
+            return why;
+    }
+    if (!archived)
+        return {};
+    const QString settings = ResolveNoCase(folder, kDataSettingsFile);
+    QFile file(settings);
+    if (!QFileInfo(settings).isFile())
+        return QStringLiteral("lipseste fisierul de setari %1").arg(kDataSettingsFile);
+    if (file.size() > kMaxSettingsBytes)
+        return QStringLiteral("fisierul %1 are %2 octeti, prea multi pentru un fisier de setari")
+            .arg(QFileInfo(settings).fileName())
+            .arg(file.size());
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("fisierul %1 nu poate fi citit (%2)")
+            .arg(QFileInfo(settings).fileName(), file.errorString());
+    if (const QString why = SettingsTextProblem(file.readAll()); !why.isEmpty())
+        return QStringLiteral("fisierul %1: %2").arg(QFileInfo(settings).fileName(), why);
+    return {};
+}
+
+bool HoldsCouncil(const QString &folder)
+{
+    return CouncilProblem(folder, CouncilCheck::InUse).isEmpty();
 }
 
 void ReturnToLocalWork(const QString &machineDir)

@@ -41,6 +41,39 @@ inline const QString kServerErrorHeading = QStringLiteral("Conectare server");
 QStringList DatabaseFiles();
 bool HoldsWholeDatabase(const QString &folder);
 
+// The templates that live beside the tables and travel with them in a backup.
+QStringList DataTemplateFiles();
+
+// Why the start of a dBase table file cannot be read as a table: `head` holds the file's first
+// bytes (at least 65536 of them, or the whole file when shorter) and `size` its whole size.
+// With `exactSize` the file must end right after the records its header counts (an end-of-file
+// mark allowed): how the program leaves a table, and so how a backup holds it. Empty when it
+// reads.
+QString TableHeadProblem(const QByteArray &head, qint64 size, bool exactSize);
+inline constexpr qsizetype kTableHeadBytes = 65536;
+
+// A line of a settings file that reads: a section, a key=value pair, a comment or blank.
+bool SettingsLineReads(const QString &line);
+// Why `bytes` cannot be the data settings file: a line that is neither a section, a
+// key=value pair, a comment nor blank. Empty when every line reads.
+QString SettingsTextProblem(const QByteArray &bytes);
+
+// How strictly a folder is looked at as a council's data.
+enum class CouncilCheck {
+    // A folder in use: the core tables Contract, Rate and Chitante, with headers that read;
+    // records a killed write left past the header's count are tolerated, and a missing
+    // settings file too (the start raises its counters from the ids in use).
+    InUse,
+    // A folder unpacked from a backup: besides the core tables, the data settings file must be
+    // there and read, and every table present must be exactly as long as its header says.
+    // Other tables may be missing: an older release did not have them.
+    Archived,
+};
+// Why `folder` does not hold a council's data, in words to follow "nu contine datele
+// programului: "; empty when it does. File names are matched without regard to case.
+QString CouncilProblem(const QString &folder, CouncilCheck check);
+bool HoldsCouncil(const QString &folder);
+
 // A start on the server can still fail after the check (a damaged table, a lost connection),
 // and then "Administrare" is out of reach: the failure offers the way back to local work.
 inline const QString kLocalWorkQuestion =

@@ -1,7 +1,10 @@
 #include "admin/backup.h"
 #include "admin/backup_recovery.h"
+#include "cli_process.h"
+#include "council_files.h"
 #include "file_helpers.h"
 #include "scripted_feedback.h"
+#include "storage/clock.h"
 #include "storage/program_state.h"
 #include "storage/settings.h"
 #include "storage/startup_steps.h"
@@ -15,19 +18,15 @@
 
 namespace {
 
-// The eight files of a council's data directory, each with content of its own.
 Files council(const QByteArray &tag)
 {
-    Files files;
-    for (const char *name : {"Contract.DBF", "Rate.DBF", "Chitante.DBF", "UndoRate.DBF",
-                             "PenalIst.DBF", "Inflatie.DBF", "LOG.DBF", "TVLO.set"})
-        files.insert(QString::fromLatin1(name), tag + ' ' + name + QByteArray(20000, 'x'));
-    return files;
+    return CouncilFiles(QString::fromLatin1(tag));
 }
 
 struct Fixture
 {
     QTemporaryDir root;
+    FixedClock clock{QDateTime(QDate(2026, 12, 14), QTime(17, 30))};
     QTemporaryDir otherDrive{QStringLiteral("/dev/shm/tarvelo-XXXXXX")};
     Places places;
 
@@ -39,6 +38,21 @@ struct Fixture
         places.nonNetworkDataDir = places.localDataDir();
         QDir().mkpath(places.machineDir);
         QDir().mkpath(places.dataDir);
+        // The archives of the data that restores replace go here, not to the user's home.
+        MachineSettings(places.machineDir)
+            .WriteMachineSetting(QStringLiteral("CALESALVARI"), keepFolder());
+    }
+    QString keepFolder() const { return root.filePath("salvari"); }
+    // The archives a restore left in the backups folder, each as the files it holds.
+    QList<Files> keptArchives() const
+    {
+        QList<Files> kept;
+        for (const QString &name : QDir(keepFolder()).entryList(QDir::Files, QDir::Name)) {
+            QTemporaryDir out;
+            if (DecompressFiles(QDir(keepFolder()).filePath(name), out.path()).isEmpty())
+                kept.append(filesOf(out.path()));
+        }
+        return kept;
     }
     QString path(const QString &name) const { return root.filePath(name); }
     QString dataBak() const { return places.programDir + "/DataBAK"; }
@@ -72,6 +86,8 @@ class BackupRecoveryTest : public QObject
 private Q_SLOTS:
     void killedRestore_data();
     void killedRestore();
+    void handMadeStates_data();
+    void handMadeStates();
     void unreadableJournalStopsTheStart();
     void restoreRunningElsewhereIsLeftAlone();
     void leftoversInTempAreRemovedUnlessHeld();
@@ -85,18 +101,26 @@ void BackupRecoveryTest::killedRestore_data()
     QTest::addColumn<bool>("earlierBackup");
     QTest::addColumn<bool>("otherDrive");
     QTest::addColumn<bool>("replaced"); // the restore had completed when it was killed
+    QTest::addColumn<bool>("byCli");    // the next start is tarvelo-cli's, not the program's
 
-    for (const char *step : {"extracted", "journal", "backup-aside", "data-moved", "fill-begun",
-                             "fill-half", "filled", "committed"})
-        QTest::addRow("%s", step) << QString::fromLatin1(step) << true << false
-                                  << (QByteArray(step) == "committed");
-    QTest::newRow("data-moved, no earlier DataBAK") << "data-moved" << false << false << false;
-    QTest::newRow("fill-half, no earlier DataBAK") << "fill-half" << false << false << false;
-    // The data directory cannot be renamed from another filesystem: it is copied instead.
-    if (QFileInfo(QStringLiteral("/dev/shm")).isWritable()) {
-        for (const char *step : {"backup-copied", "data-moved", "fill-half", "committed"})
-            QTest::addRow("other drive, %s", step)
-                << QString::fromLatin1(step) << true << true << (QByteArray(step) == "committed");
+    for (const bool byCli : {false, true}) {
+        const char *starter = byCli ? "tarvelo-cli" : "program";
+        for (const char *step : {"extracted", "kept", "journal", "backup-aside", "data-moved",
+                                 "fill-begun", "fill-half", "fill-half:6", "filled", "committed"})
+            QTest::addRow("%s, %s", step, starter) << QString::fromLatin1(step) << true << false
+                                                   << (QByteArray(step) == "committed") << byCli;
+        QTest::addRow("data-moved, no earlier DataBAK, %s", starter)
+            << "data-moved" << false << false << false << byCli;
+        QTest::addRow("fill-half, no earlier DataBAK, %s", starter)
+            << "fill-half" << false << false << false << byCli;
+        // The data directory cannot be renamed from another filesystem: it is copied instead.
+        // (tarvelo-cli finds the journal beside the data folder, the program's own layout.)
+        if (!byCli && QFileInfo(QStringLiteral("/dev/shm")).isWritable()) {
+            for (const char *step : {"backup-copied", "data-moved", "fill-half", "committed"})
+                QTest::addRow("other drive, %s, %s", step, starter)
+                    << QString::fromLatin1(step) << true << true
+                    << (QByteArray(step) == "committed") << byCli;
+        }
     }
 }
 
@@ -106,6 +130,7 @@ void BackupRecoveryTest::killedRestore()
     QFETCH(bool, earlierBackup);
     QFETCH(bool, otherDrive);
     QFETCH(bool, replaced);
+    QFETCH(bool, byCli);
     Fixture f(otherDrive);
     const Files current = council("CURRENT");
     const Files earlier = council("EARLIER");
@@ -122,23 +147,36 @@ void BackupRecoveryTest::killedRestore()
                  {f.places.machineDir, f.places.programDir, f.places.dataDir, archive, step});
     QVERIFY(worker.waitForFinished(60000));
     QCOMPARE(worker.exitStatus(), QProcess::CrashExit);
+    // Once the restore got past "kept", the data it was replacing are whole in an archive of
+    // the backups folder, whatever became of the folders.
+    const bool keptYet = step != "extracted";
+    QCOMPARE(f.keptArchives(), keptYet ? QList<Files>{current} : QList<Files>{});
 
     // A restore started again before the program starts must not take the only whole copy of
     // the data: it refuses while a replace is unfinished.
     ScriptedFeedback feedback;
+    const QDateTime now(QDate(2026, 12, 14), QTime(17, 30));
     const bool unfinished = QFileInfo::exists(f.places.programDir + "/Restaurare.jnl");
     if (unfinished) {
         QString error;
-        QCOMPARE(RestoreFromArchive(f.places, archive, feedback, &error), RestoreResult::Failed);
+        QCOMPARE(RestoreFromArchive(f.places, archive, now, feedback, &error),
+                 RestoreResult::Failed);
         QVERIFY(error.contains("Restaurare.jnl"));
     }
 
-    // The next start, before anything opens the data.
-    const RestoreRecovery recovery = RecoverInterruptedRestore(f.places.programDir);
+    // The next start, before anything opens the data: the program's own steps, or any command
+    // of tarvelo-cli, which must find the data folder put back even where the kill left none.
+    if (byCli) {
+        const CliRun run = RunCli({"check", "--data", f.places.dataDir}, f.path("cli"));
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        QCOMPARE(run.err.contains("Datele anterioare au fost puse la loc."), unfinished);
+    } else {
+        const RestoreRecovery recovery = RecoverInterruptedRestore(f.places.programDir);
+        QCOMPARE(recovery.outcome, unfinished ? RestoreRecovery::Undone : RestoreRecovery::Nothing);
+        if (unfinished)
+            QVERIFY(recovery.text.contains("Datele anterioare au fost puse la loc."));
+    }
     RemoveTempLeftovers(f.places);
-    QCOMPARE(recovery.outcome, unfinished ? RestoreRecovery::Undone : RestoreRecovery::Nothing);
-    if (unfinished)
-        QVERIFY(recovery.text.contains("Datele anterioare au fost puse la loc."));
     QCOMPARE(filesOf(f.places.dataDir), replaced ? saved : current);
     QCOMPARE(filesOf(f.dataBak()), replaced ? current : (earlierBackup ? earlier : Files{}));
     QStringList expected{"DataBAK"};
@@ -149,26 +187,133 @@ void BackupRecoveryTest::killedRestore()
     QCOMPARE(f.programEntries(), expected);
     QCOMPARE(f.tempEntries(), QStringList());
     QCOMPARE(RecoverInterruptedRestore(f.places.programDir).outcome, RestoreRecovery::Nothing);
+    if (!byCli && !otherDrive) {
+        // The rest of the program's start works on what was put back.
+        const ProgramState state =
+            PrepareProgramState(f.places.programDir, f.places.machineDir, f.clock, "T");
+        StartupObserver observer;
+        PrepareLocalData(state, observer);
+        QCOMPARE(Table<Contract>(state.places.dataDir).count(), 2);
+    }
 
     // The restore can be made again, and DataBAK then holds the data it replaced.
     const Files before = filesOf(f.places.dataDir);
-    QCOMPARE(RestoreFromArchive(f.places, archive, feedback), RestoreResult::Restored);
+    QCOMPARE(RestoreFromArchive(f.places, archive, now, feedback), RestoreResult::Restored);
     QCOMPARE(filesOf(f.places.dataDir), saved);
     QCOMPARE(filesOf(f.dataBak()), before);
     QVERIFY(!f.programEntries().contains("Restaurare.jnl"));
+    QCOMPARE(f.keptArchives().size(), keptYet ? 2 : 1);
+}
+
+// States a hand or a crash left, journal and all: the recovery goes by what each folder holds,
+// never deletes the only whole council, and the command line recovers them as the program does.
+void BackupRecoveryTest::handMadeStates_data()
+{
+    QTest::addColumn<QString>("phase");       // the journal's
+    QTest::addColumn<bool>("hadBackup");      // the journal says an earlier DataBAK was there
+    QTest::addColumn<QStringList>("folders"); // name=council|empty|readme|missing
+    QTest::addColumn<QString>("dataAfter");   // council in Data after the recovery
+    QTest::addColumn<QString>("backupAfter"); // council in DataBAK after; "" for none
+    QTest::addColumn<bool>("undone");         // false: the recovery stops the start
+
+    QTest::newRow("killed after the move: no data folder")
+        << "backup" << true << QStringList{"DataBAK=CURRENT", "DataBAK.vechi=EARLIER"} << "CURRENT"
+        << "EARLIER" << true;
+    QTest::newRow("an empty data folder made by hand")
+        << "backup" << true << QStringList{"Data=empty", "DataBAK=CURRENT", "DataBAK.vechi=EARLIER"}
+        << "CURRENT"
+        << "EARLIER" << true;
+    QTest::newRow("a data folder holding a stray file, no earlier DataBAK")
+        << "backup" << false << QStringList{"Data=readme", "DataBAK=CURRENT"} << "CURRENT"
+        << "" << true;
+    QTest::newRow("filling, the data folder emptied by hand")
+        << "fill" << true << QStringList{"Data=empty", "DataBAK=CURRENT", "DataBAK.vechi=EARLIER"}
+        << "CURRENT"
+        << "EARLIER" << true;
+    QTest::newRow("filling, DataBAK holding no council")
+        << "fill" << false << QStringList{"Data=SAVED", "DataBAK=empty"} << "SAVED"
+        << "" << true;
+    QTest::newRow("two different whole councils: nothing is deleted")
+        << "backup" << true << QStringList{"Data=OTHER", "DataBAK=CURRENT", "DataBAK.vechi=EARLIER"}
+        << "OTHER"
+        << "CURRENT" << false;
+}
+
+void BackupRecoveryTest::handMadeStates()
+{
+    QFETCH(QString, phase);
+    QFETCH(bool, hadBackup);
+    QFETCH(QStringList, folders);
+    QFETCH(QString, dataAfter);
+    QFETCH(QString, backupAfter);
+    QFETCH(bool, undone);
+
+    for (const bool byCli : {false, true}) {
+        Fixture f;
+        DelDir(f.places.dataDir);
+        QMap<QString, Files> councils;
+        for (const QString &folder : folders) {
+            const QString name = folder.section('=', 0, 0);
+            const QString content = folder.section('=', 1);
+            const QString path = f.places.programDir + '/' + name;
+            QVERIFY(QDir().mkpath(path));
+            if (content == "readme")
+                writeFile(path + "/readme.txt", "nu e o baza de date");
+            else if (content != "empty") {
+                if (!councils.contains(content))
+                    councils.insert(content, council(content.toLatin1()));
+                writeFiles(path, councils[content]);
+            }
+        }
+        const QString journal = f.places.programDir + "/Restaurare.jnl";
+        writeFile(journal, QStringLiteral(R"({"data": "%1", "backup": "%2/DataBAK",
+            "oldBackup": "%2/DataBAK.vechi", "newBackup": "%2/DataBAK.nou",
+            "hadBackup": %3, "phase": "%4", "moved": true})")
+                               .arg(f.places.dataDir, f.places.programDir,
+                                    hadBackup ? "true" : "false", phase)
+                               .toUtf8());
+        const Files before = filesOf(f.places.dataDir);
+        const Files backupBefore = filesOf(f.dataBak());
+
+        if (byCli) {
+            const CliRun run = RunCli({"check", "--data", f.places.dataDir}, f.path("cli"));
+            QVERIFY2(run.exitCode == (undone ? 0 : 1), qPrintable(run.err));
+            if (!undone)
+                QVERIFY2(run.err.contains("nu a fost sters"), qPrintable(run.err));
+        } else {
+            const RestoreRecovery recovery = RecoverInterruptedRestore(f.places.programDir);
+            QCOMPARE(recovery.outcome, undone ? RestoreRecovery::Undone : RestoreRecovery::Failed);
+            QCOMPARE(recovery.stopsTheStart(), !undone);
+        }
+        if (!undone) {
+            // Stopped before anything was deleted; the journal stays for the next start.
+            QCOMPARE(filesOf(f.places.dataDir), before);
+            QCOMPARE(filesOf(f.dataBak()), backupBefore);
+            QCOMPARE(filesOf(f.places.programDir + "/DataBAK.vechi"), councils.value("EARLIER"));
+            QVERIFY(QFileInfo::exists(journal));
+            continue;
+        }
+        QCOMPARE(filesOf(f.places.dataDir), councils.value(dataAfter));
+        QCOMPARE(filesOf(f.dataBak()), councils.value(backupAfter));
+        QStringList expected{"Data"};
+        if (!backupAfter.isEmpty())
+            expected.append("DataBAK");
+        QCOMPARE(f.programEntries(), expected);
+    }
 }
 
 void BackupRecoveryTest::unreadableJournalStopsTheStart()
 {
     Fixture f;
-    writeFiles(f.places.dataDir, council("CURRENT"));
+    const Files current = council("CURRENT");
+    writeFiles(f.places.dataDir, current);
     writeFile(f.places.programDir + "/Restaurare.jnl", "{ not a journal");
     const RestoreRecovery recovery = RecoverInterruptedRestore(f.places.programDir);
     QCOMPARE(recovery.outcome, RestoreRecovery::Failed);
     QVERIFY(recovery.text.contains("Datele anterioare sunt in"));
     // Kept, so that every start stops until someone looks at it; nothing was touched.
     QVERIFY(QFileInfo::exists(f.places.programDir + "/Restaurare.jnl"));
-    QCOMPARE(filesOf(f.places.dataDir), council("CURRENT"));
+    QCOMPARE(filesOf(f.places.dataDir), current);
 }
 
 // A restore running in another process (the command-line program beside the windows) holds
@@ -177,8 +322,10 @@ void BackupRecoveryTest::unreadableJournalStopsTheStart()
 void BackupRecoveryTest::restoreRunningElsewhereIsLeftAlone()
 {
     Fixture f;
-    writeFiles(f.places.dataDir, council("CURRENT"));
-    writeFiles(f.dataBak(), council("EARLIER"));
+    const Files current = council("CURRENT");
+    const Files earlier = council("EARLIER");
+    writeFiles(f.places.dataDir, current);
+    writeFiles(f.dataBak(), earlier);
     const QString journal = f.places.programDir + "/Restaurare.jnl";
     writeFile(journal, "{ being written");
     const QString archive = f.path("salvare.tvl");
@@ -194,11 +341,12 @@ void BackupRecoveryTest::restoreRunningElsewhereIsLeftAlone()
 
         ScriptedFeedback feedback;
         QString error;
-        QCOMPARE(RestoreFromArchive(f.places, archive, feedback, &error), RestoreResult::Failed);
+        QCOMPARE(RestoreFromArchive(f.places, archive, QDateTime(), feedback, &error),
+                 RestoreResult::Failed);
         QVERIFY(error.contains("in curs"));
         QVERIFY(QFileInfo::exists(journal));
-        QCOMPARE(filesOf(f.places.dataDir), council("CURRENT"));
-        QCOMPARE(filesOf(f.dataBak()), council("EARLIER"));
+        QCOMPARE(filesOf(f.places.dataDir), current);
+        QCOMPARE(filesOf(f.dataBak()), earlier);
     }
     // Once its holder is gone, the journal is one left by a restore that did not end.
     QCOMPARE(RecoverInterruptedRestore(f.places.programDir).outcome, RestoreRecovery::Failed);

@@ -5,6 +5,7 @@
 #include "storage/program_state.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 
 #include <csignal>
 #include <cstdio>
@@ -52,11 +53,16 @@ int main(int argc, char **argv)
     const QByteArray stopAt = arguments[5].toLatin1();
     SilentFeedback feedback;
     QString error;
+    // A step named with a count ("fill-half:3") stops at its third passage.
+    int passages = stopAt.contains(':') ? stopAt.mid(stopAt.indexOf(':') + 1).toInt() : 1;
+    const QByteArray stopStep =
+        stopAt.left(stopAt.indexOf(':') < 0 ? stopAt.size() : stopAt.indexOf(':'));
     const RestoreResult result =
-        RestoreFromArchive(places, arguments[4], feedback, &error, [&stopAt](const char *step) {
-            if (stopAt == step)
-                killSelf();
-        });
+        RestoreFromArchive(places, arguments[4], QDateTime::currentDateTime(), feedback, &error,
+                           [&](const char *step) {
+                               if (stopStep == step && --passages == 0)
+                                   killSelf();
+                           });
     if (result != RestoreResult::Restored) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 1;

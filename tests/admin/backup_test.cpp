@@ -1,4 +1,5 @@
 #include "admin/backup.h"
+#include "council_files.h"
 #include "file_helpers.h"
 #include "scripted_feedback.h"
 #include "storage/clock.h"
@@ -86,8 +87,12 @@ struct Fixture
         QDir().mkpath(places.dataDir);
         state.administratorMode = true;
         state.userIdentity = QStringLiteral("BIROU - ana");
+        // The archives of the data restores replace go here, not to the user's home.
+        MachineSettings(places.machineDir)
+            .WriteMachineSetting(QStringLiteral("CALESALVARI"), keepFolder());
     }
     QString path(const QString &name) const { return root.filePath(name); }
+    QString keepFolder() const { return root.filePath(QStringLiteral("salvari")); }
 };
 
 const Files kData = {
@@ -115,9 +120,16 @@ private Q_SLOTS:
     void openArchiveWorkRefusesDamagedArchive();
     void badArchiveRestoresNothing_data();
     void badArchiveRestoresNothing();
+    void foreignArchiveIsRefused_data();
+    void foreignArchiveIsRefused();
+    void olderArchiveAndStrayMembers();
+    void restoreQuestionNamesDateAndLosses();
     void secondRestoreKeepsOnlyWhatItReplaced_data();
     void secondRestoreKeepsOnlyWhatItReplaced();
     void killedBackupKeepsOldArchive();
+
+private:
+    QTemporaryDir m_archives; // archives the tables of cases make
 };
 
 void BackupTest::saveDetachesTheCopyNotTheData()
@@ -412,29 +424,33 @@ void BackupTest::openArchiveWorkRefusesDamagedArchive()
 void BackupTest::badArchiveRestoresNothing_data()
 {
     QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("why"); // part of the error
     QTemporaryDir dir;
     const QString good = dir.filePath("bun.tvl");
-    QCOMPARE(makeArchive(good, {{"A.dbf", textRows(2000, 3)}, {"B.dbf", textRows(2000, 4)}}),
-             QString());
+    QCOMPARE(makeArchive(good, CouncilFiles("SALVARE")), QString());
     const QByteArray archive = readFile(good);
     QByteArray wrongCheck = archive;
     wrongCheck[wrongCheck.size() - 1] = char(wrongCheck.back() ^ 1);
 
-    QTest::newRow("N = 0") << le32(0);
-    QTest::newRow("N negative") << le32(-3);
-    QTest::newRow("truncated in the second member") << archive.left(archive.size() - 100);
-    // The first member is sound and would be whole on disk before the second fails.
-    QTest::newRow("second member's check value wrong") << wrongCheck;
+    QTest::newRow("N = 0") << le32(0) << "niciun fisier";
+    QTest::newRow("N negative") << le32(-3) << "niciun fisier";
+    QTest::newRow("truncated in the last member")
+        << archive.left(archive.size() - 100) << "trunchiata";
+    // The other members are sound and would be whole on disk before the last one fails.
+    QTest::newRow("last member's check value wrong") << wrongCheck << "deteriorat";
     QTest::newRow("name with a path")
-        << le32(1) + le32(8) + QByteArray("../x.dbf") + le32(1) + qCompress("x", 9).mid(4);
-    QTest::newRow("empty file") << QByteArray();
+        << le32(1) + le32(8) + QByteArray("../x.dbf") + le32(1) + qCompress("x", 9).mid(4)
+        << "nepermis";
+    QTest::newRow("empty file") << QByteArray() << "trunchiata";
 }
 
 void BackupTest::badArchiveRestoresNothing()
 {
     QFETCH(QByteArray, bytes);
+    QFETCH(QString, why);
     Fixture f;
-    writeFiles(f.places.dataDir, kData);
+    const Files current = CouncilFiles("CURRENT");
+    writeFiles(f.places.dataDir, current);
     const QString dataBak = f.places.programDir + "/DataBAK";
     writeFile(dataBak + "/Contract.dbf", "from an earlier restore");
     const QString archive = f.path("rea.tvl");
@@ -442,16 +458,123 @@ void BackupTest::badArchiveRestoresNothing()
     ScriptedFeedback feedback;
 
     QString error;
-    QCOMPARE(RestoreFromArchive(f.places, archive, feedback, &error), RestoreResult::Failed);
-    QVERIFY(!error.isEmpty());
-    QCOMPARE(filesOf(f.places.dataDir), kData);
+    QCOMPARE(RestoreFromArchive(f.places, archive, f.clock.now(), feedback, &error),
+             RestoreResult::Failed);
+    QVERIFY2(error.contains(why), qPrintable(error));
+    QCOMPARE(filesOf(f.places.dataDir), current);
     QCOMPARE(filesOf(dataBak), (Files{{"Contract.dbf", "from an earlier restore"}}));
     QCOMPARE(QDir(f.places.programDir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
              (QStringList{"Data", "DataBAK"}));
     QCOMPARE(gmtFolders(f.places), QStringList());
+    QCOMPARE(QDir(f.keepFolder()).entryList(QDir::Files), QStringList());
     QVERIFY(!QFileInfo::exists(f.root.filePath("x.dbf")));
 }
 
+// Archives that unpack well but hold no council: each is refused before the data are touched,
+// with the reason, and nothing of it reaches the disk beyond what the check needs.
+void BackupTest::foreignArchiveIsRefused_data()
+{
+    QTest::addColumn<QString>("archive");
+    QTest::addColumn<QString>("why"); // part of the error
+
+    const Files council = CouncilFiles("SALVARE");
+    const auto without = [&council](const QString &name) {
+        Files files = council;
+        files.remove(name);
+        return files;
+    };
+    const auto with = [&council](const QString &name, const QByteArray &bytes) {
+        Files files = council;
+        files.insert(name, bytes);
+        return files;
+    };
+    QByteArray cutShort = council.value("Contract.DBF");
+    cutShort.chop(30);
+    QByteArray countTooLow = council.value("Rate.DBF");
+    countTooLow[4] = char(countTooLow[4] - 1);
+
+    const auto add = [this](const char *row, const Files &files, const QString &why) {
+        const QString path = m_archives.filePath(QString::fromLatin1(row).replace(' ', '_'));
+        QCOMPARE(makeArchive(path, files), QString());
+        QTest::newRow(row) << path << why;
+    };
+    add("only a readme", {{"readme.txt", "o arhiva straina"}},
+        "nu contine datele programului: lipseste tabela Contract.DBF");
+    add("no payments table", without("Chitante.DBF"), "lipseste tabela Chitante.DBF");
+    add("no settings file", without("TVLO.set"), "lipseste fisierul de setari TVLO.set");
+    add("settings file that is none", with("TVLO.set", QByteArray("\x00\x01binar\n", 8)),
+        "TVLO.set: linia 1 nu se poate citi ca setare");
+    add("table cut short", with("Contract.DBF", cutShort), "Tabela Contract.DBF din salvare");
+    add("record count below the records", with("Rate.DBF", countTooLow),
+        "Tabela Rate.DBF din salvare este deteriorata");
+    add("a table twice in two letter cases", with("CONTRACT.DBF", council.value("Contract.DBF")),
+        "de doua ori");
+    add("settings file too large", with("TVLO.set", QByteArray(2 * 1024 * 1024, 'x')),
+        "prea multi pentru un fisier de setari");
+
+    // The gigabyte of zeros under a table's name: refused by its first bytes, never inflated to
+    // disk. The sparse file costs no disk space to archive.
+    const QString zeros = m_archives.filePath("Contract.DBF");
+    QFile big(zeros);
+    QVERIFY(big.open(QIODevice::WriteOnly) && big.resize(qint64(1) << 30));
+    big.close();
+    const QString path = m_archives.filePath("zeros.tvl");
+    QCOMPARE(CompressFiles(path, {zeros}), QString());
+    QFile::remove(zeros);
+    QTest::newRow("a gigabyte of zeros as Contract.DBF")
+        << path << "Tabela Contract.DBF din salvare este deteriorata";
+}
+
+void BackupTest::foreignArchiveIsRefused()
+{
+    QFETCH(QString, archive);
+    QFETCH(QString, why);
+    Fixture f;
+    const Files current = CouncilFiles("CURRENT");
+    writeFiles(f.places.dataDir, current);
+    ScriptedFeedback feedback;
+
+    RestoreJob job(f.places, archive);
+    QCOMPARE(job.unpack(feedback), RestoreResult::Failed);
+    QVERIFY2(job.error().contains(why), qPrintable(job.error()));
+    QCOMPARE(job.replace(f.clock.now(), feedback), RestoreResult::Failed);
+    QCOMPARE(filesOf(f.places.dataDir), current);
+    QCOMPARE(QDir(f.places.programDir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+             QStringList{"Data"});
+    QCOMPARE(QDir(f.keepFolder()).entryList(QDir::Files), QStringList());
+    // No member of a refused archive stays on disk, even while the restore is at hand.
+    QCOMPARE(gmtFolders(f.places), QStringList());
+}
+
+// An archive of an older release lacks the newer tables, and anything beside a council's files
+// is left out: both restore, the start making what is missing.
+void BackupTest::olderArchiveAndStrayMembers()
+{
+    Fixture f;
+    writeFiles(f.places.dataDir, CouncilFiles("CURRENT"));
+    Files older = CouncilFiles("SALVARE");
+    older.remove("UndoRate.DBF");
+    older.remove("LOG.DBF");
+    Files archived = older;
+    archived.insert("readme.txt", "citeste-ma");
+    archived.insert("Thumbs.db", QByteArray(100, '\x01'));
+    archived.insert("incas.XLS", "sablonul consiliului");
+    const QString archive = f.path("veche.tvl");
+    QCOMPARE(makeArchive(archive, archived), QString());
+    ScriptedFeedback feedback;
+
+    RestoreJob job(f.places, archive);
+    QCOMPARE(job.unpack(feedback), RestoreResult::Restored);
+    const RestorePreview preview = job.preview();
+    QCOMPARE(preview.leftOut, (QStringList{"Thumbs.db", "readme.txt"}));
+    QCOMPARE(job.replace(f.clock.now(), feedback), RestoreResult::Restored);
+    Files expected = older;
+    expected.insert("incas.XLS", "sablonul consiliului");
+    QCOMPARE(filesOf(f.places.dataDir), expected);
+}
+
+// The issue of two restores in a row: each keeps the data it replaces as an archive of its
+// own in the backups folder, named for the moment, besides the one DataBAK.
 void BackupTest::secondRestoreKeepsOnlyWhatItReplaced_data()
 {
     QTest::addColumn<bool>("dataOnAnotherDrive");
@@ -470,30 +593,89 @@ void BackupTest::secondRestoreKeepsOnlyWhatItReplaced()
         f.places.dataDir = otherDrive.filePath("Data");
         QVERIFY(QDir().mkpath(f.places.dataDir));
     }
-    const Files original = {
-        {"Contract.dbf", "original"}, {"doar_original.txt", "o"}, {"gol.txt", ""}};
-    const Files first = {{"Contract.dbf", "first"}, {"doar_prima.txt", "p"}};
-    const Files second = {{"Contract.dbf", "second"}, {"TVLO.set", "s"}};
+    Files original = CouncilFiles("ORIGINAL");
+    original.insert("gol.txt", "");
+    const Files first = CouncilFiles("FIRST");
+    const Files second = CouncilFiles("SECOND");
     writeFiles(f.places.dataDir, original);
     QCOMPARE(makeArchive(f.path("prima.tvl"), first), QString());
     QCOMPARE(makeArchive(f.path("a_doua.tvl"), second), QString());
     ScriptedFeedback feedback;
     const QString dataBak = f.places.programDir + "/DataBAK";
 
-    QCOMPARE(RestoreFromArchive(f.places, f.path("prima.tvl"), feedback), RestoreResult::Restored);
+    QString error;
+    const QDateTime firstTime(QDate(2026, 12, 14), QTime(9, 5, 7));
+    QCOMPARE(RestoreFromArchive(f.places, f.path("prima.tvl"), firstTime, feedback, &error),
+             RestoreResult::Restored);
     QCOMPARE(filesOf(f.places.dataDir), first);
     QCOMPARE(filesOf(dataBak), original);
 
-    QCOMPARE(RestoreFromArchive(f.places, f.path("a_doua.tvl"), feedback), RestoreResult::Restored);
+    QCOMPARE(RestoreFromArchive(f.places, f.path("a_doua.tvl"), firstTime, feedback, &error),
+             RestoreResult::Restored);
     QCOMPARE(filesOf(f.places.dataDir), second);
     QCOMPARE(filesOf(dataBak), first);
     QCOMPARE(gmtFolders(f.places), QStringList());
+
+    // Both replaced councils are kept whole; a second restore in the same second gets a name of
+    // its own. The empty file is no data.
+    QCOMPARE(QDir(f.keepFolder()).entryList(QDir::Files, QDir::Name),
+             (QStringList{"Inainte_de_restaurare_14122026_090507.TVL",
+                          "Inainte_de_restaurare_14122026_090507_1.TVL"}));
+    original.remove("gol.txt");
+    QCOMPARE(extracted(f.keepFolder() + "/Inainte_de_restaurare_14122026_090507.TVL"), original);
+    QCOMPARE(extracted(f.keepFolder() + "/Inainte_de_restaurare_14122026_090507_1.TVL"), first);
     QStringList shown;
     for (const auto &call : feedback.progressCalls()) {
         if (call.op == ScriptedFeedback::ProgressOp::Show)
             shown.append(call.text);
     }
-    QCOMPARE(shown, (QStringList{"Desfac baza de date...", "Desfac baza de date..."}));
+    QCOMPARE(shown, (QStringList{"Desfac baza de date...", "Pastrez datele curente...",
+                                 "Desfac baza de date...", "Pastrez datele curente..."}));
+}
+
+// The question names the archive's newest day and counts what the current data lose: contracts
+// and payments whose ids the archive does not hold.
+void BackupTest::restoreQuestionNamesDateAndLosses()
+{
+    Fixture f;
+    // The current data: the archive's two contracts and payments, and three more of each since.
+    Files current = CouncilFiles("AZI", 5, QDate(2026, 12, 10));
+    writeFiles(f.places.dataDir, current);
+    const QString archive = f.path("salvare.tvl");
+    QCOMPARE(makeArchive(archive, CouncilFiles("IERI", 2, QDate(2026, 11, 30))), QString());
+    ScriptedFeedback feedback;
+
+    RestoreJob job(f.places, archive);
+    QCOMPARE(job.unpack(feedback), RestoreResult::Restored);
+    const RestorePreview preview = job.preview();
+    QCOMPARE(preview.newestDay, QDate(2026, 11, 30));
+    QCOMPARE(preview.contractsLost, 3);
+    QCOMPARE(preview.paymentsLost, 3);
+    QCOMPARE(preview.keepFolder, f.keepFolder());
+
+    feedback.answer(Answer::No);
+    QVERIFY(!ConfirmRestore(feedback, archive, preview));
+    const auto &box = feedback.questions().constLast();
+    QCOMPARE(box.heading, QStringLiteral("Incarcare date"));
+    QVERIFY(box.defaultNo());
+    QVERIFY2(box.text.startsWith("Prin preluarea datelor dintr-o salvare anterioara,\n"),
+             qPrintable(box.text));
+    QVERIFY2(box.text.contains("are date pana la 30.11.2026"), qPrintable(box.text));
+    QVERIFY2(box.text.contains("Se pierd 3 contracte si 3 incasari"), qPrintable(box.text));
+    QVERIFY2(box.text.contains(QDir::toNativeSeparators(f.keepFolder())), qPrintable(box.text));
+    QVERIFY(box.text.endsWith("Continuam operatiunea?"));
+
+    // An archive without dated rows is named by its file's time.
+    const QString empty = f.path("goala.tvl");
+    QCOMPARE(makeArchive(empty, CouncilFiles("GOL", 0)), QString());
+    RestoreJob none(f.places, empty);
+    QCOMPARE(none.unpack(feedback), RestoreResult::Restored);
+    RestorePreview undated = none.preview();
+    undated.newestDay = {}; // the change-log entry of CouncilFiles dates it; take it away
+    QVERIFY(RestorePreviewText(empty, undated).contains("fisierul ei este din"));
+    QCOMPARE(none.preview().contractsLost, 5);
+    // Declined: nothing was touched.
+    QCOMPARE(filesOf(f.places.dataDir), current);
 }
 
 void BackupTest::killedBackupKeepsOldArchive()

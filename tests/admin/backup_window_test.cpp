@@ -3,6 +3,7 @@
 #include "admin/administration.h"
 #include "admin/backup_module.h"
 #include "admin/backup_window.h"
+#include "council_files.h"
 #include "file_helpers.h"
 #include "program/main_window.h"
 #include "scripted_feedback.h"
@@ -24,6 +25,16 @@
 #include <QToolButton>
 
 namespace {
+
+QString makeArchive(const QString &path, const Files &content)
+{
+    QTemporaryDir source;
+    writeFiles(source.path(), content);
+    QStringList paths;
+    for (const QString &name : content.keys())
+        paths.append(source.filePath(name));
+    return CompressFiles(path, paths);
+}
 
 Files extracted(const QString &archive)
 {
@@ -85,6 +96,14 @@ struct Fixture
         window.show();
     }
     QString path(const QString &name) const { return root.filePath(name); }
+    // The archives of the data restores replace go to the automatic backups' folder, set here
+    // so that they do not go to the user's home.
+    QString keepFolder() const
+    {
+        const QString folder = root.filePath("salvari");
+        MachineSettings(state.places.machineDir).WriteMachineSetting("CALESALVARI", folder);
+        return folder;
+    }
     QString dataDir() const { return state.places.dataDir; }
 };
 
@@ -139,6 +158,8 @@ struct LiveWindows
         state.places.nonNetworkDataDir = state.places.dataDir;
         state.administratorMode = true;
         QDir().mkpath(state.places.machineDir);
+        MachineSettings(state.places.machineDir)
+            .WriteMachineSetting(QStringLiteral("CALESALVARI"), root.filePath("salvari"));
         writeFile(state.places.dataDir + "/Contract.dbf", tableRows(250000));
         writeFile(state.places.dataDir + "/TVLO.set", "[INDEX]\r\nIDCON=3\r\n");
 
@@ -293,25 +314,36 @@ void BackupWindowTest::saveOverExistingArchive()
     }
 }
 
+// The question comes once the archive is chosen and checked, so that it can say what the
+// archive holds; "Nu" leaves everything as it was.
 void BackupWindowTest::loadDeclinedOrMissing()
 {
     Fixture f;
+    const QString keep = f.keepFolder();
+    const QString archive = f.path("salvare.tvl");
+    QCOMPARE(makeArchive(archive, CouncilFiles("SALVARE")), QString());
+    f.dialogs.paths = {archive};
     f.feedback.answer(Answer::No, QStringLiteral("Continuam operatiunea?"));
-    f.window.loadButton()->click();
-    QVERIFY(f.dialogs.asked.isEmpty());
-    QCOMPARE(f.feedback.questions()[0].heading, QStringLiteral("Incarcare date"));
-    QVERIFY(f.feedback.questions()[0].defaultNo());
-    QCOMPARE(f.feedback.questions()[0].text,
-             QStringLiteral("Prin preluarea datelor dintr-o salvare anterioara,\n"
-                            "se sterg datele curente si sunt inlocuite cu cele din salvare!\n"
-                            "Continuam operatiunea?"));
-
-    const QString missing = f.path("lipsa.tvl");
-    f.dialogs.paths = {missing};
-    f.feedback.answer(Answer::Yes);
     f.window.loadButton()->click();
     QCOMPARE(f.dialogs.asked,
              QStringList{"Indicati salvarea precedenta Tarvelo|Salvare Tarvelo (*.tvl)"});
+    QCOMPARE(f.feedback.questions().size(), 1);
+    QCOMPARE(f.feedback.questions()[0].heading, QStringLiteral("Incarcare date"));
+    QVERIFY(f.feedback.questions()[0].defaultNo());
+    QVERIFY(f.feedback.questions()[0].text.startsWith(
+        QStringLiteral("Prin preluarea datelor dintr-o salvare anterioara,\n"
+                       "se sterg datele curente si sunt inlocuite cu cele din salvare!\n"
+                       "Salvarea %1 are date pana la 01.12.2026")
+            .arg(QDir::toNativeSeparators(archive))));
+    QCOMPARE(filesOf(f.dataDir()), kData);
+    QVERIFY(!f.window.restored());
+    QCOMPARE(QDir(keep).entryList(QDir::Files), QStringList());
+    QCOMPARE(QDir(f.state.places.tempFolder()).entryList({"GMT*"}, QDir::Dirs), QStringList());
+
+    const QString missing = f.path("lipsa.tvl");
+    f.window.show();
+    f.dialogs.paths = {missing};
+    f.window.loadButton()->click();
     QCOMPARE(f.feedback.questions().last().heading, QStringLiteral("Eroare"));
     QCOMPARE(f.feedback.questions().last().text,
              QStringLiteral("Salvarea %1 nu exista !").arg(QDir::toNativeSeparators(missing)));
@@ -368,7 +400,6 @@ void BackupWindowTest::dialogsOpenWhereTheBackupsAre()
     }
 
     f.window.saveButton()->click(); // cancelled
-    f.feedback.answer(Answer::Yes, QStringLiteral("Continuam operatiunea?"));
     f.window.loadButton()->click(); // cancelled
     const QString folder = expected.isEmpty() ? QString() : f.path(expected);
     QCOMPARE(f.dialogs.folders, (QStringList{folder, folder}));
@@ -380,11 +411,13 @@ void BackupWindowTest::loadRefusesBadArchive()
     const QString archive = f.path("gol.tvl");
     writeFile(archive, QByteArray(4, '\0')); // N = 0
     f.dialogs.paths = {archive};
-    f.feedback.answer(Answer::Yes);
     f.window.loadButton()->click();
 
+    // Refused before any question, with the reason.
+    QCOMPARE(f.feedback.questions().size(), 1);
     QCOMPARE(f.feedback.questions().last().heading, QStringLiteral("Restaurare date"));
-    QCOMPARE(f.feedback.questions().last().text, QStringLiteral("Restaurare esuata!"));
+    QCOMPARE(f.feedback.questions().last().text,
+             QStringLiteral("Restaurare esuata!\nArhiva nu contine niciun fisier."));
     QCOMPARE(filesOf(f.dataDir()), kData);
     QVERIFY(!QFileInfo::exists(f.state.places.programDir + "/DataBAK"));
     QVERIFY(!f.window.restored());
@@ -393,21 +426,25 @@ void BackupWindowTest::loadRefusesBadArchive()
 void BackupWindowTest::loadReplacesTheData()
 {
     Fixture f;
-    const Files saved = {{"Contract.dbf", "FROM THE ARCHIVE"}};
-    QTemporaryDir source;
-    writeFile(source.filePath("Contract.dbf"), saved["Contract.dbf"]);
+    const QString keep = f.keepFolder();
+    const Files saved = CouncilFiles("SALVARE");
     const QString archive = f.path("veche.TVL");
-    QCOMPARE(CompressFiles(archive, {source.filePath("Contract.dbf")}), QString());
+    QCOMPARE(makeArchive(archive, saved), QString());
     f.dialogs.paths = {archive};
-    f.feedback.answer(Answer::Yes);
+    f.feedback.answer(Answer::Yes, QStringLiteral("Continuam operatiunea?"));
     f.window.loadButton()->click();
 
+    const QString kept = keep + "/Inainte_de_restaurare_14122026_173000.TVL";
     QCOMPARE(f.feedback.questions().last().heading, QStringLiteral("Informatie"));
-    QCOMPARE(
-        f.feedback.questions().last().text,
-        QStringLiteral("Restaurare incheiata cu succes !\nVa rog sa porniti programul din nou !"));
+    QCOMPARE(f.feedback.questions().last().text,
+             QStringLiteral("Restaurare incheiata cu succes !\n"
+                            "Datele inlocuite sunt pastrate in arhiva %1 si in directorul %2.\n"
+                            "Va rog sa porniti programul din nou !")
+                 .arg(QDir::toNativeSeparators(kept),
+                      QDir::toNativeSeparators(f.state.places.programDir + "/DataBAK")));
     QCOMPARE(filesOf(f.dataDir()), saved);
     QCOMPARE(filesOf(f.state.places.programDir + "/DataBAK"), kData);
+    QCOMPARE(extracted(kept), kData);
     QVERIFY(f.window.restored());
     QVERIFY(!f.window.isVisible());
 }
@@ -452,11 +489,11 @@ void BackupWindowTest::moduleBackupAtExit()
 void BackupWindowTest::moduleReportsRestore()
 {
     Fixture f;
+    f.keepFolder();
     f.window.hide();
     const QString archive = f.path("veche.tvl");
-    QTemporaryDir source;
-    writeFile(source.filePath("Rate.dbf"), "RATE");
-    QCOMPARE(CompressFiles(archive, {source.filePath("Rate.dbf")}), QString());
+    const Files saved = CouncilFiles("SALVARE");
+    QCOMPARE(makeArchive(archive, saved), QString());
 
     BackupModule module(f.state, f.feedback);
     module.window().setFileDialogs(f.dialogs);
@@ -464,7 +501,7 @@ void BackupWindowTest::moduleReportsRestore()
     f.feedback.answer(Answer::Yes);
     QTimer::singleShot(0, &module.window(), [&] { module.window().loadButton()->click(); });
     QVERIFY(module.showBackupWindow());
-    QCOMPARE(filesOf(f.dataDir()), (Files{{"Rate.dbf", "RATE"}}));
+    QCOMPARE(filesOf(f.dataDir()), saved);
 
     // Opened again and closed with Escape: nothing was restored this time.
     QTimer::singleShot(0, &module.window(),
@@ -557,14 +594,10 @@ void BackupWindowTest::mainWindowTakesNoInputWhileRestoring()
     LiveWindows w;
     QVERIFY(QTest::qWaitForWindowActive(&w.main));
     const Files before = filesOf(w.state.places.dataDir);
-    QTemporaryDir source;
-    const Files saved = {{"Contract.dbf", tableRows(200000)},
-                         {"TVLO.set", "[INDEX]\r\nIDCON=9\r\n"}};
-    for (auto it = saved.begin(); it != saved.end(); ++it)
-        writeFile(source.filePath(it.key()), it.value());
+    // Large enough that extracting it takes many blocks of data.
+    const Files saved = CouncilFiles("SALVARE", 20000);
     const QString archive = w.path("veche.tvl");
-    QCOMPARE(CompressFiles(archive, {source.filePath("Contract.dbf"), source.filePath("TVLO.set")}),
-             QString());
+    QCOMPARE(makeArchive(archive, saved), QString());
     w.dialogs.paths = {archive};
     w.feedback.script.answer(Answer::Yes, QStringLiteral("Continuam operatiunea?"));
     w.pokeDuring(QStringLiteral("Desfac baza de date..."), QStringLiteral("Contracte / Incasari"));

@@ -11,8 +11,10 @@
 #include "small_council.h"
 #include "source_content.h"
 #include "storage/server_connection.h"
+#include "storage/settings.h"
 #include "test_data_source.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -32,6 +34,13 @@ private:
     ScriptedFeedback m_feedback;
 
     QString path(const QString &name) const { return m_dir->filePath(name); }
+
+    // The archives of the data a restore replaces go into the test's folder.
+    void keepReplacedDataIn(const ProgramState &state, const QString &folder) const
+    {
+        MachineSettings(state.places.machineDir)
+            .WriteMachineSetting(QStringLiteral("CALESALVARI"), path(folder));
+    }
 
     // A program working on `server`: its own Data folder holds the templates and, to be sure
     // none of it travels, a local database of another council.
@@ -73,8 +82,9 @@ private Q_SLOTS:
         // Restored over another folder's data, as any archive is.
         const ProgramState local = LocalStateIn(path(QStringLiteral("other")));
         CreateMissingTables(local.places.dataDir);
+        keepReplacedDataIn(local, QStringLiteral("salvari"));
         QString error;
-        QCOMPARE(RestoreFromArchive(local.places, archive, m_feedback, &error),
+        QCOMPARE(RestoreFromArchive(local.places, archive, local.clock().now(), m_feedback, &error),
                  RestoreResult::Restored);
         QCOMPARE(error, QString());
         QCOMPARE(SourceContent(local.places.dataDir), SourceContent(server));
@@ -102,6 +112,7 @@ private Q_SLOTS:
         QCOMPARE(CopyData(other.places.dataDir, server, m_feedback), QString());
         const QStringList before = SourceContent(server);
         const ProgramState onServer = serverState(path(QStringLiteral("station")), server);
+        keepReplacedDataIn(onServer, QStringLiteral("salvari"));
 
         // Broken off at the fourth table: nothing of the archive stays.
         auto copies = std::make_shared<int>(0);
@@ -110,15 +121,26 @@ private Q_SLOTS:
                 throw StorageError(QStringLiteral("conexiune pierduta (test)"));
         });
         QString error;
-        QCOMPARE(RestoreFromArchive(onServer.places, archive, m_feedback, &error),
+        QCOMPARE(RestoreFromArchive(onServer.places, archive, onServer.clock().now(), m_feedback,
+                                    &error),
                  RestoreResult::Failed);
         QVERIFY2(error.contains(QLatin1String("conexiune pierduta")), qPrintable(error));
         ServerConnection::setStatementHook({});
         QCOMPARE(SourceContent(server), before);
 
-        QCOMPARE(RestoreFromArchive(onServer.places, archive, m_feedback, &error),
+        QCOMPARE(RestoreFromArchive(onServer.places, archive, onServer.clock().now(), m_feedback,
+                                    &error),
                  RestoreResult::Restored);
         QCOMPARE(SourceContent(server), SourceContent(m_council));
+        // The server's data it replaced are kept as an archive that restores into a folder.
+        const QStringList kept = QDir(path(QStringLiteral("salvari"))).entryList(QDir::Files);
+        QCOMPARE(kept.size(), 2); // the failed attempt kept them too
+        const ProgramState back = LocalStateIn(path(QStringLiteral("back")));
+        keepReplacedDataIn(back, QStringLiteral("salvari_back"));
+        QCOMPARE(RestoreFromArchive(back.places, path(QStringLiteral("salvari/")) + kept.first(),
+                                    back.clock().now(), m_feedback, &error),
+                 RestoreResult::Restored);
+        QCOMPARE(SourceContent(back.places.dataDir), before);
         QCOMPARE(readFile(onServer.places.dataFilesDir() + QStringLiteral("/ModelChitanta.rtf")),
                  kEditedTemplate);
         // No DataBAK: the server keeps no copy of what it replaced.

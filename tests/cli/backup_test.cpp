@@ -54,6 +54,7 @@ private Q_SLOTS:
     void keepRemovesNothingWhenTheBackupFails();
     void failedRestoreLeavesTheDataAsTheyWere_data();
     void failedRestoreLeavesTheDataAsTheyWere();
+    void restoreOfAForeignArchiveIsRefused();
     void progressIsDrawnOnATerminalAndWipedAtTheEnd();
 };
 
@@ -77,9 +78,25 @@ void CliBackupTest::backupRestoredGivesTheTablesBackByteForByte()
     const QMap<QString, QByteArray> changed = filesOf(data);
     QVERIFY(changed != saved);
 
+    // The archives of the data restores replace go to the automatic backups' folder.
+    const QString keep = f.dir.filePath(QStringLiteral("salvari"));
+    MachineSettings(machine + QStringLiteral("/Tarvelo"))
+        .WriteMachineSetting(QStringLiteral("CALESALVARI"), keep);
     run = RunCli({"restore", "--data", data, archive, "--yes"}, machine);
     QVERIFY2(run.exitCode == 0, qPrintable(run.err));
-    QVERIFY(run.err.startsWith(QStringLiteral("Restaurare incheiata cu succes !")));
+    // What the archive holds and what is lost, then the result and where the data went.
+    const QStringList lines = run.errorLines();
+    QCOMPARE(lines.size(), 2);
+    QVERIFY2(lines[0].contains(QStringLiteral("Se pierd 1 contract si 1 incasare")),
+             qPrintable(lines[0]));
+    QVERIFY(lines[1].startsWith(QStringLiteral("Restaurare incheiata cu succes !")));
+    const QStringList keptNames = QDir(keep).entryList(QDir::Files);
+    QCOMPARE(keptNames.size(), 1);
+    QVERIFY(keptNames.first().startsWith(QStringLiteral("Inainte_de_restaurare_")));
+    QVERIFY2(lines[1].contains(QDir(keep).filePath(keptNames.first())), qPrintable(lines[1]));
+    QTemporaryDir keptFiles;
+    QCOMPARE(DecompressFiles(QDir(keep).filePath(keptNames.first()), keptFiles.path()), QString());
+    QVERIFY(filesOf(keptFiles.path()) == changed);
     QVERIFY(filesOf(data) == saved);
     // The data replaced are kept whole beside the data folder.
     const QMap<QString, QByteArray> kept = filesOf(f.dir.filePath(QStringLiteral("DataBAK")));
@@ -224,6 +241,29 @@ void CliBackupTest::failedRestoreLeavesTheDataAsTheyWere()
     QCOMPARE(run.exitCode, 1);
     QCOMPARE(run.errorLines().size(), 1);
     QVERIFY2(run.err.startsWith(QStringLiteral("Restaurare esuata! ")), qPrintable(run.err));
+    QVERIFY(filesOf(data) == before);
+    QVERIFY(!QFileInfo::exists(f.dir.filePath(QStringLiteral("DataBAK"))));
+}
+
+// An archive that holds no council (the readme of the issue) is refused with its reason, and
+// the data stay as they were.
+void CliBackupTest::restoreOfAForeignArchiveIsRefused()
+{
+    ReportFixture f;
+    addCouncil(f);
+    const QString data = f.state.places.dataDir;
+    const QString machine = CliMachineHome(f.dir);
+    QTemporaryDir source;
+    writeFile(source.filePath(QStringLiteral("readme.txt")), "o arhiva straina");
+    const QString archive = f.dir.filePath(QStringLiteral("straina.tvl"));
+    QCOMPARE(CompressFiles(archive, {source.filePath(QStringLiteral("readme.txt"))}), QString());
+    const QMap<QString, QByteArray> before = filesOf(data);
+
+    const CliRun run = RunCli({"restore", "--data", data, archive, "--yes"}, machine);
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(run.errorLines(),
+             QStringList{QStringLiteral("Restaurare esuata! Salvarea nu contine datele "
+                                        "programului: lipseste tabela Contract.DBF.")});
     QVERIFY(filesOf(data) == before);
     QVERIFY(!QFileInfo::exists(f.dir.filePath(QStringLiteral("DataBAK"))));
 }
