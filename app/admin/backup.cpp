@@ -166,12 +166,13 @@ QString damagedTableProblem(const QString &folder)
 
 // Reads the archive just written back into a folder of its own and holds it against the
 // files it was made of: every member inflates with its check value, the names and sizes are
-// the files', and every table's header reads with as many records as its size holds.
-QString checkWrittenArchive(const Places &places, const QString &archivePath,
+// the files', and every table's header reads with as many records as its size holds. The
+// archive is named to the user as `target`, the place it is meant for.
+QString checkWrittenArchive(const Places &places, const QString &archivePath, const QString &target,
                             const QStringList &files, Feedback &feedback)
 {
     const QString failed =
-        QStringLiteral("Salvarea %1 nu se citeste inapoi: %2").arg(shown(archivePath));
+        QStringLiteral("Salvarea %1 nu se citeste inapoi: %2").arg(shown(target));
     TempFolderLock lock;
     const QString folder = ClaimTempFolder(places, QStringLiteral("GMT"), 0, 99, lock);
     if (folder.isEmpty())
@@ -291,7 +292,7 @@ QString WriteDataArchive(const Places &places, const QString &archivePath, Feedb
     }
     if (error.isEmpty()) {
         ProgressScope progress(feedback, QStringLiteral("Verific salvarea..."));
-        error = checkWrittenArchive(places, written, files, feedback);
+        error = checkWrittenArchive(places, written, archivePath, files, feedback);
     }
     DelDir(copy);
     if (error.isEmpty())
