@@ -116,8 +116,8 @@ void CliBackupDuringImportTest::everyBackupTakenDuringAnImportIsAWholeCouncil()
         const CliRun run = council.backup(archive);
         QVERIFY2(run.exitCode == 0, qPrintable(run.err));
         archives.append(archive);
-    } while (import.state() != QProcess::NotRunning);
-    QVERIFY(import.waitForFinished());
+        // Without an event loop the process's end is only seen by asking.
+    } while (!import.waitForFinished(0));
     QVERIFY2(import.exitCode() == 0, import.readAllStandardError().constData());
 
     qsizetype previous = 0;
@@ -147,7 +147,7 @@ void CliBackupDuringImportTest::importKilledAnywhereIsFinishedByTheNextStart()
         if (QTest::currentTestFailed())
             return;
         // Killed as soon as a contract's work is seen under way, or wherever it then is.
-        while (import.state() != QProcess::NotRunning && !journalLeftIn(council.data()))
+        while (!import.waitForFinished(0) && !journalLeftIn(council.data()))
             QThread::usleep(200);
         import.kill();
         import.waitForFinished();
