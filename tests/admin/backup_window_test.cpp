@@ -10,8 +10,10 @@
 #include "shell/progress_window.h"
 #include "shell/widget_feedback.h"
 #include "storage/clock.h"
+#include "storage/dbf_header.h"
 #include "storage/program_state.h"
 #include "storage/settings.h"
+#include "storage/tables.h"
 
 #include <QDir>
 #include <QFile>
@@ -61,7 +63,11 @@ private:
     }
 };
 
-const Files kData = {{"Contract.dbf", "CONTRACTE"}, {"TVLO.set", "[CONTOR]\r\nIDCON=3\r\n"}};
+// A table whose header reads: a backup refuses a damaged one.
+const Files kData = {
+    {"Contract.dbf",
+     DbfHeader::forColumns(Contract::definition().dbfColumns()).serialize() + "\x1a"},
+    {"TVLO.set", "[CONTOR]\r\nIDCON=3\r\n"}};
 
 struct Fixture
 {
@@ -139,7 +145,10 @@ struct LiveWindows
         state.places.nonNetworkDataDir = state.places.dataDir;
         state.administratorMode = true;
         QDir().mkpath(state.places.machineDir);
-        writeFile(state.places.dataDir + "/Contract.dbf", tableRows(250000));
+        // A header that reads, then text enough for the archive to take a while.
+        writeFile(state.places.dataDir + "/Contract.dbf",
+                  DbfHeader::forColumns(Contract::definition().dbfColumns()).serialize() +
+                      tableRows(250000));
         writeFile(state.places.dataDir + "/TVLO.set", "[INDEX]\r\nIDCON=3\r\n");
 
         MainWindowCommands commands;
@@ -496,7 +505,8 @@ void BackupWindowTest::archiveWorkFolderGoesAtTheEnd()
     f.window.hide();
     f.state.administratorMode = administrator;
     QTemporaryDir source;
-    writeFile(source.filePath("Contract.dbf"), "ARCHIVED");
+    writeFile(source.filePath("Contract.dbf"),
+              DbfHeader::forColumns(Contract::definition().dbfColumns()).serialize() + "\x1a");
     const QString archive = f.path("arhive/lucru.tvl");
     QVERIFY(QDir().mkpath(f.path("arhive")));
     QCOMPARE(CompressFiles(archive, {source.filePath("Contract.dbf")}), QString());
