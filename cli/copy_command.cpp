@@ -40,7 +40,8 @@ int RunCopy(const QStringList &arguments)
         return int(ExitCode::Done);
     const QString from = options.required(kFromOption);
     const QString to = options.required(kToOption);
-    // A folder being written by a workstation must not be copied half way through a change.
+    // The copy reads the source under its tables' locks and waits for a workstation's change
+    // to end; this gives up with a message when one holds them longer than --wait allows.
     if (!IsServerSource(from))
         WaitForFreeTables(from, options.waitSeconds());
 

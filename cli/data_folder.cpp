@@ -2,6 +2,7 @@
 
 #include "admin/backup_recovery.h"
 #include "cli_failure.h"
+#include "contracts/contract_operations.h"
 #include "core/feedback.h"
 #include "platform/file_lock.h"
 #include "platform/machine_paths.h"
@@ -120,6 +121,10 @@ void DataFolder::openFolder(const QString &folder, Feedback &feedback, int waitS
         // Before anything draws an id: counters that a lost settings file put below the ids
         // in use, as at the program's start.
         RaiseCountersToIdsInUse(dataDir);
+        // A contract that a killed run left without its schedule is finished before any
+        // command reads it.
+        for (const QString &line : CompleteInterruptedContractWork(m_state, feedback))
+            feedback.mesaj(kInterruptedWorkHeading, line, Feedback::Ok, MessageKind::Warning);
     } catch (const StorageError &error) {
         throw WorkFailed(error.message());
     }

@@ -4,6 +4,7 @@
 #include "platform/safe_file.h"
 #include "reports/grid_export.h"
 #include "reports/xls/xls_workbook.h"
+#include "storage/storage_transaction.h"
 #include "storage/tables.h"
 #include "terminal_feedback.h"
 
@@ -299,6 +300,9 @@ int RunExport(const QStringList &arguments)
     TerminalFeedback feedback(false);
     DataFolder data(folder, clock, feedback, options.waitSeconds());
     const QString &dataDir = data.places().dataDir;
+    // One moment of the data, as a backup reads it: the header and the rows of the table
+    // agree, and a workstation's change of several tables is in it whole or not at all.
+    const ConsistentRead reading(dataDir);
     if (format == QLatin1String("csv"))
         writeCsv(table, dataDir, out);
     else

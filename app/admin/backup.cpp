@@ -11,6 +11,7 @@
 #include "storage/settings.h"
 #include "storage/startup_steps.h"
 #include "storage/storage_error.h"
+#include "storage/storage_transaction.h"
 #include "storage/tables.h"
 
 #include <QDir>
@@ -18,6 +19,8 @@
 #include <QFileInfo>
 #include <QSet>
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 
 namespace {
 
@@ -134,29 +137,120 @@ QString exportServerToTemp(const Places &places, Feedback &feedback, TempFolderL
     return {};
 }
 
-} // namespace
-
-QString CopyDataToTemp(const Places &places, const QString &dataDir, TempFolderLock &lock)
+// Why a table of the council in `folder` cannot be the table it claims to be: a header that
+// does not read, or more records announced than the file holds. Empty when all read.
+QString damagedTableProblem(const QString &folder)
 {
-    const QStringList files = IncarcaFisiere(dataDir);
-    if (files.isEmpty())
-        return {};
+    for (const QString &name : DatabaseFiles()) {
+        if (!name.endsWith(QStringLiteral(".dbf"), Qt::CaseInsensitive))
+            continue;
+        const QString path = ResolveNoCase(folder, name);
+        QFile file(path);
+        if (!file.exists())
+            continue;
+        QString why;
+        if (!file.open(QIODevice::ReadOnly)) {
+            why = file.errorString();
+        } else {
+            QByteArray bytes = file.read(32);
+            if (const qint64 length = DbfHeader::announcedHeaderLength(bytes);
+                length > bytes.size())
+                bytes += file.read(length - bytes.size());
+            static_cast<void>(DbfHeader::parse(bytes, file.size(), &why));
+        }
+        if (!why.isEmpty())
+            return QStringLiteral("Tabela %1 este deteriorata: %2.")
+                .arg(QFileInfo(path).fileName(), why);
+    }
+    return {};
+}
+
+// Reads the archive just written back into a folder of its own and holds it against the
+// files it was made of: every member inflates with its check value, the names and sizes are
+// the files', and every table's header reads with as many records as its size holds. The
+// archive is named to the user as `target`, the place it is meant for.
+QString checkWrittenArchive(const Places &places, const QString &archivePath, const QString &target,
+                            const QStringList &files, Feedback &feedback)
+{
+    const QString failed =
+        QStringLiteral("Salvarea %1 nu se citeste inapoi: %2").arg(shown(target));
+    TempFolderLock lock;
     const QString folder = ClaimTempFolder(places, QStringLiteral("GMT"), 0, 99, lock);
     if (folder.isEmpty())
-        return {};
-    for (const QString &file : files) {
-        const QString target = QDir(folder).filePath(QFileInfo(file).fileName());
-        QFile source(file);
-        if (!source.copy(target)) {
-            DelDir(folder);
-            lock.release();
-            return {};
+        return kCopyFailedText;
+    QString why = DecompressFiles(archivePath, folder, followProgress(feedback));
+    if (why.isEmpty()) {
+        const QStringList read = IncarcaFisiere(folder);
+        if (read.size() != files.size())
+            why = QStringLiteral("are %1 fisiere in loc de %2").arg(read.size()).arg(files.size());
+        for (qsizetype i = 0; why.isEmpty() && i < files.size(); ++i) {
+            const QFileInfo original(files[i]);
+            const QFileInfo member(read[i]);
+            if (original.fileName() != member.fileName() || original.size() != member.size())
+                why = QStringLiteral("%1 nu este cel salvat").arg(original.fileName());
         }
-        // The tables of the copy are detached before archiving, whatever their source's mode.
-        QFile::setPermissions(target,
-                              QFile::permissions(target) | QFile::ReadOwner | QFile::WriteOwner);
     }
-    return folder;
+    if (why.isEmpty())
+        why = damagedTableProblem(folder);
+    DelDir(folder);
+    return why.isEmpty() ? QString() : failed.arg(why);
+}
+
+// Puts the checked archive in the target's place in one rename, replacing an older one.
+QString replaceWith(const QString &written, const QString &target)
+{
+    std::error_code error;
+    std::filesystem::rename(std::filesystem::path(written.toStdU16String()),
+                            std::filesystem::path(target.toStdU16String()), error);
+    if (!error)
+        return {};
+    return QStringLiteral("Nu pot pune salvarea in locul %1: %2")
+        .arg(shown(target), QString::fromLocal8Bit(error.message()));
+}
+
+} // namespace
+
+QString CopyDataToTemp(const Places &places, const QString &dataDir, TempFolderLock &lock,
+                       QString *error)
+{
+    QString why;
+    const QString folder = ClaimTempFolder(places, QStringLiteral("GMT"), 0, 99, lock);
+    if (!folder.isEmpty()) {
+        try {
+            // The tables and TVLO.set are held under shared locks while they are copied, so a
+            // contract is copied with its schedule and a payment with its lines, or without.
+            ConsistentRead reading(dataDir);
+            const QStringList files = IncarcaFisiere(dataDir);
+            if (files.isEmpty())
+                why = kCopyFailedText;
+            for (const QString &file : files) {
+                const QString target = QDir(folder).filePath(QFileInfo(file).fileName());
+                QFile source(file);
+                if (!source.copy(target)) {
+                    why = QStringLiteral("Nu pot copia %1: %2")
+                              .arg(shown(file), source.errorString());
+                    break;
+                }
+                // The tables of the copy are detached before archiving, whatever their
+                // source's mode.
+                QFile::setPermissions(target, QFile::permissions(target) | QFile::ReadOwner |
+                                                  QFile::WriteOwner);
+            }
+        } catch (const StorageError &failure) {
+            why = failure.message();
+        }
+    } else {
+        why = kCopyFailedText;
+    }
+    if (why.isEmpty())
+        return folder;
+    if (!folder.isEmpty()) {
+        DelDir(folder);
+        lock.release();
+    }
+    if (error)
+        *error = why;
+    return {};
 }
 
 QString WriteDataArchive(const Places &places, const QString &archivePath, Feedback &feedback,
@@ -164,30 +258,48 @@ QString WriteDataArchive(const Places &places, const QString &archivePath, Feedb
 {
     QString copy;
     TempFolderLock lock;
+    QString error;
     {
         ProgressScope progress(feedback, QStringLiteral("Pregatesc datele..."));
-        if (IsServerSource(places.dataDir)) {
-            QString error;
+        if (IsServerSource(places.dataDir))
             copy = exportServerToTemp(places, feedback, lock, &error);
-            if (copy.isEmpty())
-                return error;
-        } else {
-            copy = CopyDataToTemp(places, places.dataDir, lock);
-        }
+        else
+            copy = CopyDataToTemp(places, places.dataDir, lock, &error);
     }
     if (copy.isEmpty())
-        return kCopyFailedText;
+        return error.isEmpty() ? kCopyFailedText : error;
+    // Damaged tables make no backup: a nightly run that kept them would rotate the last good
+    // archives away.
+    if (const QString damaged = damagedTableProblem(copy); !damaged.isEmpty()) {
+        DelDir(copy);
+        return damaged + QStringLiteral(" Salvarea nu a fost facuta.");
+    }
 
     for (const QString &file : IncarcaFisiere(copy)) {
         if (file.endsWith(QStringLiteral(".dbf"), Qt::CaseInsensitive))
             DetachIndex(file);
     }
 
-    ProgressScope progress(feedback, QStringLiteral("Salvez datele..."));
-    ArchiveOptions archiveOptions = options;
-    archiveOptions.progress = followProgress(feedback, options.progress);
-    const QString error = CompressFiles(archivePath, IncarcaFisiere(copy), archiveOptions);
+    const QStringList files = IncarcaFisiere(copy);
+    // Written and checked under a name of its own, so that an older archive at the target
+    // gives way only to one that reads back whole.
+    const QString written = archivePath + QStringLiteral(".~tmp");
+    QFile::remove(written);
+    {
+        ProgressScope progress(feedback, QStringLiteral("Salvez datele..."));
+        ArchiveOptions archiveOptions = options;
+        archiveOptions.progress = followProgress(feedback, options.progress);
+        error = CompressFiles(written, files, archiveOptions);
+    }
+    if (error.isEmpty()) {
+        ProgressScope progress(feedback, QStringLiteral("Verific salvarea..."));
+        error = checkWrittenArchive(places, written, archivePath, files, feedback);
+    }
     DelDir(copy);
+    if (error.isEmpty())
+        error = replaceWith(written, archivePath);
+    if (!error.isEmpty())
+        QFile::remove(written);
     return error;
 }
 

@@ -19,14 +19,18 @@ inline const QString kCopyFailedText = QStringLiteral("Nu pot scrie pe harddisk!
 inline const QString kRestoreFailedText = QStringLiteral("Restaurare esuata!");
 
 // A fresh temporary folder (GMT<n>, held by `lock` while it is used) holding a copy of every
-// non-empty file of `dataDir`; empty when there is no fresh folder, nothing to copy, or a file
-// could not be copied (a copy missing a table must never become a backup).
+// non-empty file of `dataDir`, taken while the tables and TVLO.set are held under shared locks
+// (ConsistentRead), so that the copy is one moment of the data. Empty, with `error` saying
+// why, when there is no fresh folder, nothing to copy, or a file could not be locked or
+// copied (a copy missing a table must never become a backup).
 [[nodiscard]] QString CopyDataToTemp(const Places &places, const QString &dataDir,
-                                     TempFolderLock &lock);
+                                     TempFolderLock &lock, QString *error = nullptr);
 
-// Copies the data directory aside, detaches every table from its index and writes the
-// archive: written beside `archivePath` and renamed into place only when complete, so an
-// older archive of that name survives any failure. Data on a database server are copied out
+// Copies the data directory aside (CopyDataToTemp), refuses a copy whose tables are damaged,
+// detaches every table from its index and writes the archive beside `archivePath`; the
+// archive is then read back and checked against the copy (members inflate, names and sizes
+// agree, the tables' headers and record counts read), and only then renamed into place, so
+// an older archive of that name survives any failure. Data on a database server are copied out
 // as a data folder (CopyData) with the templates of Places::dataFilesDir(), so the archive
 // restores into a folder or a server alike. Shows the progress window; no box.
 [[nodiscard]] QString WriteDataArchive(const Places &places, const QString &archivePath,

@@ -252,6 +252,10 @@ QString CopyData(const QString &fromSource, const QString &toSource, Feedback &f
     try {
         if (const QString problem = sourceProblem(from); !problem.isEmpty())
             return problem;
+        // The source is read as one moment: a contract another workstation is adding comes
+        // with its schedule or not at all. Taken before the target's transaction, as every
+        // reader of one source and writer of another takes them.
+        ConsistentRead reading(from);
         StorageTransaction transaction(to);
         if (const QString problem = targetProblem(to); !problem.isEmpty())
             return problem;
@@ -283,6 +287,7 @@ QString ReplaceData(const QString &fromSource, const QString &toSource, Feedback
         if (const QString problem = sourceProblem(from); !problem.isEmpty())
             return problem;
         EnsureServerSchema(to);
+        ConsistentRead reading(from);
         StorageTransaction transaction(to);
         forEachTable([&](auto kind, const QString &) {
             using Row = typename decltype(kind)::Type;

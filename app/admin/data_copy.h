@@ -15,7 +15,9 @@ class Feedback;
 // failure leaves it as it was; in a folder the files written are removed again. The dBase
 // headers' last-update dates travel with the rows (kept in a table of their own on a server),
 // so a folder copied to a server and back is the same byte for byte. Deleted records of a
-// source folder are not copied. The progress window steps once per table.
+// source folder are not copied. The source is read as one moment (ConsistentRead): its
+// tables under shared locks, or one snapshot of a server. The progress window steps once per
+// table.
 [[nodiscard]] QString CopyData(const QString &from, const QString &to, Feedback &feedback);
 
 // The restore onto a server: in one transaction on `to`, every row of the seven tables and

@@ -1,6 +1,7 @@
 #include "admin/integrity_check.h"
 
 #include "admin/backup_recovery.h"
+#include "contracts/contract_operations.h"
 #include "platform/file_lock.h"
 #include "platform/machine_paths.h"
 #include "storage/cp1250.h"
@@ -149,6 +150,14 @@ public:
         for (size_t i = SnapshotTable; i < tables.size(); ++i)
             scanIds(*tables[i], {});
         checkPaymentSums();
+        checkSchedules();
+        for (const InterruptedContractWork &work : FindInterruptedContractWork(m_dataDir))
+            m_findings.append({Kind::InterruptedWork,
+                               withFile(QFileInfo(work.journal).fileName(),
+                                        work.text + QStringLiteral("; se termina la pornirea "
+                                                                   "programului sau cu --repair")),
+                               {},
+                               work.contractId});
 
         // Read last and under the tables' locks: an id is drawn before its row is written,
         // so a counter read now is past every id the tables hold.
@@ -292,9 +301,16 @@ private:
     void scanContracts(const HeldTable &table)
     {
         const DbfField *id = idFieldOf(table);
+        const DbfField *number = field(table, "NRCON");
+        const DbfField *installments = field(table, "NRRATE");
         m_contractsRead = scanIds(table, [&](const char *record) {
-            if (id)
-                m_contracts.insert(DbfValue::integer(record, *id));
+            if (!id)
+                return;
+            const qint64 contract = DbfValue::integer(record, *id);
+            m_contracts.insert(contract);
+            if (number && installments)
+                m_terms.insert(contract, {DbfValue::integer(record, *number),
+                                          DbfValue::integer(record, *installments)});
         });
         m_contractsRead = m_contractsRead && id;
     }
@@ -313,6 +329,8 @@ private:
             row.paid = paid ? DbfValue::integer(record, *paid) : 0;
             if (m_contractsRead && contract && !m_contracts.contains(row.contract))
                 ++orphans[row.contract];
+            if (contract)
+                ++m_installmentCounts[row.contract];
             if (id)
                 m_installments.insert(DbfValue::integer(record, *id), row);
         });
@@ -381,6 +399,34 @@ private:
                                          .arg(row.paid)
                                          .arg(m_paymentName)
                                          .arg(m_paidByLines.value(it.key()))));
+        }
+    }
+
+    // A contract is written with its whole schedule, one installment a year of its duration;
+    // a contract with another number of them was cut short (or its schedule lost).
+    void checkSchedules()
+    {
+        if (!m_contractsRead || !m_installmentsRead)
+            return;
+        const QSet<qint64> repeated = m_repeatedIds.value("IDCON");
+        QMap<qint64, ContractTerms> sorted;
+        for (auto it = m_terms.cbegin(); it != m_terms.cend(); ++it)
+            sorted.insert(it.key(), it.value());
+        for (auto it = sorted.cbegin(); it != sorted.cend(); ++it) {
+            const qint64 held = m_installmentCounts.value(it.key());
+            if (it.key() == 0 || repeated.contains(it.key()) || held == it.value().installments)
+                continue;
+            m_findings.append(
+                {Kind::ScheduleMismatch,
+                 withFile(m_rateName, QStringLiteral("contractul IDCON %1 (nr. %2) are %3 in loc "
+                                                     "de %4 (NRRATE din %5)")
+                                          .arg(it.key())
+                                          .arg(it.value().number)
+                                          .arg(counted(held, "rata", "rate"))
+                                          .arg(it.value().installments)
+                                          .arg(heldName(ContractTable))),
+                 {},
+                 it.key()});
         }
     }
 
@@ -487,6 +533,13 @@ private:
 
     bool m_contractsRead = false;
     QSet<qint64> m_contracts;
+    struct ContractTerms
+    {
+        qint64 number = 0;
+        qint64 installments = 0;
+    };
+    QHash<qint64, ContractTerms> m_terms;
+    QHash<qint64, qint64> m_installmentCounts;
     bool m_installmentsRead = false;
     // Installments by IDRATA, with only what the checks between tables need: a large
     // council holds millions of them.

@@ -22,21 +22,25 @@ struct IntegrityFinding
         PaymentWithoutRate, // payment lines for an installment that does not exist
         DamagedSettings,    // TVLO.set cannot be read, or holds lines that are no settings
         CounterNotANumber,  // a counter whose value does not read as a number
+        ScheduleMismatch,   // a contract whose installments are not NRRATE in number
+        InterruptedWork,    // a contract's journal left by work a killed process did not end
     };
 
     Kind kind;
     QString text;
-    QString counter; // the counter a finding is about; empty for the others
+    QString counter;       // the counter a finding is about; empty for the others
+    qint64 contractId = 0; // the contract of a ScheduleMismatch or an InterruptedWork
 };
 
 // Reads every table and the data settings file of `dataDir` and says what is wrong with them:
 // each table's header and columns against the program's definitions, blank, zero and
 // duplicate ids, counters at or below an id in use, installments without their contract,
 // installments whose ACHITAT is not what their payment lines add up to, payment lines
-// without their installment, and a TVLO.set that does not read as a settings file. Nothing
-// is written. The tables are held under shared locks for the whole reading, so none changes
-// under it: a workstation's write waits. A payment writes its tables one after the other, so
-// one caught between them as the locks are taken can still read as a mismatch.
+// without their installment, contracts that do not hold NRRATE installments, journals of
+// contract work left by a killed process, and a TVLO.set that does not read as a settings
+// file. Nothing is written. The tables are held under shared locks for the whole reading, so none
+// changes under it: a workstation's write waits. A payment writes its tables one after the other,
+// so one caught between them as the locks are taken can still read as a mismatch.
 QList<IntegrityFinding> CheckDataIntegrity(const QString &dataDir);
 
 // The one repair that is always safe: every counter behind the ids in use is moved past the

@@ -1,5 +1,6 @@
 #include "admin/server_integrity_check.h"
 
+#include "storage/data_source.h"
 #include "storage/fixed_point.h"
 #include "storage/server_connection.h"
 #include "storage/server_rows.h"
@@ -42,7 +43,17 @@ public:
         server.begin();
         try {
             server.exec("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ, READ ONLY");
+            // A database without our tables would otherwise be reported by the server's own
+            // words for every statement ("relation ... does not exist").
+            m_settingsKept = !server.exec("SELECT to_regclass('tarvelo_settings')").isNull(0, 0);
+            if (!m_settingsKept && !holdsAnyTable())
+                throw StorageError(
+                    QStringLiteral("Baza de date %1 nu contine tabelele programului (nici una din "
+                                   "cele sapte tabele, nici setarile). Verificati adresa bazei de "
+                                   "date; datele unui director se aduc aici cu tarvelo-cli copy.")
+                        .arg(DataSourceDisplayName(m_source)));
             checkTables();
+            checkSchedules();
             checkCounters();
         } catch (...) {
             server.rollback();
@@ -60,14 +71,17 @@ private:
 
     void checkTables()
     {
-        m_contractsRead = scan<Contract>(
-            &Contract::IDCON, true, [&](const Contract &row) { m_contracts.insert(row.IDCON); });
+        m_contractsRead = scan<Contract>(&Contract::IDCON, true, [&](const Contract &row) {
+            m_contracts.insert(row.IDCON);
+            m_terms.insert(row.IDCON, {row.NRCON, row.NRRATE});
+        });
 
         QMap<qint64, int> orphans;
         m_installmentsRead =
             scan<Installment>(&Installment::IDRATA, true, [&](const Installment &row) {
                 if (m_contractsRead && !m_contracts.contains(row.IDCON))
                     ++orphans[row.IDCON];
+                ++m_installmentCounts[row.IDCON];
                 m_installments.insert(row.IDRATA, row);
             });
         if (m_installmentsRead && m_contractsRead)
@@ -106,6 +120,42 @@ private:
         scan<PenaltyRate>(&PenaltyRate::IDP, true, [](const PenaltyRate &) {});
         scan<InflationRate>(&InflationRate::IDINF, true, [](const InflationRate &) {});
         scan<LogEntry>(&LogEntry::IDLOG, true, [](const LogEntry &) {});
+    }
+
+    bool holdsAnyTable() const
+    {
+        return Table<Contract>(m_source).exists() || Table<Installment>(m_source).exists() ||
+               Table<PaymentLine>(m_source).exists() || Table<RateSnapshot>(m_source).exists() ||
+               Table<PenaltyRate>(m_source).exists() || Table<InflationRate>(m_source).exists() ||
+               Table<LogEntry>(m_source).exists();
+    }
+
+    // A contract is written with its whole schedule, one installment a year of its duration.
+    void checkSchedules()
+    {
+        if (!m_contractsRead || !m_installmentsRead)
+            return;
+        const QSet<qint64> repeated = m_repeatedIds.value(QStringLiteral("IDCON"));
+        QMap<qint64, std::pair<qint64, qint64>> sorted;
+        for (auto it = m_terms.cbegin(); it != m_terms.cend(); ++it)
+            sorted.insert(it.key(), it.value());
+        for (auto it = sorted.cbegin(); it != sorted.cend(); ++it) {
+            const auto [number, installments] = it.value();
+            const qint64 held = m_installmentCounts.value(it.key());
+            if (it.key() == 0 || repeated.contains(it.key()) || held == installments)
+                continue;
+            m_findings.append(
+                {Kind::ScheduleMismatch,
+                 withTable<Installment>(QStringLiteral("contractul IDCON %1 (nr. %2) are %3 in loc "
+                                                       "de %4 (NRRATE din %5)")
+                                            .arg(it.key())
+                                            .arg(number)
+                                            .arg(counted(held, "rata", "rate"))
+                                            .arg(installments)
+                                            .arg(nameOf<Contract>())),
+                 {},
+                 it.key()});
+        }
     }
 
     // An installment's ACHITAT grows by exactly the SUMA of each payment line written for it.
@@ -185,6 +235,10 @@ private:
 
     void checkCounters()
     {
+        if (!m_settingsKept) {
+            add(Kind::MissingTable, QStringLiteral("tarvelo_settings: tabela setarilor lipseste"));
+            return;
+        }
         const DataSettings settings(m_source);
         for (const QString &key : kCounters) {
             const QString stored = settings.ReadDataSetting(kIndexSection, key);
@@ -216,8 +270,11 @@ private:
     QList<IntegrityFinding> m_findings;
     QMap<QString, qint64> m_highestIds;
     QHash<QString, QSet<qint64>> m_repeatedIds;
+    bool m_settingsKept = false;
     bool m_contractsRead = false;
     QSet<qint64> m_contracts;
+    QHash<qint64, std::pair<qint64, qint64>> m_terms; // NRCON and NRRATE by IDCON
+    QHash<qint64, qint64> m_installmentCounts;
     bool m_installmentsRead = false;
     QHash<qint64, Installment> m_installments;
 };

@@ -4,9 +4,15 @@
 #include "core/input_checks.h"
 #include "rates/indexation.h"
 #include "storage/change_log.h"
+#include "storage/data_source.h"
 #include "storage/program_state.h"
 #include "storage/settings.h"
+#include "storage/storage_error.h"
 #include "storage/storage_transaction.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
 
 namespace {
 
@@ -20,6 +26,200 @@ QString contractLogText(const QString &action, const QString &number, DayNumber 
 {
     return action + number + QStringLiteral(" / ") + dateText(date) + QStringLiteral(", ") + name +
            QStringLiteral(".");
+}
+
+// What a contract's journal says the killed work was.
+enum class ContractWork { Add, Modify, Delete };
+
+const QString kWorkKey = QStringLiteral("LUCRARE");
+const QString kContractKey = QStringLiteral("IDCON");
+const QString kTextKey = QStringLiteral("CONTRACT");
+
+QString workName(ContractWork work)
+{
+    switch (work) {
+    case ContractWork::Add:
+        return QStringLiteral("Adaugare");
+    case ContractWork::Modify:
+        return QStringLiteral("Modificare");
+    case ContractWork::Delete:
+        break;
+    }
+    return QStringLiteral("Stergere");
+}
+
+// "Nr.12 / 03.04.2020, POPESCU ION": the contract as the journal and its messages name it.
+QString contractText(const QString &number, DayNumber date, const QString &name)
+{
+    return QStringLiteral("Nr.") + number + QStringLiteral(" / ") + dateText(date) +
+           QStringLiteral(", ") + name;
+}
+
+QString contractText(const Contract &row)
+{
+    return contractText(QString::number(row.NRCON), row.DATACON, row.NUME);
+}
+
+QString journalPath(const QString &dataDir, qint64 contractId)
+{
+    return QDir(dataDir).filePath(QStringLiteral("Contract%1.jnl").arg(contractId));
+}
+
+// The journal of one contract's work in a data folder: written before the first write of the
+// work and removed after its last, so that one left behind names work a killed process did
+// not finish. A work that fails with an error leaves it too: what it wrote is finished at the
+// next start like a killed one. A server's transaction needs none.
+class ContractJournal
+{
+public:
+    ContractJournal(const QString &dataDir, ContractWork work, qint64 contractId,
+                    const QString &text)
+    {
+        if (IsServerSource(dataDir))
+            return;
+        m_path = journalPath(dataDir, contractId);
+        const QByteArray bytes =
+            (kWorkKey + QLatin1Char('=') + workName(work) + QLatin1Char('\n') + kContractKey +
+             QLatin1Char('=') + QString::number(contractId) + QLatin1Char('\n') + kTextKey +
+             QLatin1Char('=') + text + QLatin1Char('\n'))
+                .toUtf8();
+        // No sync: the journal stands for a killed process, whose writes the system keeps.
+        QFile file(m_path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+            file.write(bytes) != bytes.size() || !file.flush()) {
+            const QString why = file.errorString();
+            file.close();
+            QFile::remove(m_path);
+            throw StorageError(QStringLiteral("Nu pot scrie jurnalul %1: %2")
+                                   .arg(QDir::toNativeSeparators(m_path), why));
+        }
+    }
+    ContractJournal(const ContractJournal &) = delete;
+    ContractJournal &operator=(const ContractJournal &) = delete;
+
+    // The work is whole: the journal goes, before the tables' locks do.
+    void done()
+    {
+        if (!m_path.isEmpty())
+            QFile::remove(m_path);
+        m_path.clear();
+    }
+
+private:
+    QString m_path;
+};
+
+ScheduleTerms termsOf(const Contract &row)
+{
+    ScheduleTerms terms;
+    terms.installments = row.NRRATE;
+    terms.firstInstallmentDate = row.DATARATA1;
+    terms.firstPenaltyDate = row.DATAPEN1;
+    terms.value = row.RATA;
+    return terms;
+}
+
+enum class ScheduleState { Whole, Rebuilt, HasPayments };
+
+// Makes the schedule of `row` again from its terms when it does not hold NRRATE installments;
+// a contract with payments keeps the one it has, since they are allocated to its rows.
+ScheduleState rebuildUnlessWhole(const QString &dataDir, const Contract &row)
+{
+    const Table<Installment> rates(dataDir);
+    if (rates.selectByKey(&Installment::IDCON, row.IDCON).size() == row.NRRATE)
+        return ScheduleState::Whole;
+    if (!Table<PaymentLine>(dataDir).selectByKey(&PaymentLine::IDCON, row.IDCON).isEmpty())
+        return ScheduleState::HasPayments;
+    rates.removeByKey(&Installment::IDCON, row.IDCON);
+    GenerateSchedule(dataDir, row.IDCON, termsOf(row));
+    return ScheduleState::Rebuilt;
+}
+
+QString installmentsText(qint64 count)
+{
+    return count == 1 ? QStringLiteral("o rata") : QStringLiteral("%1 rate").arg(count);
+}
+
+struct JournalRead
+{
+    ContractWork work = ContractWork::Add;
+    QString contract; // as contractText() names it
+};
+
+JournalRead readJournal(const QString &path, qint64 contractId)
+{
+    JournalRead read;
+    read.contract = QStringLiteral("IDCON %1").arg(contractId);
+    QFile journal(path);
+    if (!journal.open(QIODevice::ReadOnly))
+        return read;
+    for (const QString &line : QString::fromUtf8(journal.readAll()).split(QLatin1Char('\n'))) {
+        const qsizetype equals = line.indexOf(QLatin1Char('='));
+        if (equals <= 0)
+            continue;
+        const QString key = line.left(equals);
+        const QString value = line.mid(equals + 1);
+        if (key == kTextKey)
+            read.contract = value;
+        else if (key == kWorkKey && value == workName(ContractWork::Modify))
+            read.work = ContractWork::Modify;
+        else if (key == kWorkKey && value == workName(ContractWork::Delete))
+            read.work = ContractWork::Delete;
+    }
+    return read;
+}
+
+// "Adaugarea contractului Nr.12 / 03.04.2020, POPESCU ION (IDCON 7) a fost intrerupta"
+QString interruptedText(ContractWork work, const QString &contract, qint64 contractId)
+{
+    const QString action = work == ContractWork::Add      ? QStringLiteral("Adaugarea")
+                           : work == ContractWork::Modify ? QStringLiteral("Modificarea")
+                                                          : QStringLiteral("Stergerea");
+    return QStringLiteral("%1 contractului %2 (IDCON %3) a fost intrerupta")
+        .arg(action, contract)
+        .arg(contractId);
+}
+
+// Carries one interrupted work to its end; the line for the user.
+QString finishWork(const ProgramState &state, ContractWork work, qint64 contractId,
+                   const QString &text, Feedback &feedback)
+{
+    const QString &dataDir = state.places.dataDir;
+    const QString interrupted = interruptedText(work, text, contractId);
+    QString outcome;
+    const QList<Contract> rows = Table<Contract>(dataDir).selectByKey(&Contract::IDCON, contractId);
+    if (work == ContractWork::Delete) {
+        Table<Contract>(dataDir).removeByKey(&Contract::IDCON, contractId);
+        Table<Installment>(dataDir).removeByKey(&Installment::IDCON, contractId);
+        Table<PaymentLine>(dataDir).removeByKey(&PaymentLine::IDCON, contractId);
+        outcome = QStringLiteral("stergerea a fost terminata");
+    } else if (rows.isEmpty()) {
+        // An addition killed before its row: installments already written belong to nothing.
+        if (work == ContractWork::Add)
+            Table<Installment>(dataDir).removeByKey(&Installment::IDCON, contractId);
+        outcome = work == ContractWork::Add
+                      ? QStringLiteral("contractul nu a fost scris; adaugati-l din nou")
+                      : QStringLiteral("contractul nu mai exista");
+    } else {
+        const Contract &row = rows.first();
+        const ScheduleState schedule = rebuildUnlessWhole(dataDir, row);
+        IndexInstallments(state, contractId, feedback);
+        switch (schedule) {
+        case ScheduleState::Rebuilt:
+            outcome = QStringLiteral("contractul a fost completat cu %1")
+                          .arg(installmentsText(row.NRRATE));
+            break;
+        case ScheduleState::Whole:
+            outcome = QStringLiteral("contractul era scris intreg si a fost reindexat");
+            break;
+        case ScheduleState::HasPayments:
+            outcome = QStringLiteral("contractul are incasari, ratele lui au fost pastrate si "
+                                     "reindexate");
+            break;
+        }
+    }
+    WriteLogEntry(state, QStringLiteral("Completare %1 Contract %2.").arg(workName(work), text));
+    return interrupted + QStringLiteral("; ") + outcome + QLatin1Char('.');
 }
 
 } // namespace
@@ -43,6 +243,8 @@ qint64 AddContract(const ProgramState &state, const ContractForm &form, Feedback
     Contract row = ContractFromForm(form);
     row.IDCON = DataSettings(dataDir).NextId(QStringLiteral("IDCON"));
     row.OBS = CleanText(form.remarks);
+    ContractJournal journal(dataDir, ContractWork::Add, row.IDCON,
+                            contractText(form.number, row.DATACON, row.NUME));
 
     // The row goes in before its log entry, so that a row the table refuses leaves no entry
     // about a contract that does not exist.
@@ -50,6 +252,7 @@ qint64 AddContract(const ProgramState &state, const ContractForm &form, Feedback
     WriteLogEntry(state, AddedContractLogText(form.number, form.contractDate, row.NUME));
     GenerateSchedule(dataDir, row.IDCON, ScheduleTermsFromForm(form));
     IndexInstallments(state, row.IDCON, feedback);
+    journal.done();
     transaction.commit();
     return row.IDCON;
 }
@@ -67,6 +270,7 @@ bool ModifyContract(const ProgramState &state, qint64 contractId, const Contract
 
     StorageTransaction transaction(dataDir);
     const Contract edited = ContractFromForm(form);
+    ContractJournal journal(dataDir, ContractWork::Modify, contractId, contractText(edited));
     const qint64 updated =
         Table<Contract>(dataDir).updateByKey(&Contract::IDCON, contractId, {}, [&](Contract &row) {
             row.NRCON = edited.NRCON;
@@ -93,6 +297,7 @@ bool ModifyContract(const ProgramState &state, qint64 contractId, const Contract
     if (updated == 0) {
         // Deleted meanwhile, on this or another workstation: a schedule made now would belong
         // to no contract.
+        journal.done();
         throw StorageError(QStringLiteral("Contractul nu mai exista in tabela %1.")
                                .arg(Table<Contract>(dataDir).path()));
     }
@@ -102,6 +307,7 @@ bool ModifyContract(const ProgramState &state, qint64 contractId, const Contract
         GenerateSchedule(dataDir, contractId, ScheduleTermsFromForm(form));
     }
     IndexInstallments(state, contractId, feedback);
+    journal.done();
     transaction.commit();
     return true;
 }
@@ -128,14 +334,94 @@ bool DeleteContract(const ProgramState &state, qint64 contractId, Feedback &feed
         Table<Contract>(dataDir).selectByKey(&Contract::IDCON, contractId);
     // A contract someone else deleted meanwhile gets no entry; whatever is left of its
     // installments and payments still goes.
+    ContractJournal journal(dataDir, ContractWork::Delete, contractId,
+                            found.isEmpty() ? QStringLiteral("IDCON %1").arg(contractId)
+                                            : contractText(found.first()));
     if (!found.isEmpty())
         WriteLogEntry(state, DeletedContractLogText(found.first()));
 
     Table<Contract>(dataDir).removeByKey(&Contract::IDCON, contractId);
     Table<Installment>(dataDir).removeByKey(&Installment::IDCON, contractId);
     Table<PaymentLine>(dataDir).removeByKey(&PaymentLine::IDCON, contractId);
+    journal.done();
     transaction.commit();
     return true;
+}
+
+QList<InterruptedContractWork> FindInterruptedContractWork(const QString &dataDir)
+{
+    QList<InterruptedContractWork> found;
+    if (IsServerSource(dataDir))
+        return found;
+    static const QRegularExpression name(QStringLiteral("^contract(\\d+)\\.jnl$"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    const QDir folder(dataDir);
+    for (const QString &file : folder.entryList(QDir::Files, QDir::Name)) {
+        const QRegularExpressionMatch match = name.match(file);
+        if (!match.hasMatch())
+            continue;
+        InterruptedContractWork work;
+        work.journal = folder.filePath(file);
+        work.contractId = match.captured(1).toLongLong();
+        const JournalRead read = readJournal(work.journal, work.contractId);
+        work.text = interruptedText(read.work, read.contract, work.contractId);
+        found.append(work);
+    }
+    return found;
+}
+
+QStringList CompleteInterruptedContractWork(const ProgramState &state, Feedback &feedback)
+{
+    const QString &dataDir = state.places.dataDir;
+    if (FindInterruptedContractWork(dataDir).isEmpty())
+        return {};
+    // Under every table's lock: a workstation still at its work ends it, and removes its
+    // journal, before this looks again.
+    StorageTransaction transaction(dataDir);
+    QStringList lines;
+    for (const InterruptedContractWork &found : FindInterruptedContractWork(dataDir)) {
+        const JournalRead read = readJournal(found.journal, found.contractId);
+        lines.append(finishWork(state, read.work, found.contractId, read.contract, feedback));
+        if (!QFile::remove(found.journal))
+            throw StorageError(QStringLiteral("Nu pot sterge jurnalul %1.")
+                                   .arg(QDir::toNativeSeparators(found.journal)));
+    }
+    transaction.commit();
+    return lines;
+}
+
+bool RepairContractSchedule(const ProgramState &state, qint64 contractId, Feedback &feedback,
+                            QString *line)
+{
+    const QString &dataDir = state.places.dataDir;
+    StorageTransaction transaction(dataDir);
+    const QList<Contract> rows = Table<Contract>(dataDir).selectByKey(&Contract::IDCON, contractId);
+    if (rows.isEmpty()) {
+        *line = QStringLiteral("Contractul IDCON %1 nu mai exista.").arg(contractId);
+        return false;
+    }
+    const Contract &row = rows.first();
+    const QString named =
+        QStringLiteral("Contractul %1 (IDCON %2)").arg(contractText(row)).arg(contractId);
+    const ScheduleState schedule = rebuildUnlessWhole(dataDir, row);
+    switch (schedule) {
+    case ScheduleState::Whole:
+        *line =
+            named + QStringLiteral(" are %1, cat cere NRRATE.").arg(installmentsText(row.NRRATE));
+        break;
+    case ScheduleState::HasPayments:
+        *line = named + QStringLiteral(" are incasari: ratele lui nu se refac; verificati-l in "
+                                       "fereastra contractului.");
+        break;
+    case ScheduleState::Rebuilt:
+        IndexInstallments(state, contractId, feedback);
+        WriteLogEntry(state, QStringLiteral("Refacere rate Contract %1.").arg(contractText(row)));
+        *line = named +
+                QStringLiteral(": ratele au fost refacute (%1).").arg(installmentsText(row.NRRATE));
+        break;
+    }
+    transaction.commit();
+    return schedule != ScheduleState::HasPayments;
 }
 
 int RowToSelectAfterDeletion(int deletedRow, int rowCount)

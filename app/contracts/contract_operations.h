@@ -8,6 +8,13 @@ struct ProgramState;
 // The three commands of the contract list that write Contract, after the dialog has done its
 // part. Each raises StorageError when a table cannot be read or written; statements already
 // carried out stay, so the caller reports the error and reopens its list.
+//
+// Each is one piece of work (StorageTransaction): on a server one transaction, in a data folder
+// its tables held under exclusive locks, so a backup sees it whole or not at all. A folder has
+// no transactions, so the work is also announced in a journal beside the tables
+// (Contract<IDCON>.jnl) before its first write and the journal removed after its last: a
+// process killed in between leaves it, and CompleteInterruptedContractWork finishes the work
+// at the next start.
 
 // Adds the contract of a form that passed ValidateContractForm: draws IDCON, stores the row
 // (observations through CleanText), writes the change-log entry, generates the installments
@@ -30,6 +37,34 @@ void ReportContractModified(Feedback &feedback);
 // installments and payments. The installment snapshots of its payments (UndoRate) stay.
 // Returns false when the user did not confirm.
 [[nodiscard]] bool DeleteContract(const ProgramState &state, qint64 contractId, Feedback &feedback);
+
+// Finishes the contract work that a killed process left half done in the data folder (the
+// journals above), under the tables' locks: a contract whose row was written gets its
+// schedule made again when it does not hold NRRATE installments (and no payment), and is
+// indexed; an addition killed before the row was written leaves nothing behind (stray
+// installments are removed); a deletion is carried to its end. Each gets a change-log entry
+// and one line for the user, returned; empty when there was nothing to finish (a server needs
+// no journal). Raises StorageError.
+QStringList CompleteInterruptedContractWork(const ProgramState &state, Feedback &feedback);
+
+// The journals of contract work left in `dataDir`, with the line that says what each was.
+struct InterruptedContractWork
+{
+    QString journal; // the file's path
+    qint64 contractId = 0;
+    QString text;
+};
+QList<InterruptedContractWork> FindInterruptedContractWork(const QString &dataDir);
+
+// The contract's schedule made again from its row when it does not hold NRRATE installments
+// and the contract has no payment, then indexed, under the tables' locks. True when the
+// contract holds NRRATE installments afterwards; `line` tells the user what was done or why
+// it was not.
+[[nodiscard]] bool RepairContractSchedule(const ProgramState &state, qint64 contractId,
+                                          Feedback &feedback, QString *line);
+
+// The heading of the messages that tell what CompleteInterruptedContractWork did.
+inline const QString kInterruptedWorkHeading = QStringLiteral("Lucrare intrerupta");
 
 // The row of the list to select after deleting row `deletedRow` of `rowCount` rows, counted
 // in the list as it was before the deletion: the next row, the previous one when the last was

@@ -3,6 +3,8 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 
+#include <algorithm>
+
 #ifdef Q_OS_WIN
 #include <io.h>
 #include <windows.h>
@@ -41,6 +43,18 @@ bool fcntlLock(int fd, short type, bool wait)
 }
 #endif
 
+// The files this thread holds in its lock sets, looked up by what file they are, so that a
+// path spelled otherwise finds them too.
+struct HeldLock
+{
+    FileIdentity identity;
+    int handle = -1;
+    LockKind kind = LockKind::Shared;
+    bool writable = false;
+    const FileLockSet *set = nullptr;
+};
+thread_local std::vector<HeldLock> t_heldLocks;
+
 // Under heavy contention a waiting writer may find the file replaced several times before
 // its turn comes; it keeps trying for this long.
 constexpr qint64 kReplacedFileTimeoutMs = 60000;
@@ -70,6 +84,13 @@ bool LockedFile::open(const QString &path, QIODevice::OpenMode mode, LockKind ki
                 QStringLiteral("Nu pot deschide fisierul %1: %2").arg(path, m_file.errorString());
             return false;
         }
+        bool joined = false;
+        if (!joinHeldLock(mode, kind, wait, &joined)) {
+            m_file.close();
+            return false;
+        }
+        if (joined)
+            return true;
         if (!lock(kind, wait)) {
             m_lockRefused = true;
             m_error = QStringLiteral("Fisierul %1 este folosit de alt program.").arg(path);
@@ -82,6 +103,51 @@ bool LockedFile::open(const QString &path, QIODevice::OpenMode mode, LockKind ki
     }
     m_error = QStringLiteral("Fisierul %1 este inlocuit mereu de alt program.").arg(path);
     return false;
+}
+
+bool LockedFile::joinHeldLock(QIODevice::OpenMode mode, LockKind kind, bool wait, bool *joined)
+{
+    *joined = false;
+    if (t_heldLocks.empty())
+        return true;
+    const FileIdentity opened = identity();
+    const auto held =
+        std::find_if(t_heldLocks.cbegin(), t_heldLocks.cend(),
+                     [&opened](const HeldLock &lock) { return lock.identity == opened; });
+    if (opened == FileIdentity() || held == t_heldLocks.cend())
+        return true;
+    const QString path = m_file.fileName();
+    // A probe or a pack asks whether the file is free: it is not, and a pack must not put a
+    // new file in place of the one our set holds.
+    if (!wait) {
+        m_lockRefused = true;
+        m_error = QStringLiteral("Fisierul %1 este folosit de alt program.").arg(path);
+        return false;
+    }
+    // Waiting for an exclusive lock while we hold a shared one would wait for ever.
+    if ((kind == LockKind::Exclusive && held->kind == LockKind::Shared) ||
+        ((mode & QIODevice::WriteOnly) && !held->writable)) {
+        m_error = QStringLiteral("Fisierul %1 este tinut numai pentru citire.").arg(path);
+        return false;
+    }
+#ifdef Q_OS_WIN
+    // The set's lock belongs to its handle: another handle of ours could not even read the
+    // bytes it covers. A copy of that handle shares it.
+    const int copy = _dup(held->handle);
+    m_file.close();
+    if (copy < 0 || !m_file.open(copy, mode, QFileDevice::AutoCloseHandle)) {
+        if (copy >= 0)
+            _close(copy);
+        m_error = QStringLiteral("Nu pot deschide fisierul %1.").arg(path);
+        return false;
+    }
+    static_cast<void>(m_file.seek(0));
+#endif
+    // Elsewhere locks only keep out those who ask for them, and the set's lock keeps every
+    // other program out while we work through a handle of our own (its own file position
+    // too, so two of them open at once do not move each other's).
+    *joined = true;
+    return true;
 }
 
 void LockedFile::close()
@@ -149,4 +215,37 @@ bool IsFileLockedElsewhere(const QString &path)
     // A write lock needs a handle open for writing.
     return !probe.open(path, QIODevice::ReadWrite, LockKind::Exclusive, false) &&
            probe.lockRefused();
+}
+
+FileLockSet::~FileLockSet()
+{
+    release();
+}
+
+bool FileLockSet::lock(const QStringList &paths, LockKind kind)
+{
+    release();
+    m_error.clear();
+    const QIODevice::OpenMode mode =
+        kind == LockKind::Exclusive ? QIODevice::ReadWrite : QIODevice::ReadOnly;
+    for (const QString &path : paths) {
+        if (!QFileInfo(path).isFile())
+            continue;
+        auto file = std::make_unique<LockedFile>();
+        if (!file->open(path, mode, kind)) {
+            m_error = file->errorString();
+            release();
+            return false;
+        }
+        t_heldLocks.push_back(
+            {file->identity(), file->file().handle(), kind, kind == LockKind::Exclusive, this});
+        m_files.push_back(std::move(file));
+    }
+    return true;
+}
+
+void FileLockSet::release()
+{
+    std::erase_if(t_heldLocks, [this](const HeldLock &lock) { return lock.set == this; });
+    m_files.clear();
 }

@@ -2,6 +2,10 @@
 
 #include <QFile>
 #include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <vector>
 
 enum class LockKind { Shared, Exclusive };
 
@@ -17,6 +21,10 @@ struct FileIdentity
 // An open file with an OS lock over all of its bytes, held until the object goes away.
 // The lock is a byte-range lock (fcntl open-file-description locks on Linux, LockFileEx on
 // Windows), so it also holds between workstations on a network share.
+//
+// While this thread holds the file in a FileLockSet, the lock of the set serves: the handle
+// opened then shares it instead of asking for one of its own, which would wait for ourselves
+// (an open-file-description lock conflicts with every other description, ours included).
 //
 // Files that we replace by a rename (a pack, a settings write) are reopened when the locked
 // handle turns out to belong to a file no longer at the path: a writer waiting for the lock
@@ -44,6 +52,10 @@ public:
 private:
     [[nodiscard]] bool lock(LockKind kind, bool wait);
     bool stillAtPath() const;
+    // Takes the lock of a set of this thread that holds the opened file, if one does. `shared`
+    // tells whether it did; false when the set's lock cannot serve (m_error then says why).
+    [[nodiscard]] bool joinHeldLock(QIODevice::OpenMode mode, LockKind kind, bool wait,
+                                    bool *shared);
 
     QFile m_file;
     QString m_error;
@@ -53,3 +65,29 @@ private:
 // True when another process (or another handle of ours) holds a lock on the file, that is,
 // when it is in use by a program that works through locks like ours.
 bool IsFileLockedElsewhere(const QString &path);
+
+// The locks of several files held together for one piece of work (a backup reading every
+// table, a contract written with its schedule), until release() or the end of the object.
+// Every such work takes its files in one order, so two of them never wait for each other; a
+// file this thread already holds in another set is shared, not locked again. Shared locks
+// are for reading and exclusive ones for writing; a file held shared cannot be written
+// while the set lasts.
+class FileLockSet
+{
+public:
+    FileLockSet() = default;
+    ~FileLockSet();
+    FileLockSet(const FileLockSet &) = delete;
+    FileLockSet &operator=(const FileLockSet &) = delete;
+
+    // Locks the files of `paths` that exist, in the order given, waiting for each. False
+    // with errorString() when one cannot be opened or locked; the set then holds nothing.
+    [[nodiscard]] bool lock(const QStringList &paths, LockKind kind);
+    void release();
+    bool isEmpty() const { return m_files.empty(); }
+    const QString &errorString() const { return m_error; }
+
+private:
+    std::vector<std::unique_ptr<LockedFile>> m_files;
+    QString m_error;
+};

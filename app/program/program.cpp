@@ -2,6 +2,7 @@
 
 #include "admin/backup_recovery.h"
 #include "admin/password.h"
+#include "contracts/contract_operations.h"
 #include "core/report_errors.h"
 #include "platform/file_association.h"
 #include "platform/machine_paths.h"
@@ -197,6 +198,10 @@ void Program::runStartupSteps()
                                   problems.join(QLatin1Char('\n')), Feedback::Ok,
                                   MessageKind::Warning);
         }
+        // A contract that a killed run (here or on another workstation) left without its
+        // schedule is finished before anyone works on it.
+        for (const QString &line : CompleteInterruptedContractWork(m_state, *m_feedback))
+            m_feedback->mesaj(kInterruptedWorkHeading, line, Feedback::Ok, MessageKind::Warning);
         m_main->setWorkingModeText(WorkingModeText(m_state.places));
         m_main->setWindowTitle(MainWindowCaption());
         m_main->setProgramDirectory(m_state.places.programDir);

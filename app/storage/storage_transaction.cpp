@@ -1,12 +1,52 @@
 #include "storage/storage_transaction.h"
 
+#include "platform/machine_paths.h"
 #include "storage/data_source.h"
 #include "storage/server_connection.h"
+#include "storage/storage_error.h"
+#include "storage/tables.h"
+
+#include <QFileInfo>
+
+#include <utility>
+
+namespace {
+
+const QString kSettingsFileName = QStringLiteral("TVLO.set");
+
+QStringList tablePaths(const QString &dataDir)
+{
+    QStringList paths;
+    for (const QString &name :
+         {Contract::definition().fileName, Installment::definition().fileName,
+          PaymentLine::definition().fileName, RateSnapshot::definition().fileName,
+          PenaltyRate::definition().fileName, InflationRate::definition().fileName,
+          LogEntry::definition().fileName}) {
+        const QString path = ResolveNoCase(dataDir, name);
+        if (QFileInfo(path).isFile())
+            paths.append(path);
+    }
+    return paths;
+}
+
+} // namespace
+
+QStringList DataLockOrder(const QString &dataDir)
+{
+    QStringList paths = tablePaths(dataDir);
+    const QString settings = ResolveNoCase(dataDir, kSettingsFileName);
+    if (QFileInfo(settings).isFile())
+        paths.append(settings);
+    return paths;
+}
 
 StorageTransaction::StorageTransaction(const QString &dataSource)
 {
-    if (!IsServerSource(dataSource))
+    if (!IsServerSource(dataSource)) {
+        if (!m_locks.lock(tablePaths(dataSource), LockKind::Exclusive))
+            throw StorageError(m_locks.errorString());
         return;
+    }
     m_server = &ServerConnection::forSource(dataSource);
     m_server->begin();
     m_open = true;
@@ -20,8 +60,48 @@ StorageTransaction::~StorageTransaction()
 
 void StorageTransaction::commit()
 {
+    m_locks.release();
     if (!m_open)
         return;
     m_open = false;
     m_server->commit();
+}
+
+ConsistentRead::ConsistentRead(const QString &dataSource)
+{
+    if (!IsServerSource(dataSource)) {
+        if (!m_locks.lock(DataLockOrder(dataSource), LockKind::Shared))
+            throw StorageError(m_locks.errorString());
+        return;
+    }
+    m_server = &ServerConnection::forSource(dataSource);
+    m_outermost = !m_server->inTransaction();
+    m_server->begin();
+    try {
+        // Only the first statement of a transaction may choose its snapshot.
+        if (m_outermost)
+            m_server->exec("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ, READ ONLY");
+    } catch (...) {
+        m_server->rollback();
+        throw;
+    }
+}
+
+ConsistentRead::~ConsistentRead()
+{
+    release();
+}
+
+void ConsistentRead::release()
+{
+    m_locks.release();
+    if (!m_server)
+        return;
+    ServerConnection *server = std::exchange(m_server, nullptr);
+    // A rollback inside the caller's transaction would undo the caller's work too; nothing was
+    // written here, so leaving it is a commit of nothing.
+    if (m_outermost)
+        server->rollback();
+    else
+        server->commit();
 }

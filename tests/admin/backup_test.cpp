@@ -3,8 +3,10 @@
 #include "file_helpers.h"
 #include "scripted_feedback.h"
 #include "storage/clock.h"
+#include "storage/dbf_header.h"
 #include "storage/program_state.h"
 #include "storage/settings.h"
+#include "storage/tables.h"
 
 #include <QDir>
 #include <QFile>
@@ -26,7 +28,9 @@ QByteArray le32(qint32 value)
 // A dBase-looking table whose header says it has a production index (byte 28).
 QByteArray indexedTable(const QByteArray &rows)
 {
-    QByteArray bytes = QByteArray("\x03\x7A\x0C\x10", 4) + QByteArray(28, '\0') + rows;
+    // A header that reads (a backup refuses a damaged table), followed by text it does not count.
+    QByteArray bytes =
+        DbfHeader::forColumns(Contract::definition().dbfColumns()).serialize() + rows;
     bytes[28] = 1;
     return bytes;
 }
@@ -158,7 +162,8 @@ void BackupTest::saveDetachesTheCopyNotTheData()
         if (call.op == ScriptedFeedback::ProgressOp::Show)
             shown.append(call.text);
     }
-    QCOMPARE(shown, (QStringList{"Pregatesc datele...", "Salvez datele..."}));
+    QCOMPARE(shown,
+             (QStringList{"Pregatesc datele...", "Salvez datele...", "Verific salvarea..."}));
     QVERIFY(!feedback.progressShown());
 }
 

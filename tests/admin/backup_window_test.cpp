@@ -11,8 +11,10 @@
 #include "shell/progress_window.h"
 #include "shell/widget_feedback.h"
 #include "storage/clock.h"
+#include "storage/dbf_header.h"
 #include "storage/program_state.h"
 #include "storage/settings.h"
+#include "storage/tables.h"
 
 #include <QDir>
 #include <QFile>
@@ -72,7 +74,11 @@ private:
     }
 };
 
-const Files kData = {{"Contract.dbf", "CONTRACTE"}, {"TVLO.set", "[CONTOR]\r\nIDCON=3\r\n"}};
+// A table whose header reads: a backup refuses a damaged one.
+const Files kData = {
+    {"Contract.dbf",
+     DbfHeader::forColumns(Contract::definition().dbfColumns()).serialize() + "\x1a"},
+    {"TVLO.set", "[CONTOR]\r\nIDCON=3\r\n"}};
 
 struct Fixture
 {
@@ -160,7 +166,10 @@ struct LiveWindows
         QDir().mkpath(state.places.machineDir);
         MachineSettings(state.places.machineDir)
             .WriteMachineSetting(QStringLiteral("CALESALVARI"), root.filePath("salvari"));
-        writeFile(state.places.dataDir + "/Contract.dbf", tableRows(250000));
+        // A header that reads, then text enough for the archive to take a while.
+        writeFile(state.places.dataDir + "/Contract.dbf",
+                  DbfHeader::forColumns(Contract::definition().dbfColumns()).serialize() +
+                      tableRows(250000));
         writeFile(state.places.dataDir + "/TVLO.set", "[INDEX]\r\nIDCON=3\r\n");
 
         MainWindowCommands commands;
@@ -533,7 +542,8 @@ void BackupWindowTest::archiveWorkFolderGoesAtTheEnd()
     f.window.hide();
     f.state.administratorMode = administrator;
     QTemporaryDir source;
-    writeFile(source.filePath("Contract.dbf"), "ARCHIVED");
+    writeFile(source.filePath("Contract.dbf"),
+              DbfHeader::forColumns(Contract::definition().dbfColumns()).serialize() + "\x1a");
     const QString archive = f.path("arhive/lucru.tvl");
     QVERIFY(QDir().mkpath(f.path("arhive")));
     QCOMPARE(CompressFiles(archive, {source.filePath("Contract.dbf")}), QString());

@@ -17,6 +17,9 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+
+#include <thread>
 
 namespace {
 
@@ -92,6 +95,49 @@ private Q_SLOTS:
                  kEditedTemplate);
         // The station's own tables stayed out of the archive.
         QCOMPARE(SourceContent(local.places.dataDir), SourceContent(m_council));
+    }
+
+    // Another workstation adds a contract with its schedule once the backup has read Contract
+    // and before it reads Rate: the archive holds neither, as the data were when it began.
+    void backupOnServerIsOneMomentOfTheData()
+    {
+        const QString server = TestDataSource(path(QStringLiteral("server")));
+        QCOMPARE(CopyData(m_council, server, m_feedback), QString());
+        const ProgramState onServer = serverState(path(QStringLiteral("station")), server);
+        const QStringList before = SourceContent(server);
+
+        bool added = false;
+        const Qt::HANDLE backupThread = QThread::currentThreadId();
+        ServerConnection::setStatementHook([&](const QByteArray &sql) {
+            if (added || QThread::currentThreadId() != backupThread || !sql.startsWith("SELECT") ||
+                !sql.contains(" FROM rate ORDER BY rec"))
+                return;
+            added = true;
+            std::thread other([&onServer] {
+                ScriptedFeedback feedback;
+                ContractForm form = NewContractForm(QDate(2024, 3, 15), 12);
+                form.number = QStringLiteral("40");
+                form.duration = QStringLiteral("4");
+                form.firstInstallmentDate = QDate(2024, 6, 15);
+                form.penaltyStart = QDate(2024, 7, 15);
+                form.name = QStringLiteral("VASILE DAN");
+                form.value = QStringLiteral("900");
+                AddContract(onServer, form, feedback);
+            });
+            other.join();
+        });
+        const QString archive = path(QStringLiteral("moment.tvl"));
+        QCOMPARE(WriteDataArchive(onServer.places, archive, m_feedback), QString());
+        ServerConnection::setStatementHook({});
+        QVERIFY(added);
+        QCOMPARE(Table<Installment>(server)
+                     .select([](const Installment &row) { return row.RATAINI == Amount(900); })
+                     .size(),
+                 qsizetype(4));
+
+        const QString restored = path(QStringLiteral("restored"));
+        QCOMPARE(DecompressFiles(archive, restored), QString());
+        QCOMPARE(SourceContent(restored), before);
     }
 
     void folderBackupRestoresOntoServerOrLeavesItAsItWas()

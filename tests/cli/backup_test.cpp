@@ -5,6 +5,7 @@
 #include "platform/file_lock.h"
 #include "report_fixture.h"
 #include "scripted_feedback.h"
+#include "storage/dbf_header.h"
 #include "storage/settings.h"
 
 #include <QDir>
@@ -52,6 +53,8 @@ private Q_SLOTS:
     void backupReplacesAnArchiveOnlyWithYes();
     void keepRemovesTheOldestArchives();
     void keepRemovesNothingWhenTheBackupFails();
+    void damagedTablesMakeNoBackup_data();
+    void damagedTablesMakeNoBackup();
     void failedRestoreLeavesTheDataAsTheyWere_data();
     void failedRestoreLeavesTheDataAsTheyWere();
     void restoreOfAForeignArchiveIsRefused();
@@ -206,6 +209,50 @@ void CliBackupTest::keepRemovesNothingWhenTheBackupFails()
         {"backup", "--data", f.state.places.dataDir, "--out", folder, "--keep", "1", "--wait", "0"},
         f.dir);
     QCOMPARE(run.exitCode, 1);
+    QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{"veche.tvl"});
+}
+
+void CliBackupTest::damagedTablesMakeNoBackup_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<qint64>("offset");
+    QTest::addColumn<QByteArray>("written");
+    QTest::addColumn<QString>("why");
+    // A copy cut short: the header announces more records than the file holds.
+    QTest::newRow("record count past the end")
+        << "Rate.DBF" << qint64(DbfHeader::kCountOffset) << QByteArray("\xff\xff\x00\x00", 4)
+        << "numarul de inregistrari anuntat depaseste fisierul";
+    // A write lost by a power failure: zeros where the header was.
+    QTest::newRow("header of zeros")
+        << "Contract.DBF" << qint64(0) << QByteArray(32, '\0') << "antetul tabelei";
+}
+
+void CliBackupTest::damagedTablesMakeNoBackup()
+{
+    QFETCH(QString, table);
+    QFETCH(qint64, offset);
+    QFETCH(QByteArray, written);
+    QFETCH(QString, why);
+    ReportFixture f;
+    addCouncil(f);
+    const QString folder = f.dir.filePath(QStringLiteral("salvari"));
+    QVERIFY(QDir().mkpath(folder));
+    writeFile(folder + QStringLiteral("/veche.tvl"), "archive");
+    QFile file(f.state.places.dataDir + QLatin1Char('/') + table);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.seek(offset));
+    QCOMPARE(file.write(written), written.size());
+    file.close();
+
+    const CliRun run =
+        RunCli({"backup", "--data", f.state.places.dataDir, "--out", folder, "--keep", "1"}, f.dir);
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(run.errorLines().size(), 1);
+    QVERIFY2(run.err.startsWith(QStringLiteral("Tabela %1 este deteriorata: ").arg(table)),
+             qPrintable(run.err));
+    QVERIFY2(run.err.contains(why), qPrintable(run.err));
+    QVERIFY2(run.err.contains(QLatin1String("Salvarea nu a fost facuta.")), qPrintable(run.err));
+    // No archive, and the older one is not rotated away.
     QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{"veche.tvl"});
 }
 

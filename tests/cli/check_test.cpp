@@ -28,8 +28,8 @@ public:
         QDir().mkpath(data());
         QDir().mkpath(home());
         CreateMissingTables(data()); // with the shipped rates, their ids drawn from 1
-        const qint64 first = addContract(QStringLiteral("Popescu Ion"));
-        const qint64 second = addContract(QStringLiteral("Ionescu Maria"));
+        const qint64 first = addContract(QStringLiteral("Popescu Ion"), 2);
+        const qint64 second = addContract(QStringLiteral("Ionescu Maria"), 1);
         const qint64 r1 = addInstallment(first, 1, 500);
         const qint64 r2 = addInstallment(first, 2, 0);
         const qint64 r3 = addInstallment(second, 1, 300);
@@ -55,11 +55,17 @@ public:
                       home());
     }
 
-    qint64 addContract(const QString &name) const
+    // A contract of `years` yearly installments from 15.06.2024, 1000 lei each.
+    qint64 addContract(const QString &name, qint64 years) const
     {
         Contract contract;
         contract.IDCON = settings().NextId(kIdcon);
         contract.NRCON = contract.IDCON;
+        contract.NRRATE = years;
+        contract.DATACON = DayNumber::fromDate(QDate(2024, 3, 15));
+        contract.DATARATA1 = DayNumber::fromDate(QDate(2024, 6, 15));
+        contract.DATAPEN1 = DayNumber::fromDate(QDate(2024, 7, 15));
+        contract.RATA = Amount(1000);
         contract.NUME = name;
         contract.ACTIV = QStringLiteral("DA");
         Table<Contract>(data()).insert(contract);
@@ -156,6 +162,9 @@ void damage(const Council &council, const QString &kind)
     } else if (kind == QLatin1String("orphan installments")) {
         council.addInstallment(99, 1, 0);
         council.addInstallment(99, 2, 0);
+    } else if (kind == QLatin1String("contract without its schedule")) {
+        // What an addition killed between the contract's row and its installments left.
+        council.addContract(QStringLiteral("Stan Ana"), 3);
     } else if (kind == QLatin1String("payment lines not summing")) {
         Table<Installment>(data).update([](const Installment &i) { return i.IDRATA == 3; },
                                         [](Installment &i) { i.ACHITAT = Amount(250); });
@@ -188,6 +197,7 @@ private Q_SLOTS:
     void damageIsFoundOnItsLineAndNothingIsWritten();
     void repairRaisesCountersAndTouchesNothingElse_data();
     void repairRaisesCountersAndTouchesNothingElse();
+    void repairMakesTheScheduleOfAContractWithoutPayments();
     void folderThatIsNoFolderIsRefused();
 };
 
@@ -220,7 +230,10 @@ void CliCheckTest::damageIsFoundOnItsLineAndNothingIsWritten_data()
         << QStringList{"Inflatie.DBF: coloana VALOARE are tipul C in loc de N"};
     QTest::newRow("missing table") << QStringList{"UndoRate.DBF: tabela lipseste"};
     QTest::newRow("duplicate id") << QStringList{"Contract.DBF: IDCON 1 apare la 2 inregistrari"};
-    QTest::newRow("zero id") << QStringList{"Rate.DBF: 1 inregistrare fara IDRATA (gol sau 0)"};
+    QTest::newRow("zero id") << QStringList{
+        "Rate.DBF: 1 inregistrare fara IDRATA (gol sau 0)",
+        "Rate.DBF: contractul IDCON 1 (nr. 1) are 3 rate in loc de 2 (NRRATE din "
+        "Contract.DBF)"};
     QTest::newRow("counter behind")
         << QStringList{"TVLO.set: contorul IDCON este 2, dar cel mai mare IDCON folosit este 2"};
     QTest::newRow("counter not a number")
@@ -236,7 +249,12 @@ void CliCheckTest::damageIsFoundOnItsLineAndNothingIsWritten_data()
                        "dar liniile ei din Chitante.DBF insumeaza 300"};
     QTest::newRow("payment line without installment")
         << QStringList{"Chitante.DBF: incasarea IDCHIT 3 are linii pentru rate care nu exista in "
-                       "Rate.DBF (IDRATA 2)"};
+                       "Rate.DBF (IDRATA 2)",
+                       "Rate.DBF: contractul IDCON 1 (nr. 1) are 1 rata in loc de 2 (NRRATE din "
+                       "Contract.DBF)"};
+    QTest::newRow("contract without its schedule")
+        << QStringList{"Rate.DBF: contractul IDCON 3 (nr. 3) are 0 rate in loc de 3 (NRRATE din "
+                       "Contract.DBF)"};
     QTest::newRow("unparseable settings file")
         << QStringList{"TVLO.set: o linie nu se poate citi ca setari (prima: linia 1, \"??????\")"};
 }
@@ -347,6 +365,46 @@ void CliCheckTest::repairRaisesCountersAndTouchesNothingElse()
         QCOMPARE(again.out, QString());
         QCOMPARE(again.exitCode, 0);
     }
+}
+
+void CliCheckTest::repairMakesTheScheduleOfAContractWithoutPayments()
+{
+    const Council council;
+    damage(council, QStringLiteral("contract without its schedule"));
+    // Contract 1 keeps one installment of two; its payments are allocated to it, so its
+    // schedule is not made again.
+    damage(council, QStringLiteral("payment line without installment"));
+    const QStringList left{
+        "Chitante.DBF: incasarea IDCHIT 3 are linii pentru rate care nu exista in Rate.DBF "
+        "(IDRATA 2)",
+        "Rate.DBF: contractul IDCON 1 (nr. 1) are 1 rata in loc de 2 (NRRATE din Contract.DBF)"};
+
+    const CliRun run = council.check({QStringLiteral("--repair")});
+    QVERIFY(run.finished);
+    QCOMPARE(lines(run.out),
+             left + QStringList{"Rate.DBF: contractul IDCON 3 (nr. 3) are 0 rate in loc de 3 "
+                                "(NRRATE din Contract.DBF) - reparat"});
+    QVERIFY2(run.err.contains(QLatin1String("Contractul Nr.3 / 15.03.2024, Stan Ana (IDCON 3): "
+                                            "ratele au fost refacute (3 rate).")),
+             qPrintable(run.err));
+    QVERIFY2(run.err.contains(QLatin1String("Contractul Nr.1 / 15.03.2024, Popescu Ion (IDCON 1) "
+                                            "are incasari")),
+             qPrintable(run.err));
+    QCOMPARE(run.exitCode, 1);
+
+    const QList<Installment> made =
+        Table<Installment>(council.data())
+            .selectByKey(
+                &Installment::IDCON, 3, {},
+                [](const Installment &a, const Installment &b) { return a.NRRATA < b.NRRATA; });
+    QCOMPARE(made.size(), 3);
+    QCOMPARE(made.first().DATARATA, DayNumber::fromDate(QDate(2024, 6, 15)));
+    QCOMPARE(made.last().DATARATA, DayNumber::fromDate(QDate(2026, 6, 15)));
+    QCOMPARE(made.first().RATAINI, Amount(1000));
+
+    const CliRun again = council.check();
+    QCOMPARE(lines(again.out), left);
+    QCOMPARE(again.exitCode, 1);
 }
 
 void CliCheckTest::folderThatIsNoFolderIsRefused()

@@ -9,14 +9,19 @@ QStringList CliRun::errorLines() const
     return err.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
-CliRun RunCli(const QStringList &arguments, const QString &machineHome, int timeoutMs)
+void StartCli(QProcess &process, const QStringList &arguments, const QString &machineHome)
 {
-    QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     // The machine directory is <generic data location>/Tarvelo, which follows XDG_DATA_HOME.
     environment.insert(QStringLiteral("XDG_DATA_HOME"), machineHome);
     process.setProcessEnvironment(environment);
     process.start(QStringLiteral(TARVELO_CLI_PATH), arguments);
+}
+
+CliRun RunCli(const QStringList &arguments, const QString &machineHome, int timeoutMs)
+{
+    QProcess process;
+    StartCli(process, arguments, machineHome);
     CliRun run;
     run.finished = process.waitForFinished(timeoutMs);
     if (!run.finished) {

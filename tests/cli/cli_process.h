@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+class QProcess;
 class QTemporaryDir;
 
 // One run of the real tarvelo-cli, as a timer or a clerk's shell would start it.
@@ -26,3 +27,7 @@ QString CliMachineHome(const QTemporaryDir &testDir);
 
 // RunCli with its machine directory in the test's folder.
 CliRun RunCli(const QStringList &arguments, const QTemporaryDir &testDir);
+
+// Starts tarvelo-cli with `arguments` in `process` and returns at once, for work that must run
+// beside another; the machine directory as RunCli makes it.
+void StartCli(QProcess &process, const QStringList &arguments, const QString &machineHome);

@@ -144,6 +144,20 @@ private Q_SLOTS:
                 QCOMPARE(repaired[i], damaged[i]);
     }
 
+    // An empty schema, as a wrong address finds one: said in the program's words, not the
+    // server's "relation ... does not exist".
+    void checkOnServerWithoutOurTablesSaysSo()
+    {
+        const QString server = TestDataSource(path(QStringLiteral("empty")));
+        const CliRun checked = run({QStringLiteral("check"), QStringLiteral("--data"), server});
+        QCOMPARE(checked.exitCode, 1);
+        QCOMPARE(checked.out, QString());
+        QVERIFY2(checked.err.contains(QLatin1String("nu contine tabelele programului")),
+                 qPrintable(checked.err));
+        QVERIFY2(!checked.err.contains(QLatin1String("does not exist")), qPrintable(checked.err));
+        QVERIFY2(!checked.err.contains(QLatin1String("relation")), qPrintable(checked.err));
+    }
+
     void refusalsChangeNothing()
     {
         const QString server = TestDataSource(path(QStringLiteral("held")));
