@@ -3,6 +3,7 @@
 #include "admin/administration.h"
 #include "admin/backup_recovery.h"
 #include "admin/data_copy.h"
+#include "contracts/contract_operations.h"
 #include "core/feedback.h"
 #include "platform/machine_paths.h"
 #include "storage/data_source.h"
@@ -471,6 +472,7 @@ namespace {
 // Larger than any template the program ships or a council edits.
 constexpr qint64 kMaxTemplateBytes = 64 * 1024 * 1024;
 constexpr qint64 kMaxSettingsBytes = 1024 * 1024;
+constexpr qint64 kMaxJournalBytes = 1024 * 1024;
 
 QString countText(qint64 count, const char *one, const char *many)
 {
@@ -516,6 +518,10 @@ public:
                                   .arg(size));
             return {};
         }
+        // A backup taken after a run was killed half way through a contract holds its journal:
+        // the restored data need it to finish that contract at their next start.
+        if (ContractWorkJournalId(name) > 0 && size <= kMaxJournalBytes)
+            return {};
         m_leftOut.append(name);
         return {MemberDecision::Skip, {}};
     }

@@ -348,21 +348,27 @@ bool DeleteContract(const ProgramState &state, qint64 contractId, Feedback &feed
     return true;
 }
 
+qint64 ContractWorkJournalId(const QString &fileName)
+{
+    static const QRegularExpression name(QStringLiteral("^contract(\\d{1,12})\\.jnl$"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = name.match(fileName);
+    return match.hasMatch() ? match.captured(1).toLongLong() : 0;
+}
+
 QList<InterruptedContractWork> FindInterruptedContractWork(const QString &dataDir)
 {
     QList<InterruptedContractWork> found;
     if (IsServerSource(dataDir))
         return found;
-    static const QRegularExpression name(QStringLiteral("^contract(\\d+)\\.jnl$"),
-                                         QRegularExpression::CaseInsensitiveOption);
     const QDir folder(dataDir);
     for (const QString &file : folder.entryList(QDir::Files, QDir::Name)) {
-        const QRegularExpressionMatch match = name.match(file);
-        if (!match.hasMatch())
+        const qint64 contractId = ContractWorkJournalId(file);
+        if (contractId <= 0)
             continue;
         InterruptedContractWork work;
         work.journal = folder.filePath(file);
-        work.contractId = match.captured(1).toLongLong();
+        work.contractId = contractId;
         const JournalRead read = readJournal(work.journal, work.contractId);
         work.text = interruptedText(read.work, read.contract, work.contractId);
         found.append(work);

@@ -55,6 +55,9 @@ struct InterruptedContractWork
     QString text;
 };
 QList<InterruptedContractWork> FindInterruptedContractWork(const QString &dataDir);
+// The contract id of a contract work journal's file name (Contract<IDCON>.jnl, any case), or 0
+// for any other name.
+qint64 ContractWorkJournalId(const QString &fileName);
 
 // The contract's schedule made again from its row when it does not hold NRRATE installments
 // and the contract has no payment, then indexed, under the tables' locks. True when the

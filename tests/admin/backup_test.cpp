@@ -564,6 +564,8 @@ void BackupTest::olderArchiveAndStrayMembers()
     archived.insert("readme.txt", "citeste-ma");
     archived.insert("Thumbs.db", QByteArray(100, '\x01'));
     archived.insert("incas.XLS", "sablonul consiliului");
+    // A contract's work a killed run left half done: the restored data finish it.
+    archived.insert("Contract7.jnl", "ADD 7");
     const QString archive = f.path("veche.tvl");
     QCOMPARE(makeArchive(archive, archived), QString());
     ScriptedFeedback feedback;
@@ -575,6 +577,7 @@ void BackupTest::olderArchiveAndStrayMembers()
     QCOMPARE(job.replace(f.clock.now(), feedback), RestoreResult::Restored);
     Files expected = older;
     expected.insert("incas.XLS", "sablonul consiliului");
+    expected.insert("Contract7.jnl", "ADD 7");
     QCOMPARE(filesOf(f.places.dataDir), expected);
 }
 
