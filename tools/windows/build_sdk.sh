@@ -13,7 +13,9 @@
 # (ninja and make go on from the objects already in DIR/build).
 #
 # Environment: TARVELO_SDK_JOBS (parallel jobs, default: the number of cores);
-# TARVELO_SDK_NICE=1 runs everything at the lowest CPU priority (nice 19), for shared machines.
+# TARVELO_SDK_NICE=1 runs everything at the lowest CPU priority (nice 19), for shared machines;
+# TARVELO_SDK_ONLY="libsodium libpq" builds only the components named (the others are left as
+# they are; not two runs on one component at a time).
 #
 # It needs root (or sudo) only for what is missing on the machine: apt packages and a deb-src
 # entry. Qt alone takes about an hour on 2 cores.
@@ -36,6 +38,7 @@ if [ "$(id -u)" != 0 ]; then SUDO=sudo; fi
 
 mkdir -p "$DIR/src" "$DIR/build" "$DIR/stamps"
 SUMMARY=()
+FAILED=()
 TOTAL_START=$(date +%s)
 
 say() { printf '\n== %s\n' "$*"; }
@@ -45,6 +48,9 @@ fmt_secs() { printf '%dm%02ds' $(($1 / 60)) $(($1 % 60)); }
 # component NAME FUNCTION: runs FUNCTION unless NAME's stamp exists; the stamp keeps its time.
 component() {
     local name=$1 fn=$2 stamp="$DIR/stamps/$1.done"
+    if [ -n "${TARVELO_SDK_ONLY:-}" ] && [[ " $TARVELO_SDK_ONLY " != *" $name "* ]]; then
+        return
+    fi
     if [ -f "$stamp" ]; then
         local was
         was=$(cat "$stamp")
@@ -53,10 +59,22 @@ component() {
         return
     fi
     say "$name: building"
-    local start secs
+    local start secs rc
     start=$(date +%s)
-    "$fn"
+    set +e
+    (
+        set -e
+        "$fn"
+    )
+    rc=$?
+    set -e
     secs=$(($(date +%s) - start))
+    if [ "$rc" != 0 ]; then
+        say "$name: FAILED after $(fmt_secs "$secs") (exit code $rc)"
+        SUMMARY+=("$(printf '%-22s FAILED after %s' "$name" "$(fmt_secs "$secs")")")
+        FAILED+=("$name")
+        return
+    fi
     echo "$secs" >"$stamp"
     say "$name: done in $(fmt_secs "$secs")"
     SUMMARY+=("$(printf '%-22s %s' "$name" "$(fmt_secs "$secs")")")
@@ -155,13 +173,25 @@ ensure_deb_src() {
     $SUDO apt-get update
 }
 
-# fetch_source PACKAGE[=VERSION]: apt-get source into DIR/src, once.
+# fetch_source PACKAGE [PREFERRED_VERSION]: apt-get source into DIR/src, once. A mirror may hold
+# the files of some versions only (a cache, a snapshot): the preferred version (the one of the
+# machine's own binary package) is tried first, then every version apt knows, newest first.
 fetch_source() {
-    local spec=$1 name=${1%%=*}
+    local name=$1 preferred=${2:-}
     [ -f "$DIR/stamps/src-$name.done" ] && return
-    say "fetching the Debian source package $spec"
-    (cd "$DIR/src" && apt-get source "$spec")
-    touch "$DIR/stamps/src-$name.done"
+    local versions v
+    versions=$(apt-cache showsrc "$name" 2>/dev/null | awk '/^Version:/ { print $2 }' | sort -Vru)
+    [ -n "$versions" ] || { echo "build_sdk: apt knows no source package $name" >&2; return 1; }
+    for v in $preferred $versions; do
+        say "fetching the Debian source package $name $v"
+        if (cd "$DIR/src" && apt-get source "$name=$v"); then
+            touch "$DIR/stamps/src-$name.done"
+            return
+        fi
+        rm -f "$DIR/src/${name}_"*
+    done
+    echo "build_sdk: no version of the source package $name could be downloaded" >&2
+    return 1
 }
 
 # source_dir PACKAGE: the unpacked source tree of PACKAGE in DIR/src.
@@ -195,6 +225,8 @@ HOST_QT_CMAKE=/usr/lib/x86_64-linux-gnu/cmake
 
 build_qtbase() {
     local src
+    # The host Qt and the Windows Qt must be the same version: moc's and rcc's output is bound to it.
+    fetch_source qt6-base "$(dpkg-query -W -f='${source:Version}' qt6-base-dev)"
     src=$(source_dir qt6-base)
     cmake -G Ninja -S "$src" -B "$DIR/build/qtbase" \
         -DCMAKE_TOOLCHAIN_FILE="$DIR/mingw-toolchain.cmake" \
@@ -217,6 +249,7 @@ build_qtbase() {
 
 build_qtcharts() {
     local src
+    fetch_source qt6-charts
     src=$(source_dir qt6-charts)
     # Qt's modules share one prefix: Charts goes beside Core and Widgets.
     cmake -G Ninja -S "$src" -B "$DIR/build/qtcharts" \
@@ -239,6 +272,7 @@ check_zlib() {
 
 build_libdeflate() {
     local src
+    fetch_source libdeflate
     src=$(source_dir libdeflate)
     rm -rf "$DIR/build/libdeflate"
     if [ -f "$src/CMakeLists.txt" ]; then
@@ -264,6 +298,7 @@ build_libdeflate() {
 
 build_libsodium() {
     local src
+    fetch_source libsodium
     src=$(source_dir libsodium)
     mkdir -p "$DIR/build/libsodium"
     (
@@ -279,6 +314,7 @@ build_libsodium() {
 # more library to build and ship; a council's server on its own network does without.
 build_libpq() {
     local src
+    fetch_source postgresql-15 "$(dpkg-query -W -f='${source:Version}' libpq5 2>/dev/null || true)"
     src=$(source_dir postgresql-15)
     mkdir -p "$DIR/build/libpq"
     (
@@ -302,14 +338,6 @@ install_packages
 ensure_deb_src
 install_toolchain_file
 
-# The host Qt and the Windows Qt must be the same version: moc and rcc output is version-bound.
-HOST_QT_VERSION=$(dpkg-query -W -f='${source:Version}' qt6-base-dev)
-fetch_source "qt6-base=$HOST_QT_VERSION"
-fetch_source qt6-charts
-fetch_source postgresql-15
-fetch_source libdeflate
-fetch_source libsodium
-
 component qtbase build_qtbase
 component qtcharts build_qtcharts
 component zlib check_zlib
@@ -318,6 +346,10 @@ component libsodium build_libsodium
 component libpq build_libpq
 
 TOTAL=$(($(date +%s) - TOTAL_START))
-say "Windows SDK ready in $DIR"
+if [ "${#FAILED[@]}" -eq 0 ]; then say "Windows SDK ready in $DIR"; else say "Windows SDK in $DIR is incomplete"; fi
 printf '%s\n' "${SUMMARY[@]}"
 printf '%-22s %s\n' "this run" "$(fmt_secs "$TOTAL")"
+if [ "${#FAILED[@]}" -gt 0 ]; then
+    echo "build_sdk: not built: ${FAILED[*]} (see above); run again to retry them" >&2
+    exit 1
+fi
