@@ -333,23 +333,30 @@ build_libpq() {
 
 # --- The run --------------------------------------------------------------------------------
 
-say "Windows SDK in $DIR ($JOBS jobs)"
-install_packages
-ensure_deb_src
-install_toolchain_file
+# All in one function, so bash has read the whole script before it starts: the file may change
+# (a git pull) during the hour this runs.
+main() {
+    say "Windows SDK in $DIR ($JOBS jobs)"
+    install_packages
+    ensure_deb_src
+    install_toolchain_file
 
-component qtbase build_qtbase
-component qtcharts build_qtcharts
-component zlib check_zlib
-component libdeflate build_libdeflate
-component libsodium build_libsodium
-component libpq build_libpq
+    component qtbase build_qtbase
+    component qtcharts build_qtcharts
+    component zlib check_zlib
+    component libdeflate build_libdeflate
+    component libsodium build_libsodium
+    component libpq build_libpq
 
-TOTAL=$(($(date +%s) - TOTAL_START))
-if [ "${#FAILED[@]}" -eq 0 ]; then say "Windows SDK ready in $DIR"; else say "Windows SDK in $DIR is incomplete"; fi
-printf '%s\n' "${SUMMARY[@]}"
-printf '%-22s %s\n' "this run" "$(fmt_secs "$TOTAL")"
-if [ "${#FAILED[@]}" -gt 0 ]; then
-    echo "build_sdk: not built: ${FAILED[*]} (see above); run again to retry them" >&2
-    exit 1
-fi
+    TOTAL=$(($(date +%s) - TOTAL_START))
+    if [ "${#FAILED[@]}" -eq 0 ]; then say "Windows SDK ready in $DIR"; else say "Windows SDK in $DIR is incomplete"; fi
+    printf '%s\n' "${SUMMARY[@]}"
+    printf '%-22s %s\n' "this run" "$(fmt_secs "$TOTAL")"
+    if [ "${#FAILED[@]}" -gt 0 ]; then
+        echo "build_sdk: not built: ${FAILED[*]} (see above); run again to retry them" >&2
+        exit 1
+    fi
+}
+
+main
+exit
