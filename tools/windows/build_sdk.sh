@@ -85,6 +85,7 @@ component() {
 NEEDED_PACKAGES=(
     g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
     libz-mingw-w64-dev dpkg-dev cmake ninja-build pkg-config make perl python3
+    autoconf automake libtool
     qt6-base-dev qt6-base-dev-tools
 )
 
@@ -285,14 +286,15 @@ build_libdeflate() {
     else
         # Releases before 1.15 build with their own Makefile, which knows mingw.
         cp -a "$src" "$DIR/build/libdeflate"
-        make -C "$DIR/build/libdeflate" -j "$JOBS" CC="$CC_WIN" AR="$MINGW-ar" \
-            PREFIX="$DIR/libdeflate" libdeflate.dll libdeflate.pc
-        local p="$DIR/libdeflate"
+        make -C "$DIR/build/libdeflate" -j "$JOBS" CC="$CC_WIN" AR="$MINGW-ar" libdeflate.dll
+        local p="$DIR/libdeflate" version
         mkdir -p "$p/bin" "$p/lib/pkgconfig" "$p/include"
         cp "$DIR/build/libdeflate/libdeflate.dll" "$p/bin/"
         cp "$DIR/build/libdeflate/libdeflate.lib" "$p/lib/libdeflate.dll.a"
         cp "$src/libdeflate.h" "$p/include/"
-        cp "$DIR/build/libdeflate/libdeflate.pc" "$p/lib/pkgconfig/"
+        version=$(sed -n 's/^#define LIBDEFLATE_VERSION_STRING[^"]*"\(.*\)".*/\1/p' "$src/libdeflate.h")
+        sed -e "s|@PREFIX@|$p|" -e "s|@LIBDIR@|$p/lib|" -e "s|@INCDIR@|$p/include|" \
+            -e "s|@VERSION@|$version|" "$src/libdeflate.pc.in" >"$p/lib/pkgconfig/libdeflate.pc"
     fi
 }
 
@@ -300,6 +302,8 @@ build_libsodium() {
     local src
     fetch_source libsodium
     src=$(source_dir libsodium)
+    # Debian's tarball is the git tree, without the generated configure script.
+    [ -x "$src/configure" ] || (cd "$src" && autoreconf -fi)
     mkdir -p "$DIR/build/libsodium"
     (
         cd "$DIR/build/libsodium"
