@@ -108,7 +108,10 @@ void DataFolder::openFolder(const QString &folder, Feedback &feedback, int waitS
     try {
         RemoveTempLeftovers(places);
         // A folder named by mistake must not be filled with tables and templates.
-        if (opening == ToWork) {
+        const bool beginsCouncil =
+            opening == ToBegin && QDir(dataDir).isEmpty(QDir::AllEntries | QDir::Hidden |
+                                                        QDir::System | QDir::NoDotAndDotDot);
+        if (opening != ToReplace && !beginsCouncil) {
             if (const QString why = CouncilProblem(dataDir, CouncilCheck::InUse); !why.isEmpty())
                 throw WorkFailed(QStringLiteral("Directorul %1 nu contine datele programului: %2.")
                                      .arg(QDir::toNativeSeparators(dataDir), why));

@@ -26,7 +26,9 @@ class DataFolder
 public:
     // `waitSeconds`: how long a table that another program holds may keep the opening of a
     // folder waiting before it gives up. Throws CliFailure when the data cannot be worked on.
-    enum Opening { ToWork, ToReplace };
+    // ToBegin: as ToWork, but a folder holding nothing at all becomes a new council (the
+    // import of a council moving in from an older register).
+    enum Opening { ToWork, ToBegin, ToReplace };
     DataFolder(const QString &source, const Clock &clock, Feedback &feedback, int waitSeconds,
                Opening opening = ToWork);
 

@@ -58,7 +58,7 @@ int RunImportContracts(const QStringList &arguments)
 
     const SystemClock clock;
     TerminalFeedback feedback(false);
-    DataFolder data(folder, clock, feedback, options.waitSeconds());
+    DataFolder data(folder, clock, feedback, options.waitSeconds(), DataFolder::ToBegin);
     const ImportReport report = ImportContracts(data.state(), file, import, feedback);
 
     QTextStream out(stdout);

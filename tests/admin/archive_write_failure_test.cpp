@@ -4,7 +4,9 @@
 #include "file_helpers.h"
 #include "scripted_feedback.h"
 #include "storage/clock.h"
+#include "storage/dbf_header.h"
 #include "storage/program_state.h"
+#include "storage/tables.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -99,7 +101,10 @@ struct Fixture
         QDir().mkpath(places.dataDir);
         QDir().mkpath(root.filePath(QStringLiteral("arhive")));
         state.administratorMode = true;
-        writeFile(QDir(places.dataDir).filePath(QStringLiteral("Contract.dbf")), rows(4000));
+        // A header that reads (a backup refuses a damaged table), then rows it does not count.
+        writeFile(QDir(places.dataDir).filePath(QStringLiteral("Contract.dbf")),
+                  DbfHeader::forColumns(Contract::definition().dbfColumns()).serialize() +
+                      rows(4000));
         writeFile(QDir(places.dataDir).filePath(QStringLiteral("TVLO.set")),
                   "[INDEX]\r\nIDCON=41\r\n");
     }

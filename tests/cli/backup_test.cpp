@@ -218,13 +218,22 @@ void CliBackupTest::damagedTablesMakeNoBackup_data()
     QTest::addColumn<qint64>("offset");
     QTest::addColumn<QByteArray>("written");
     QTest::addColumn<QString>("why");
-    // A copy cut short: the header announces more records than the file holds.
-    QTest::newRow("record count past the end")
-        << "Rate.DBF" << qint64(DbfHeader::kCountOffset) << QByteArray("\xff\xff\x00\x00", 4)
-        << "numarul de inregistrari anuntat depaseste fisierul";
+    QTest::addColumn<QString>("refusal"); // how the refusal begins
+    const QString atOpening = QStringLiteral("nu contine datele programului: tabela %1");
+    const QString atCopy = QStringLiteral("Tabela %1 este deteriorata: ");
+    // A copy cut short: the header announces more records than the file holds. A core table
+    // damaged makes the folder no council, refused before anything is read; another table is
+    // refused by the backup's own look at what it copied.
+    for (const char *table : {"Rate.DBF", "PenalIst.DBF"})
+        QTest::addRow("record count past the end, %s", table)
+            << table << qint64(DbfHeader::kCountOffset) << QByteArray("\xff\xff\x00\x00", 4)
+            << "numarul de inregistrari anuntat depaseste fisierul"
+            << (QByteArray(table) == "Rate.DBF" ? atOpening : atCopy).arg(table);
     // A write lost by a power failure: zeros where the header was.
-    QTest::newRow("header of zeros")
-        << "Contract.DBF" << qint64(0) << QByteArray(32, '\0') << "antetul tabelei";
+    for (const char *table : {"Contract.DBF", "Inflatie.DBF"})
+        QTest::addRow("header of zeros, %s", table)
+            << table << qint64(0) << QByteArray(32, '\0') << "antetul tabelei"
+            << (QByteArray(table) == "Contract.DBF" ? atOpening : atCopy).arg(table);
 }
 
 void CliBackupTest::damagedTablesMakeNoBackup()
@@ -233,12 +242,14 @@ void CliBackupTest::damagedTablesMakeNoBackup()
     QFETCH(qint64, offset);
     QFETCH(QByteArray, written);
     QFETCH(QString, why);
+    QFETCH(QString, refusal);
     ReportFixture f;
     addCouncil(f);
     const QString folder = f.dir.filePath(QStringLiteral("salvari"));
     QVERIFY(QDir().mkpath(folder));
     writeFile(folder + QStringLiteral("/veche.tvl"), "archive");
     QFile file(f.state.places.dataDir + QLatin1Char('/') + table);
+    QVERIFY2(file.exists(), qPrintable(table)); // a table of the council, damaged
     QVERIFY(file.open(QIODevice::ReadWrite));
     QVERIFY(file.seek(offset));
     QCOMPARE(file.write(written), written.size());
@@ -248,10 +259,8 @@ void CliBackupTest::damagedTablesMakeNoBackup()
         RunCli({"backup", "--data", f.state.places.dataDir, "--out", folder, "--keep", "1"}, f.dir);
     QCOMPARE(run.exitCode, 1);
     QCOMPARE(run.errorLines().size(), 1);
-    QVERIFY2(run.err.startsWith(QStringLiteral("Tabela %1 este deteriorata: ").arg(table)),
-             qPrintable(run.err));
+    QVERIFY2(run.err.contains(refusal), qPrintable(run.err));
     QVERIFY2(run.err.contains(why), qPrintable(run.err));
-    QVERIFY2(run.err.contains(QLatin1String("Salvarea nu a fost facuta.")), qPrintable(run.err));
     // No archive, and the older one is not rotated away.
     QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{"veche.tvl"});
 }

@@ -1,6 +1,7 @@
 #include "cli_process.h"
 #include "council_files.h"
 #include "file_helpers.h"
+#include "storage/startup_steps.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -18,6 +19,7 @@ private Q_SLOTS:
     void folderThatIsNoCouncilIsLeftUntouched_data();
     void folderThatIsNoCouncilIsLeftUntouched();
     void restoreCutShortIsPutRightBeforeTheFolderIsLookedFor();
+    void importBeginsCouncilInEmptyFolder();
 };
 
 void CliDataFolderTest::folderThatIsNoCouncilIsLeftUntouched_data()
@@ -34,8 +36,11 @@ void CliDataFolderTest::folderThatIsNoCouncilIsLeftUntouched_data()
         {"import", {"import", "contracts", "--data", "{data}", "{dir}/c.csv"}},
     };
     for (const auto &[name, command] : commands) {
-        QTest::addRow("empty folder, %s", name)
-            << Files{} << "nu contine datele programului: lipseste tabela Contract.DBF" << command;
+        // An import into an empty folder begins a new council (importBeginsCouncilInEmptyFolder).
+        if (QByteArray(name) != "import")
+            QTest::addRow("empty folder, %s", name)
+                << Files{} << "nu contine datele programului: lipseste tabela Contract.DBF"
+                << command;
         QTest::addRow("documents folder, %s", name)
             << Files{{"scrisoare.doc", "draga primar"}}
             << "nu contine datele programului: lipseste tabela Contract.DBF" << command;
@@ -66,6 +71,24 @@ void CliDataFolderTest::folderThatIsNoCouncilIsLeftUntouched()
     // No table, template or settings file was written into it.
     QCOMPARE(filesOf(data), content);
     QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("d.xls"))));
+}
+
+// A council moving in from an older register imports its contracts into a new, empty folder:
+// the folder becomes a council with the imported contracts.
+void CliDataFolderTest::importBeginsCouncilInEmptyFolder()
+{
+    QTemporaryDir dir;
+    const QString data = dir.filePath(QStringLiteral("Data"));
+    QVERIFY(QDir().mkpath(data));
+    writeFile(dir.filePath(QStringLiteral("c.csv")),
+              "NRCON,DATACON,NUME,RATA,NRRATE,DATARATA1,DATAPEN1,JUD,LOC\n"
+              "7,03.04.2018,ION POPESCU,1000,10,01.10.2018,01.11.2018,CLUJ,DEJ\n");
+    const CliRun run =
+        RunCli({"import", "contracts", "--data", data, dir.filePath(QStringLiteral("c.csv"))}, dir);
+    QVERIFY2(run.exitCode == 0, qPrintable(run.err + run.out));
+    QVERIFY2(HoldsCouncil(data), qPrintable(CouncilProblem(data, CouncilCheck::InUse)));
+    const CliRun check = RunCli({"check", "--data", data}, dir);
+    QVERIFY2(check.exitCode == 0, qPrintable(check.out + check.err));
 }
 
 // A restore killed between moving the data folder away and making it again: every command

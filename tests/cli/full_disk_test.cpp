@@ -119,6 +119,13 @@ private Q_SLOTS:
         }
 
         QVERIFY(QFile::remove(filler));
+        // The next start finishes a contract the full disk cut short (its journal says which),
+        // then the council is whole.
+        run =
+            RunCli({QStringLiteral("export"), QStringLiteral("Contract"), QStringLiteral("--data"),
+                    data, QStringLiteral("--out"), dir.filePath(QStringLiteral("c.csv"))},
+                   dir);
+        QVERIFY2(run.exitCode == 0, qPrintable(run.out + run.err));
         run = RunCli({QStringLiteral("check"), QStringLiteral("--data"), data}, dir);
         QVERIFY2(run.exitCode == 0, qPrintable(run.out + run.err));
         QVERIFY2(!run.out.contains(QStringLiteral("apare la")), qPrintable(run.out));

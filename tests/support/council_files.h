@@ -29,6 +29,7 @@ inline Files CouncilFiles(const QString &tag, int contracts = 2, const QDate &da
         contract.NUME = QStringLiteral("%1 %2").arg(tag).arg(id);
         contract.DATACON = DayNumber::fromDate(day);
         contract.ACTIV = QStringLiteral("DA");
+        contract.NRRATE = 1; // its one installment below
         signed_.append(contract);
         Installment installment;
         installment.IDCON = id;
