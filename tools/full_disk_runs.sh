@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Imports 50 contracts into a council whose disk has only a little room left, at several free
 # sizes, and says for each: the import's exit status and last message, whether TVLO.set kept
-# every key with values no lower than before, and what `check` says once room is made again.
+# every key with values no lower than before, what `check` says once room is made again, and
+# what it says after `check --repair` mended what it found.
 # Needs root (it mounts a tmpfs for each size).
 #
 #   tools/full_disk_runs.sh path/to/tarvelo-cli [free sizes in KiB ...]
@@ -27,8 +28,8 @@ contracts 100 50 >"$work/import.csv"
 # "SECTION KEY=value" lines of a settings file, sorted.
 keys() { awk -F= '/^\[/ {s=$0; next} /=/ {print s " " $0}' "$1" | tr -d '\r' | sort; }
 
-printf '| free KiB | import exit | import message | TVLO.set keys kept | counters not lower | check exit | check says |\n'
-printf '|---|---|---|---|---|---|---|\n'
+printf '| free KiB | import exit | import message | TVLO.set keys kept | counters not lower | check exit | check says | check after --repair |\n'
+printf '|---|---|---|---|---|---|---|---|\n'
 for kb in "${sizes[@]}"; do
     mnt=$work/m$kb
     mkdir -p "$mnt"
@@ -64,7 +65,11 @@ for kb in "${sizes[@]}"; do
     "$cli" check --data "$mnt/Data" >"$work/out" 2>"$work/err"
     check=$?
     says=$( (cat "$work/err" "$work/out") | grep -v '^$' | head -2 | tr '\n' ' ' | cut -c1-110)
-    printf '| %s | %s | %s | %s | %s | %s | %s |\n' "$kb" "$status" "$message" "$kept" "$notlower" \
-        "$check" "$says"
+    # What the check found is what --repair mends (the contract the full disk cut short).
+    "$cli" check --data "$mnt/Data" --repair >/dev/null 2>&1
+    "$cli" check --data "$mnt/Data" >"$work/out" 2>"$work/err"
+    repaired="exit $?: $( (cat "$work/err" "$work/out") | grep -v '^$' | head -1 | cut -c1-60)"
+    printf '| %s | %s | %s | %s | %s | %s | %s | %s |\n' "$kb" "$status" "$message" "$kept" \
+        "$notlower" "$check" "$says" "$repaired"
     umount "$mnt"
 done
