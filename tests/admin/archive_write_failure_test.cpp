@@ -1,10 +1,10 @@
-#include "admin/archive.h"
 #include "admin/backup.h"
+#include "core/clock.h"
 #include "fail_device.h"
 #include "file_helpers.h"
+#include "formats/archive/archive.h"
 #include "scripted_feedback.h"
-#include "storage/clock.h"
-#include "storage/program_state.h"
+#include "startup/program_state.h"
 
 #include <QBuffer>
 #include <QDir>
