@@ -5,6 +5,7 @@
 #include "file_helpers.h"
 #include "formats/xls/xls_builder.h"
 #include "scripted_feedback.h"
+#include "startup/program_state.h"
 #include "storage/change_log.h"
 #include "storage/settings.h"
 #include "storage/tables.h"

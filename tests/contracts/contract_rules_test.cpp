@@ -3,6 +3,7 @@
 #include "contracts/contract_rules.h"
 #include "core/storage_error.h"
 #include "scripted_feedback.h"
+#include "startup/program_state.h"
 #include "storage/change_log.h"
 #include "storage/settings.h"
 #include "storage/tables.h"

@@ -2,6 +2,7 @@
 #include "file_helpers.h"
 #include "platform/file_lock.h"
 #include "startup/startup_steps.h"
+#include "startup/program_state.h"
 #include "storage/change_log.h"
 #include "storage/default_rates.h"
 #include "storage/settings.h"

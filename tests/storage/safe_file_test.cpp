@@ -8,7 +8,7 @@
 #include "platform/safe_file.h"
 #include "reports/template_filler.h"
 #include "scripted_feedback.h"
-#include "storage/missing_tables.h"
+#include "startup/startup_steps.h"
 #include "storage/settings.h"
 #include "storage/tables.h"
 
