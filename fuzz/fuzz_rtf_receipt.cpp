@@ -3,43 +3,28 @@
 #include "fuzz_support.h"
 
 #include "formats/rtf/receipt_rtf.h"
+#include "payments/receipt.h"
 
 #include <QFile>
 
 namespace {
 
-// The receipt's own fields as a filled receipt has them (payments/receipt.cpp), written out so
-// that the target links the RTF engine alone: a name with the RTF's special characters, two
-// lines paid and the template's other lines "-".
 QList<QPair<QString, QString>> sampleReplacements()
 {
-    QList<QPair<QString, QString>> values = {
-        {QStringLiteral("[JUDET]"), QStringLiteral("Bihor")},
-        {QStringLiteral("[COMUNA]"), QStringLiteral("Comuna Sânmartin")},
-        {QStringLiteral("[NRC]"), QStringLiteral("118")},
-        {QStringLiteral("[DATA]"), QStringLiteral("08.12.2025")},
-        {QStringLiteral("[TOTAL]"), QStringLiteral("1537")},
-        {QStringLiteral("[NUME]"), QStringLiteral("Popescu {Ion} \\par")},
-        {QStringLiteral("[ADRESA]"), QStringLiteral("Str. Lunga nr. 3, Sânmartin, jud.BIHOR")},
-        {QStringLiteral("[ROL]"), QStringLiteral("0012")},
-        {QStringLiteral("[CNP]"), QStringLiteral("1800101050011")},
-    };
-    const QStringList paid[] = {
-        {QStringLiteral("CvC.nr.14-Rata 1/15.01.2025"), QStringLiteral("-"), QStringLiteral("1000"),
-         QStringLiteral("37"), QStringLiteral("1037")},
-        {QStringLiteral("CvC.nr.14-Rata 2/15.02.2026"), QStringLiteral("500"), QStringLiteral("-"),
-         QStringLiteral("0"), QStringLiteral("500")},
-    };
-    constexpr int kTemplateLines = 7;
-    for (int n = 1; n <= kTemplateLines; ++n) {
-        int column = 0;
-        for (const char *name : {"LINIA", "CURENT", "REST", "MAJ", "TOTAL"}) {
-            const QString value = n <= 2 ? paid[n - 1][column] : QStringLiteral("-");
-            values.append({u'[' + QLatin1StringView(name) + QString::number(n) + u']', value});
-            ++column;
-        }
-    }
-    return values;
+    ReceiptData data;
+    data.county = QStringLiteral("Bihor");
+    data.locality = QStringLiteral("Comuna Sânmartin");
+    data.contract.NRCON = 14;
+    data.contract.NUME = QStringLiteral("Popescu {Ion} \\par");
+    data.contract.ADRESA = QStringLiteral("Str. Lunga nr. 3");
+    data.payment.DOCJUS = QStringLiteral("Chitanta");
+    data.payment.NRCHIT = 118;
+    data.payment.DATACHIT = DayNumber(46000);
+    data.payment.SUMA = Amount(1500);
+    data.payment.PENAL = Amount(37);
+    data.lines = {ReceiptLine{Amount(1000), Amount(37), 1, DayNumber(45700), DayNumber(45730)},
+                  ReceiptLine{Amount(500), Amount(0), 2, DayNumber(46065), DayNumber(46095)}};
+    return ReceiptReplacements(data);
 }
 
 } // namespace
