@@ -5,7 +5,7 @@
 // beside the program, generated there by generate_council when it holds no Rate table. Given
 // a size in megabytes, a synthetic directory of that size is made instead.
 
-#include "archive.h"
+#include "formats/archive/archive.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,8 +1,8 @@
 #include "council_generator.h"
 
+#include "core/storage_error.h"
+#include "storage/missing_tables.h"
 #include "storage/settings.h"
-#include "storage/startup_steps.h"
-#include "storage/storage_error.h"
 #include "storage/tables.h"
 
 #include <QCoreApplication>

@@ -11,10 +11,13 @@
 #include "council_generator.h"
 #include "quiet_feedback.h"
 
+#include "common/feedback.h"
 #include "contracts/contract_list_model.h"
 #include "contracts/contract_list_window.h"
 #include "contracts/contracts_module.h"
-#include "core/feedback.h"
+#include "core/clock.h"
+#include "core/day_number.h"
+#include "core/storage_error.h"
 #include "payments/details_window.h"
 #include "payments/payments.h"
 #include "payments/payments_module.h"
@@ -26,11 +29,8 @@
 #include "reports/payments_register.h"
 #include "reports/template_filler.h"
 #include "scripted_feedback.h"
-#include "storage/clock.h"
-#include "storage/day_number.h"
-#include "storage/program_state.h"
-#include "storage/startup_steps.h"
-#include "storage/storage_error.h"
+#include "startup/program_state.h"
+#include "startup/startup_steps.h"
 #include "storage/tables.h"
 
 #include <QApplication>

@@ -4,7 +4,7 @@
 
 #include "council_generator.h"
 
-#include "storage/storage_error.h"
+#include "core/storage_error.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/feedback.h"
+#include "common/feedback.h"
 
 // The progress window kept as the program keeps it, without anything drawn or recorded per
 // step (the tests' double logs every step, which would be timed with the operation). A message

@@ -8,8 +8,8 @@
 
 #include "council_generator.h"
 
+#include "core/storage_error.h"
 #include "storage/settings.h"
-#include "storage/storage_error.h"
 #include "storage/tables.h"
 
 #include <QCoreApplication>

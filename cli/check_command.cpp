@@ -3,11 +3,11 @@
 #include "cli_failure.h"
 #include "cli_options.h"
 #include "contracts/contract_operations.h"
+#include "core/storage_error.h"
 #include "data_folder.h"
 #include "platform/user_identity.h"
+#include "startup/program_state.h"
 #include "storage/data_source.h"
-#include "storage/program_state.h"
-#include "storage/storage_error.h"
 #include "terminal_feedback.h"
 
 #include <QDir>

@@ -1,16 +1,16 @@
 #include "data_folder.h"
 
-#include "admin/backup_recovery.h"
 #include "cli_failure.h"
+#include "common/feedback.h"
 #include "contracts/contract_operations.h"
-#include "core/feedback.h"
+#include "core/storage_error.h"
 #include "platform/file_lock.h"
 #include "platform/machine_paths.h"
 #include "platform/user_identity.h"
+#include "startup/backup_recovery.h"
+#include "startup/startup_steps.h"
 #include "storage/data_source.h"
-#include "storage/server_schema.h"
-#include "storage/startup_steps.h"
-#include "storage/storage_error.h"
+#include "storage/server/server_schema.h"
 #include "terminal_feedback.h"
 
 #include <QDeadlineTimer>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "storage/program_state.h"
+#include "startup/program_state.h"
 
 #include <memory>
 

@@ -1,9 +1,10 @@
 #include "cli_failure.h"
 #include "cli_options.h"
 #include "data_folder.h"
+#include "formats/csv/csv_writer.h"
+#include "formats/xls/xls_workbook.h"
 #include "platform/safe_file.h"
 #include "reports/grid_export.h"
-#include "reports/xls/xls_workbook.h"
 #include "storage/storage_transaction.h"
 #include "storage/tables.h"
 #include "terminal_feedback.h"
@@ -138,16 +139,6 @@ QString plainDecimal(double value, int decimals)
     return text == QLatin1String("-0") ? QStringLiteral("0") : text;
 }
 
-QString csvText(const QString &text)
-{
-    if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')) &&
-        !text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r')))
-        return text;
-    QString quoted = text;
-    quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + quoted + QLatin1Char('"');
-}
-
 QString csvCell(const QVariant &cell, const ExportColumn &column)
 {
     switch (cell.typeId()) {
@@ -159,13 +150,8 @@ QString csvCell(const QVariant &cell, const ExportColumn &column)
     case QMetaType::Double:
         return plainDecimal(cell.toDouble(), column.decimals);
     default:
-        return csvText(cell.toString());
+        return CsvText(cell.toString());
     }
-}
-
-QString csvLine(const QStringList &cells)
-{
-    return cells.join(QLatin1Char(',')) + QStringLiteral("\r\n");
 }
 
 [[noreturn]] void cannotWrite(const SafeFile &file)
@@ -191,13 +177,13 @@ void writeCsv(const ExportableTable &table, const QString &dataDir, const QStrin
     QStringList names;
     for (const ExportColumn &column : columns)
         names.append(column.name);
-    write(file, QByteArray("\xEF\xBB\xBF") + csvLine(names).toUtf8());
+    write(file, QByteArray("\xEF\xBB\xBF") + CsvLine(names).toUtf8());
     QStringList cells;
     table.rows(dataDir, [&](QVariantList &&row) {
         cells.clear();
         for (qsizetype i = 0; i < row.size(); ++i)
             cells.append(csvCell(row[i], columns[i]));
-        write(file, csvLine(cells).toUtf8());
+        write(file, CsvLine(cells).toUtf8());
     });
     if (!file.commit())
         cannotWrite(file);

@@ -1,6 +1,6 @@
 #include "cli_commands.h"
 #include "cli_failure.h"
-#include "storage/storage_error.h"
+#include "core/storage_error.h"
 #include "terminal_feedback.h"
 
 #include <QCoreApplication>

@@ -1,9 +1,9 @@
 #include "report_destination.h"
 
 #include "cli_failure.h"
+#include "core/storage_error.h"
 #include "data_folder.h"
 #include "platform/safe_file.h"
-#include "storage/storage_error.h"
 #include "terminal_feedback.h"
 
 #include <QDir>

@@ -2,7 +2,7 @@
 // Extraction must never leave a file outside that folder.
 #include "fuzz_support.h"
 
-#include "archive.h"
+#include "formats/archive/archive.h"
 
 #include <QBuffer>
 #include <QDir>

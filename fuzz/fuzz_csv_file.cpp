@@ -3,7 +3,7 @@
 // back with every field quoted.
 #include "fuzz_support.h"
 
-#include "contracts/csv_file.h"
+#include "formats/csv/csv_file.h"
 
 namespace {
 

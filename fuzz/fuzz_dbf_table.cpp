@@ -2,8 +2,8 @@
 // the typed tables, whose columns cover text, whole numbers, decimals, day numbers and dates.
 #include "fuzz_support.h"
 
-#include "storage/record_map.h"
-#include "storage/storage_error.h"
+#include "core/storage_error.h"
+#include "formats/dbf/record_map.h"
 #include "storage/tables.h"
 
 #include <QHash>

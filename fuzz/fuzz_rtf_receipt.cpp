@@ -2,8 +2,8 @@
 // payment's values as a printed receipt is.
 #include "fuzz_support.h"
 
+#include "formats/rtf/receipt_rtf.h"
 #include "payments/receipt.h"
-#include "payments/receipt_rtf.h"
 
 #include <QFile>
 

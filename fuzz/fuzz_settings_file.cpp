@@ -2,8 +2,8 @@
 // with one key changed, and read again.
 #include "fuzz_support.h"
 
-#include "storage/ini_file.h"
-#include "storage/storage_error.h"
+#include "core/storage_error.h"
+#include "formats/ini/ini_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

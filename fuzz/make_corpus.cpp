@@ -1,10 +1,10 @@
 // Writes the seed corpora of the fuzz targets: small files made by the program's own writers
 // (tables, settings files, archives, report templates, the receipt's placeholders), and
 // server replies in the form the servers send. Usage: fuzz_make_corpus <corpus folder>.
-#include "archive.h"
+#include "formats/archive/archive.h"
+#include "formats/ini/ini_file.h"
 #include "payments/receipt.h"
 #include "report_templates.h"
-#include "storage/ini_file.h"
 #include "storage/tables.h"
 
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 #include "updater_shell.h"
 
-#include "core/feedback.h"
+#include "common/feedback.h"
 #include "offer_dialog.h"
 #include "shell/message_box.h"
 #include "status_window.h"

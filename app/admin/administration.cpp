@@ -1,22 +1,22 @@
 #include "admin/administration.h"
 
+#include "common/feedback.h"
+#include "common/input_checks.h"
+#include "common/list_helpers.h"
 #include "contracts/contract_rules.h"
-#include "core/feedback.h"
-#include "core/input_checks.h"
 #include "platform/machine_paths.h"
 #include "platform/safe_file.h"
+#include "startup/program_state.h"
+#include "startup/startup_steps.h"
 #include "storage/data_source.h"
-#include "storage/program_state.h"
-#include "storage/server_schema.h"
+#include "storage/server/server_connection.h"
+#include "storage/server/server_schema.h"
 #include "storage/settings.h"
-#include "storage/startup_steps.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
-
-#include <libpq-fe.h>
 
 // The program's own copies of the templates are resources of the storage library, which a
 // static library must register by hand; this must stand outside a namespace.
@@ -226,23 +226,15 @@ ServerTextProblem FindServerTextProblem(const QString &text, QString *detail)
         return ServerTextProblem::Empty;
     if (!IsServerSource(trimmed))
         return ServerTextProblem::NotConnectionText;
-    // libpq's own reading of the text, so that a keyword is found as libpq would take it and
-    // never inside another keyword's quoted value.
-    char *error = nullptr;
-    PQconninfoOption *options = PQconninfoParse(trimmed.toUtf8().constData(), &error);
-    if (!options) {
+    QString error;
+    const std::optional<QStringList> keywords = ConnectionTextKeywords(trimmed, &error);
+    if (!keywords) {
         if (detail)
-            *detail = error ? QString::fromUtf8(error).trimmed() : QString();
-        PQfreemem(error);
+            *detail = error.trimmed();
         return ServerTextProblem::Malformed;
     }
-    bool password = false;
-    for (const PQconninfoOption *option = options; option->keyword; ++option) {
-        const QByteArray keyword(option->keyword);
-        if (option->val && (keyword == "password" || keyword == "sslpassword"))
-            password = true;
-    }
-    PQconninfoFree(options);
+    const bool password = keywords->contains(QStringLiteral("password")) ||
+                          keywords->contains(QStringLiteral("sslpassword"));
     return password ? ServerTextProblem::HoldsPassword : ServerTextProblem::None;
 }
 

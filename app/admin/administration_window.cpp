@@ -2,15 +2,15 @@
 
 #include "admin/data_copy_window.h"
 #include "admin/password.h"
-#include "core/feedback.h"
-#include "core/report_errors.h"
+#include "common/feedback.h"
+#include "common/report_errors.h"
 #include "rates/rate_dialogs.h"
 #include "rates/rate_panel.h"
 #include "shell/column_widths.h"
 #include "shell/document_opener.h"
 #include "shell/window_fit.h"
+#include "startup/program_state.h"
 #include "storage/data_source.h"
-#include "storage/program_state.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "admin/archive.h"
-#include "admin/backup_recovery.h"
-#include "storage/program_state.h"
+#include "formats/archive/archive.h"
+#include "startup/backup_recovery.h"
+#include "startup/program_state.h"
 
 #include <QDate>
 #include <QDateTime>

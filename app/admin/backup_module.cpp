@@ -1,8 +1,8 @@
 #include "admin/backup_module.h"
 
-#include "core/feedback.h"
-#include "core/report_errors.h"
-#include "storage/program_state.h"
+#include "common/feedback.h"
+#include "common/report_errors.h"
+#include "startup/program_state.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 
 #include "admin/administration.h"
 #include "admin/backup.h"
-#include "core/feedback.h"
-#include "storage/program_state.h"
-#include "storage/storage_error.h"
+#include "common/feedback.h"
+#include "core/storage_error.h"
+#include "startup/program_state.h"
 
 #include <QDir>
 #include <QFileDialog>

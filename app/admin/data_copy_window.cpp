@@ -1,10 +1,10 @@
 #include "admin/data_copy_window.h"
 
 #include "admin/data_copy.h"
-#include "core/feedback.h"
+#include "common/feedback.h"
 #include "shell/window_fit.h"
+#include "startup/program_state.h"
 #include "storage/data_source.h"
-#include "storage/program_state.h"
 
 #include <QDir>
 #include <QFileDialog>

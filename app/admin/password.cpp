@@ -1,7 +1,7 @@
 #include "admin/password.h"
 
-#include "core/feedback.h"
-#include "storage/program_state.h"
+#include "common/feedback.h"
+#include "startup/program_state.h"
 #include "storage/settings.h"
 
 #include <sodium.h>

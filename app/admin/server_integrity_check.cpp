@@ -1,9 +1,9 @@
 #include "admin/server_integrity_check.h"
 
+#include "core/fixed_point.h"
 #include "storage/data_source.h"
-#include "storage/fixed_point.h"
-#include "storage/server_connection.h"
-#include "storage/server_rows.h"
+#include "storage/server/server_connection.h"
+#include "storage/server/server_rows.h"
 #include "storage/settings.h"
 #include "storage/tables.h"
 

@@ -1,12 +1,12 @@
 #include "contracts/contract_dialog.h"
 
-#include "core/feedback.h"
-#include "core/report_errors.h"
+#include "common/feedback.h"
+#include "common/report_errors.h"
+#include "core/storage_error.h"
 #include "shell/date_field.h"
 #include "shell/window_fit.h"
-#include "storage/program_state.h"
+#include "startup/program_state.h"
 #include "storage/settings.h"
-#include "storage/storage_error.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,14 +1,14 @@
 #include "contracts/contract_import.h"
 
+#include "common/feedback.h"
 #include "contracts/contract_operations.h"
 #include "contracts/contract_rules.h"
-#include "contracts/csv_file.h"
-#include "core/feedback.h"
-#include "reports/xls/xls_workbook.h"
-#include "storage/day_number.h"
-#include "storage/program_state.h"
+#include "core/day_number.h"
+#include "core/storage_error.h"
+#include "formats/csv/csv_file.h"
+#include "formats/xls/xls_workbook.h"
+#include "startup/program_state.h"
 #include "storage/settings.h"
-#include "storage/storage_error.h"
 
 #include <QDir>
 #include <QFile>

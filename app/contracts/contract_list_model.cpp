@@ -2,7 +2,7 @@
 
 #include "contracts/contract_rules.h"
 #include "contracts/contract_search.h"
-#include "storage/fixed_point.h"
+#include "core/fixed_point.h"
 
 #include <QHash>
 #include <QSet>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "storage/amount.h"
+#include "core/amount.h"
 #include "storage/tables.h"
 
 #include <QAbstractTableModel>

@@ -1,16 +1,16 @@
 #include "contracts/contract_list_window.h"
 
+#include "common/feedback.h"
+#include "common/report_errors.h"
 #include "contracts/contract_dialog.h"
 #include "contracts/contract_operations.h"
-#include "core/feedback.h"
-#include "core/report_errors.h"
+#include "core/storage_error.h"
 #include "shell/banded_header_view.h"
 #include "shell/column_widths.h"
 #include "shell/record_grid.h"
 #include "shell/window_fit.h"
 #include "shell/window_settings.h"
-#include "storage/program_state.h"
-#include "storage/storage_error.h"
+#include "startup/program_state.h"
 
 #include <QCheckBox>
 #include <QComboBox>

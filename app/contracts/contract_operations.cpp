@@ -1,13 +1,13 @@
 #include "contracts/contract_operations.h"
 
-#include "core/feedback.h"
-#include "core/input_checks.h"
+#include "common/feedback.h"
+#include "common/input_checks.h"
+#include "core/storage_error.h"
 #include "rates/indexation.h"
+#include "startup/program_state.h"
 #include "storage/change_log.h"
 #include "storage/data_source.h"
-#include "storage/program_state.h"
 #include "storage/settings.h"
-#include "storage/storage_error.h"
 #include "storage/storage_transaction.h"
 
 #include <QDir>

@@ -1,8 +1,8 @@
 #include "contracts/contract_rules.h"
 
+#include "common/input_checks.h"
 #include "contracts/identity_codes.h"
-#include "core/input_checks.h"
-#include "storage/day_number.h"
+#include "core/day_number.h"
 
 #include <cmath>
 #include <tuple>
@@ -65,34 +65,6 @@ QDate EarliestContractDate()
 QDate LatestContractDate()
 {
     return kNoStopDate.plusDays(-1).toDate();
-}
-
-const QStringList &ContractCounties()
-{
-    static const QStringList counties = {
-        QStringLiteral("ALBA"),          QStringLiteral("ARAD"),
-        QStringLiteral("ARGES"),         QStringLiteral("BACAU"),
-        QStringLiteral("BIHOR"),         QStringLiteral("BISTRITA-NASAUD"),
-        QStringLiteral("BOTOSANI"),      QStringLiteral("BRASOV"),
-        QStringLiteral("BRAILA"),        QStringLiteral("BUZAU"),
-        QStringLiteral("CARAS-SEVERIN"), QStringLiteral("CALARASI"),
-        QStringLiteral("CLUJ"),          QStringLiteral("CONSTANTA"),
-        QStringLiteral("COVASNA"),       QStringLiteral("DAMBOVITA"),
-        QStringLiteral("DOLJ"),          QStringLiteral("GALATI"),
-        QStringLiteral("GIURGIU"),       QStringLiteral("GORJ"),
-        QStringLiteral("HARGHITA"),      QStringLiteral("HUNEDOARA"),
-        QStringLiteral("IALOMITA"),      QStringLiteral("IASI"),
-        QStringLiteral("ILFOV"),         QStringLiteral("MARAMURES"),
-        QStringLiteral("MEHEDINTI"),     QStringLiteral("MURES"),
-        QStringLiteral("NEAMT"),         QStringLiteral("OLT"),
-        QStringLiteral("PRAHOVA"),       QStringLiteral("SATU-MARE"),
-        QStringLiteral("SALAJ"),         QStringLiteral("SIBIU"),
-        QStringLiteral("SUCEAVA"),       QStringLiteral("TELEORMAN"),
-        QStringLiteral("TIMIS"),         QStringLiteral("TULCEA"),
-        QStringLiteral("VASLUI"),        QStringLiteral("VALCEA"),
-        QStringLiteral("VRANCEA"),       QStringLiteral("BUCURESTI"),
-    };
-    return counties;
 }
 
 const NumberRule &ContractNumberRule(ContractField field)

@@ -1,8 +1,9 @@
 #pragma once
 
+#include "common/list_helpers.h"
+#include "common/number_text.h"
 #include "contracts/schedule.h"
-#include "core/number_text.h"
-#include "storage/fixed_point.h"
+#include "core/fixed_point.h"
 #include "storage/tables.h"
 
 #include <QDate>
@@ -80,9 +81,6 @@ inline constexpr Amount kMaxInstallmentValue{9999999999};  // RATA, RATAINI, 10 
 // SUPRAFT keeps four decimals in ten characters.
 inline constexpr qint64 kSurfaceLimitUnits = 100000 * FixedPoint4::kScale;
 
-// The counties of the "Judetul" list in their order; the administration settings keep the
-// default county as a position in this same list.
-const QStringList &ContractCounties();
 inline const QString kCurrencyLei = QStringLiteral("LEI");
 inline const QString kPeriodYear = QStringLiteral("AN");
 inline const QString kPenaltyKindByLaw =

@@ -1,7 +1,8 @@
 #include "payments/details_window.h"
 
-#include "core/feedback.h"
-#include "core/report_errors.h"
+#include "common/feedback.h"
+#include "common/report_errors.h"
+#include "core/storage_error.h"
 #include "payments/details_models.h"
 #include "payments/payment_dialog.h"
 #include "payments/receipt.h"
@@ -10,8 +11,7 @@
 #include "shell/document_opener.h"
 #include "shell/record_grid.h"
 #include "shell/window_fit.h"
-#include "storage/program_state.h"
-#include "storage/storage_error.h"
+#include "startup/program_state.h"
 
 #include <QFrame>
 #include <QGridLayout>

@@ -1,7 +1,7 @@
 #include "payments/payment_dialog.h"
 
-#include "core/feedback.h"
-#include "core/number_text.h"
+#include "common/feedback.h"
+#include "common/number_text.h"
 
 #include <QComboBox>
 #include <QFormLayout>

@@ -1,9 +1,9 @@
 #include "payments/payments.h"
 
-#include "core/feedback.h"
+#include "common/feedback.h"
 #include "rates/indexation.h"
+#include "startup/program_state.h"
 #include "storage/change_log.h"
-#include "storage/program_state.h"
 #include "storage/settings.h"
 #include "storage/storage_transaction.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "storage/amount.h"
-#include "storage/day_number.h"
+#include "core/amount.h"
+#include "core/day_number.h"
 
 #include <QList>
 #include <QString>

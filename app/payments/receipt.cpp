@@ -1,10 +1,10 @@
 #include "payments/receipt.h"
 
-#include "contracts/contract_rules.h"
-#include "core/feedback.h"
-#include "payments/receipt_rtf.h"
+#include "common/feedback.h"
+#include "common/list_helpers.h"
+#include "formats/rtf/receipt_rtf.h"
 #include "platform/machine_paths.h"
-#include "storage/program_state.h"
+#include "startup/program_state.h"
 #include "storage/settings.h"
 
 #include <QFile>

@@ -3,6 +3,7 @@
 #include "program/command_icons.h"
 #include "program/help_window.h"
 #include "shell/window_fit.h"
+#include "storage/version.h"
 
 #include <QApplication>
 #include <QDir>
@@ -321,4 +322,9 @@ void TForm3::removeHelpDocuments() const
         for (const QString &entry : dir.entryList({name}, QDir::Files))
             QFile::remove(dir.filePath(entry));
     }
+}
+
+QString MainWindowCaption()
+{
+    return kProductTitle + QStringLiteral("  ver.") + VersionFormatted();
 }

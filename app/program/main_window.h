@@ -10,6 +10,9 @@ class QMenu;
 class QStatusBar;
 class QToolButton;
 
+// The main window's caption: the product and its version.
+QString MainWindowCaption();
+
 // What the main window's buttons and menus start. Each is set by the part of the program
 // that owns the window it opens; an entry left empty stays disabled.
 struct MainWindowCommands

@@ -1,18 +1,19 @@
 #include "program/program.h"
 
-#include "admin/backup_recovery.h"
 #include "admin/password.h"
+#include "common/report_errors.h"
 #include "contracts/contract_operations.h"
-#include "core/report_errors.h"
+#include "core/storage_error.h"
 #include "platform/file_association.h"
 #include "platform/machine_paths.h"
 #include "platform/user_identity.h"
 #include "rates/indexation.h"
 #include "shell/hint_pause.h"
+#include "startup/backup_recovery.h"
+#include "startup/program_state.h"
+#include "startup/startup_steps.h"
 #include "storage/change_log.h"
 #include "storage/data_source.h"
-#include "storage/startup_steps.h"
-#include "storage/storage_error.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>

@@ -12,7 +12,7 @@
 #include "shell/message_box.h"
 #include "shell/progress_window.h"
 #include "shell/widget_feedback.h"
-#include "storage/program_state.h"
+#include "startup/program_state.h"
 #include "suggestions/suggestions_module.h"
 
 #include <QObject>

@@ -1,10 +1,10 @@
 #include "rates/indexation.h"
 
-#include "core/feedback.h"
-#include "core/report_errors.h"
-#include "storage/program_state.h"
-#include "storage/startup_steps.h"
-#include "storage/storage_error.h"
+#include "common/feedback.h"
+#include "common/report_errors.h"
+#include "core/storage_error.h"
+#include "startup/program_state.h"
+#include "startup/startup_steps.h"
 #include "storage/storage_transaction.h"
 #include "storage/tables.h"
 

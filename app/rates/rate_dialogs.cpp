@@ -1,6 +1,6 @@
 #include "rates/rate_dialogs.h"
 
-#include "core/feedback.h"
+#include "common/feedback.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

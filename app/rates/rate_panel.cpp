@@ -1,9 +1,9 @@
 #include "rates/rate_panel.h"
 
-#include "core/feedback.h"
-#include "core/report_errors.h"
-#include "core/text_format.h"
-#include "storage/program_state.h"
+#include "common/feedback.h"
+#include "common/report_errors.h"
+#include "common/text_format.h"
+#include "startup/program_state.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>

@@ -1,10 +1,10 @@
 #include "rates/rate_panel_flows.h"
 
-#include "core/feedback.h"
-#include "core/text_format.h"
+#include "common/feedback.h"
+#include "common/text_format.h"
+#include "core/fixed_point.h"
 #include "rates/indexation.h"
-#include "storage/fixed_point.h"
-#include "storage/program_state.h"
+#include "startup/program_state.h"
 #include "storage/settings.h"
 
 namespace {

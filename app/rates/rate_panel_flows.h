@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/number_text.h"
+#include "common/number_text.h"
 #include "storage/tables.h"
 
 #include <QDate>

@@ -2,7 +2,7 @@
 
 #include "reports/debts_list.h"
 #include "reports/report_output.h"
-#include "storage/program_state.h"
+#include "startup/program_state.h"
 
 #include <QHash>
 #include <numeric>

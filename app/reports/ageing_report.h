@@ -1,8 +1,8 @@
 #pragma once
 
+#include "core/amount.h"
+#include "core/day_number.h"
 #include "reports/template_filler.h"
-#include "storage/amount.h"
-#include "storage/day_number.h"
 
 #include <QList>
 #include <QString>

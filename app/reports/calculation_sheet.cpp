@@ -1,11 +1,11 @@
 #include "reports/calculation_sheet.h"
 
-#include "core/feedback.h"
-#include "core/text_format.h"
+#include "common/feedback.h"
+#include "common/text_format.h"
 #include "payments/penalty.h"
 #include "reports/report_output.h"
 #include "reports/working_table.h"
-#include "storage/program_state.h"
+#include "startup/program_state.h"
 #include "storage/tables.h"
 
 #include <algorithm>

@@ -1,11 +1,11 @@
 #include "reports/charts_window.h"
 
-#include "core/feedback.h"
-#include "core/report_errors.h"
+#include "common/feedback.h"
+#include "common/report_errors.h"
 #include "platform/safe_file.h"
 #include "shell/date_field.h"
 #include "shell/window_fit.h"
-#include "storage/program_state.h"
+#include "startup/program_state.h"
 
 #include <QBarCategoryAxis>
 #include <QBarSeries>

@@ -3,7 +3,7 @@
 #include "reports/address_locality.h"
 #include "reports/debts_list.h"
 #include "reports/payments_register.h"
-#include "storage/program_state.h"
+#include "startup/program_state.h"
 #include "storage/tables.h"
 
 #include <QHash>

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "core/amount.h"
+#include "core/day_number.h"
 #include "reports/ageing_report.h"
-#include "storage/amount.h"
-#include "storage/day_number.h"
 
 #include <QDate>
 #include <QList>

@@ -1,10 +1,10 @@
 #include "reports/debts_list.h"
 
-#include "core/feedback.h"
+#include "common/feedback.h"
 #include "payments/penalty.h"
 #include "reports/report_output.h"
 #include "reports/working_table.h"
-#include "storage/program_state.h"
+#include "startup/program_state.h"
 #include "storage/tables.h"
 
 #include <QHash>

@@ -2,10 +2,10 @@
 
 #include "platform/safe_file.h"
 
+#include "core/day_number.h"
+#include "formats/xls/xls_builder.h"
 #include "reports/template_filler.h"
-#include "reports/xls/xls_builder.h"
-#include "storage/day_number.h"
-#include "storage/program_state.h"
+#include "startup/program_state.h"
 
 #include <QAbstractItemModel>
 #include <QRegularExpression>

@@ -1,9 +1,9 @@
 #include "reports/notices_dialog.h"
 
-#include "core/feedback.h"
+#include "common/feedback.h"
 #include "reports/address_locality.h"
 #include "reports/report_dialog_rows.h"
-#include "storage/program_state.h"
+#include "startup/program_state.h"
 
 #include <QFormLayout>
 #include <QLabel>

@@ -1,13 +1,13 @@
 #include "reports/payment_notices.h"
 
-#include "contracts/contract_rules.h"
-#include "payments/receipt_rtf.h"
+#include "common/list_helpers.h"
+#include "formats/rtf/receipt_rtf.h"
 #include "platform/machine_paths.h"
 #include "platform/safe_file.h"
 #include "reports/address_locality.h"
 #include "reports/debts_list.h"
+#include "startup/program_state.h"
 #include "storage/change_log.h"
-#include "storage/program_state.h"
 #include "storage/settings.h"
 #include "storage/tables.h"
 

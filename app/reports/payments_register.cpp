@@ -1,7 +1,7 @@
 #include "reports/payments_register.h"
 
 #include "reports/report_output.h"
-#include "storage/program_state.h"
+#include "startup/program_state.h"
 #include "storage/tables.h"
 
 #include <QHash>

@@ -1,6 +1,6 @@
 #include "reports/period_dialog.h"
 
-#include "core/feedback.h"
+#include "common/feedback.h"
 #include "reports/payments_register.h"
 #include "reports/report_dialog_rows.h"
 

@@ -1,6 +1,6 @@
 #include "reports/report_output.h"
 
-#include "core/feedback.h"
+#include "common/feedback.h"
 #include "platform/machine_paths.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include "reports/reports_module.h"
 
-#include "core/feedback.h"
-#include "core/report_errors.h"
+#include "common/feedback.h"
+#include "common/report_errors.h"
 #include "reports/ageing_report.h"
 #include "reports/as_of_date_dialog.h"
 #include "reports/calculation_sheet.h"
@@ -11,7 +11,7 @@
 #include "reports/payments_register.h"
 #include "reports/period_dialog.h"
 #include "shell/document_opener.h"
-#include "storage/program_state.h"
+#include "startup/program_state.h"
 
 #include <QDir>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "reports/xls/xls_workbook.h"
-#include "storage/dbf_table.h"
+#include "formats/dbf/dbf_table.h"
+#include "formats/xls/xls_workbook.h"
 
 #include <QList>
 #include <QString>

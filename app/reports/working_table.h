@@ -1,7 +1,7 @@
 #pragma once
 
-#include "storage/program_state.h"
-#include "storage/storage_error.h"
+#include "core/storage_error.h"
+#include "startup/program_state.h"
 #include "storage/table.h"
 
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "shell/date_field.h"
 
-#include "core/feedback.h"
+#include "common/feedback.h"
 #include "shell/balloon.h"
 
 #include <QAction>

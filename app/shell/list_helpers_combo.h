@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/list_helpers.h"
+#include "common/list_helpers.h"
 
 class QComboBox;
 

@@ -1,7 +1,7 @@
 #include "shell/window_settings.h"
 
+#include "core/storage_error.h"
 #include "storage/settings.h"
-#include "storage/storage_error.h"
 
 QString ReadWindowSettingQuietly(const QString &machineDir, const QString &window,
                                  const QString &key)

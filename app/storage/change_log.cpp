@@ -7,16 +7,16 @@ namespace {
 constexpr qint64 kLogKeep = 1000;
 }
 
-void WriteLogEntry(const ProgramState &state, const QString &action)
+void WriteLogEntry(const QString &dataDir, const Clock &clock, const QString &user,
+                   const QString &action)
 {
-    const QString &dataDir = state.places.dataDir;
     LogEntry entry;
     entry.IDLOG = DataSettings(dataDir).NextId(QStringLiteral("IDLOG"));
-    const QDateTime now = state.clock().now();
+    const QDateTime now = clock.now();
     entry.DATAL = now.date();
     entry.ORA = now.time().toString(QStringLiteral("HH:mm:ss"));
     entry.ACTIUNE = action;
-    entry.UTILIZATOR = state.userIdentity;
+    entry.UTILIZATOR = user;
     Table<LogEntry>(dataDir).insert(entry);
 }
 

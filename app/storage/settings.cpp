@@ -2,7 +2,7 @@
 
 #include "platform/machine_paths.h"
 #include "storage/data_source.h"
-#include "storage/server_settings.h"
+#include "storage/server/server_settings.h"
 
 namespace {
 

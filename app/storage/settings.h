@@ -1,7 +1,7 @@
 #pragma once
 
-#include "storage/fixed_point.h"
-#include "storage/ini_file.h"
+#include "core/fixed_point.h"
+#include "formats/ini/ini_file.h"
 
 // The machine settings file GMT.dII: what belongs to one computer. The program's keys live in
 // section "56", its product number, and how its windows were left in a section per window;

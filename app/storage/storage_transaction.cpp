@@ -1,9 +1,9 @@
 #include "storage/storage_transaction.h"
 
+#include "core/storage_error.h"
 #include "platform/machine_paths.h"
 #include "storage/data_source.h"
-#include "storage/server_connection.h"
-#include "storage/storage_error.h"
+#include "storage/server/server_connection.h"
 #include "storage/tables.h"
 
 #include <QFileInfo>

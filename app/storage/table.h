@@ -1,9 +1,9 @@
 #pragma once
 
+#include "formats/dbf/dbf_table.h"
 #include "platform/machine_paths.h"
 #include "storage/data_source.h"
-#include "storage/dbf_table.h"
-#include "storage/server_rows.h"
+#include "storage/server/server_rows.h"
 #include "storage/table_definition.h"
 
 #include <QFileInfo>

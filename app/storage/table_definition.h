@@ -1,10 +1,10 @@
 #pragma once
 
-#include "storage/amount.h"
-#include "storage/day_number.h"
-#include "storage/dbf_header.h"
-#include "storage/dbf_value.h"
-#include "storage/storage_error.h"
+#include "core/amount.h"
+#include "core/day_number.h"
+#include "core/storage_error.h"
+#include "formats/dbf/dbf_header.h"
+#include "formats/dbf/dbf_value.h"
 
 #include <QDate>
 #include <QList>

@@ -3,8 +3,8 @@
 // The seven tables of the data directory, one struct each. Members carry the column names,
 // so that a rule written about RATACALC or PENALREST reads the same in the code.
 
-#include "storage/amount.h"
-#include "storage/day_number.h"
+#include "core/amount.h"
+#include "core/day_number.h"
 #include "storage/table.h"
 
 #include <QDate>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "storage/fixed_point.h"
+#include "core/fixed_point.h"
 
 // The program's version, 1.0006, and its product number, the section of its settings.
 inline constexpr FixedPoint4 kProgramVersion = FixedPoint4::fromUnits(10006);

@@ -1,6 +1,6 @@
 #include "suggestions/suggestion_request.h"
 
-#include "core/input_checks.h"
+#include "common/input_checks.h"
 
 #include <QIODevice>
 

@@ -1,6 +1,6 @@
 #include "suggestions/suggestion_window.h"
 
-#include "core/feedback.h"
+#include "common/feedback.h"
 #include "suggestions/suggestion_request.h"
 
 #include <QFormLayout>

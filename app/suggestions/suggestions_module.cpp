@@ -1,8 +1,9 @@
 #include "suggestions/suggestions_module.h"
 
+#include "common/feedback.h"
+#include "common/list_helpers.h"
 #include "contracts/contract_rules.h"
-#include "core/feedback.h"
-#include "storage/program_state.h"
+#include "startup/program_state.h"
 #include "storage/settings.h"
 #include "suggestions/suggestion_fetch.h"
 #include "suggestions/suggestion_request.h"

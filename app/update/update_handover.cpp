@@ -1,7 +1,7 @@
 #include "update/update_handover.h"
 
 #include "platform/machine_paths.h"
-#include "storage/program_state.h"
+#include "startup/program_state.h"
 #include "storage/settings.h"
 #include "storage/version.h"
 #include "update/installer_file.h"

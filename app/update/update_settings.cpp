@@ -1,6 +1,6 @@
 #include "update/update_settings.h"
 
-#include "storage/program_state.h"
+#include "startup/program_state.h"
 #include "storage/settings.h"
 #include "update/installer_signature.h"
 

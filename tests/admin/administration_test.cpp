@@ -1,8 +1,8 @@
 #include "admin/administration.h"
 #include "scripted_feedback.h"
-#include "storage/program_state.h"
+#include "startup/program_state.h"
+#include "startup/startup_steps.h"
 #include "storage/settings.h"
-#include "storage/startup_steps.h"
 
 #include <QDir>
 #include <QFile>

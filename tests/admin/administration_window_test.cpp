@@ -1,10 +1,10 @@
 #include "admin/administration_window.h"
 #include "admin/data_copy_window.h"
 #include "admin/password.h"
+#include "core/clock.h"
 #include "rates/rate_panel.h"
 #include "scripted_feedback.h"
-#include "storage/clock.h"
-#include "storage/program_state.h"
+#include "startup/program_state.h"
 #include "storage/settings.h"
 #include "storage/tables.h"
 

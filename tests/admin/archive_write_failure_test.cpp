@@ -1,11 +1,11 @@
-#include "admin/archive.h"
 #include "admin/backup.h"
+#include "core/clock.h"
 #include "fail_device.h"
 #include "file_helpers.h"
+#include "formats/archive/archive.h"
+#include "formats/dbf/dbf_header.h"
 #include "scripted_feedback.h"
-#include "storage/clock.h"
-#include "storage/dbf_header.h"
-#include "storage/program_state.h"
+#include "startup/program_state.h"
 #include "storage/tables.h"
 
 #include <QBuffer>

@@ -1,13 +1,13 @@
 #include "admin/backup.h"
-#include "admin/backup_recovery.h"
 #include "cli_process.h"
+#include "core/clock.h"
 #include "council_files.h"
 #include "file_helpers.h"
 #include "scripted_feedback.h"
-#include "storage/clock.h"
-#include "storage/program_state.h"
+#include "startup/backup_recovery.h"
+#include "startup/program_state.h"
+#include "startup/startup_steps.h"
 #include "storage/settings.h"
-#include "storage/startup_steps.h"
 #include "storage/tables.h"
 
 #include <QDir>

@@ -1,8 +1,8 @@
 // A program that restores an archive over a data directory and stops itself, as a kill would,
 // when the restore reaches the step named on its command line; "none" lets it finish.
 #include "admin/backup.h"
-#include "core/feedback.h"
-#include "storage/program_state.h"
+#include "common/feedback.h"
+#include "startup/program_state.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

@@ -1,8 +1,8 @@
 // Runs SaveToArchive on a data directory for the interrupted-backup test, saying on its
 // output when the archive has begun to be written so the test can kill it right there.
 #include "admin/backup.h"
-#include "core/feedback.h"
-#include "storage/program_state.h"
+#include "common/feedback.h"
+#include "startup/program_state.h"
 
 #include <QCoreApplication>
 

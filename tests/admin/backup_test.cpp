@@ -1,10 +1,10 @@
 #include "admin/backup.h"
+#include "core/clock.h"
 #include "council_files.h"
 #include "file_helpers.h"
+#include "formats/dbf/dbf_header.h"
 #include "scripted_feedback.h"
-#include "storage/clock.h"
-#include "storage/dbf_header.h"
-#include "storage/program_state.h"
+#include "startup/program_state.h"
 #include "storage/settings.h"
 #include "storage/tables.h"
 

@@ -8,7 +8,7 @@
 #include "scripted_feedback.h"
 #include "small_council.h"
 #include "source_content.h"
-#include "storage/server_schema.h"
+#include "storage/server/server_schema.h"
 #include "test_data_source.h"
 
 #include <QLineEdit>

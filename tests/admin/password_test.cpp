@@ -1,8 +1,8 @@
 #include "admin/password.h"
 #include "admin/password_prompt.h"
+#include "core/clock.h"
 #include "scripted_feedback.h"
-#include "storage/clock.h"
-#include "storage/program_state.h"
+#include "startup/program_state.h"
 #include "storage/settings.h"
 
 #include <QApplication>

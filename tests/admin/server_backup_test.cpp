@@ -10,7 +10,7 @@
 #include "scripted_feedback.h"
 #include "small_council.h"
 #include "source_content.h"
-#include "storage/server_connection.h"
+#include "storage/server/server_connection.h"
 #include "storage/settings.h"
 #include "test_data_source.h"
 

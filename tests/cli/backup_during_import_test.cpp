@@ -1,9 +1,9 @@
-#include "admin/archive.h"
 #include "admin/integrity_check.h"
 #include "cli_process.h"
+#include "formats/archive/archive.h"
 #include "local_state.h"
+#include "startup/startup_steps.h"
 #include "storage/settings.h"
-#include "storage/startup_steps.h"
 #include "storage/tables.h"
 
 #include <QDir>

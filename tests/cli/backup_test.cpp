@@ -1,11 +1,11 @@
-#include "admin/archive.h"
 #include "admin/backup.h"
 #include "cli_process.h"
 #include "file_helpers.h"
+#include "formats/archive/archive.h"
+#include "formats/dbf/dbf_header.h"
 #include "platform/file_lock.h"
 #include "report_fixture.h"
 #include "scripted_feedback.h"
-#include "storage/dbf_header.h"
 #include "storage/settings.h"
 
 #include <QDir>

@@ -1,8 +1,8 @@
 #include "cli_process.h"
 #include "file_helpers.h"
-#include "storage/dbf_table.h"
+#include "formats/dbf/dbf_table.h"
+#include "startup/startup_steps.h"
 #include "storage/settings.h"
-#include "storage/startup_steps.h"
 #include "storage/tables.h"
 
 #include <QDir>

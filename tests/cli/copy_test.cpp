@@ -9,7 +9,7 @@
 #include "local_state.h"
 #include "small_council.h"
 #include "source_content.h"
-#include "storage/server_connection.h"
+#include "storage/server/server_connection.h"
 #include "test_data_source.h"
 
 #include <QTemporaryDir>

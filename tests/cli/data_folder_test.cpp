@@ -1,7 +1,7 @@
 #include "cli_process.h"
 #include "council_files.h"
 #include "file_helpers.h"
-#include "storage/startup_steps.h"
+#include "startup/startup_steps.h"
 
 #include <QDir>
 #include <QTemporaryDir>

@@ -1,9 +1,9 @@
 #include "cli_process.h"
 #include "file_helpers.h"
+#include "formats/xls/xls_workbook.h"
 #include "libreoffice_convert.h"
-#include "reports/xls/xls_workbook.h"
+#include "startup/startup_steps.h"
 #include "storage/settings.h"
-#include "storage/startup_steps.h"
 #include "storage/tables.h"
 
 #include <QJsonArray>

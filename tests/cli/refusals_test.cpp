@@ -1,9 +1,9 @@
-#include "admin/backup_recovery.h"
 #include "cli_process.h"
 #include "file_helpers.h"
 #include "platform/file_lock.h"
 #include "report_fixture.h"
-#include "storage/startup_steps.h"
+#include "startup/backup_recovery.h"
+#include "startup/startup_steps.h"
 
 #include <QDir>
 #include <QFile>

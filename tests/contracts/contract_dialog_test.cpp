@@ -3,7 +3,7 @@
 #include "contracts/contract_list_window.h"
 #include "scripted_feedback.h"
 #include "shell/date_field.h"
-#include "storage/program_state.h"
+#include "startup/program_state.h"
 #include "storage/settings.h"
 #include "storage/tables.h"
 #include "tables_on_both.h"

@@ -5,7 +5,7 @@
 #include "contracts/contracts_module.h"
 #include "scripted_feedback.h"
 #include "shell/banded_header_view.h"
-#include "storage/program_state.h"
+#include "startup/program_state.h"
 #include "storage/tables.h"
 #include "tables_on_both.h"
 

@@ -3,8 +3,9 @@
 #include "local_state.h"
 #include "scripted_feedback.h"
 #include "small_council.h"
+#include "startup/program_state.h"
+#include "startup/startup_steps.h"
 #include "storage/change_log.h"
-#include "storage/startup_steps.h"
 #include "storage/tables.h"
 
 #include <QTemporaryDir>

@@ -1,10 +1,11 @@
 #include "amount_compare.h"
 #include "contracts/contract_operations.h"
 #include "contracts/contract_rules.h"
+#include "core/storage_error.h"
 #include "scripted_feedback.h"
+#include "startup/program_state.h"
 #include "storage/change_log.h"
 #include "storage/settings.h"
-#include "storage/storage_error.h"
 #include "storage/tables.h"
 #include "tables_on_both.h"
 

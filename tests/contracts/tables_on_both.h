@@ -3,9 +3,9 @@
 // The contracts tests' tables on whichever backend the run uses (test_data_source.h): a data
 // folder, or on the "_server" run a schema of the test cluster.
 
-#include "storage/server_connection.h"
-#include "storage/server_rows.h"
-#include "storage/server_schema.h"
+#include "storage/server/server_connection.h"
+#include "storage/server/server_rows.h"
+#include "storage/server/server_schema.h"
 #include "storage/settings.h"
 #include "storage/tables.h"
 #include "test_data_source.h"

@@ -6,7 +6,7 @@
 #include "contracts/contract_import.h"
 #include "contracts/contract_list_window.h"
 #include "scripted_feedback.h"
-#include "storage/program_state.h"
+#include "startup/program_state.h"
 #include "storage/settings.h"
 #include "storage/tables.h"
 

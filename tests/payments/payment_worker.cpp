@@ -7,11 +7,11 @@
 // its first payment: the test releases both workers together, so that their payments overlap.
 // It prints each recorded payment's id on a line of its own; a box the program shows, a
 // payment not recorded or a storage error ends it with a message on stderr and exit code 1.
+#include "core/clock.h"
+#include "core/storage_error.h"
 #include "payments/payments.h"
 #include "scripted_feedback.h"
-#include "storage/clock.h"
-#include "storage/program_state.h"
-#include "storage/storage_error.h"
+#include "startup/program_state.h"
 #include "storage/tables.h"
 
 #include <QCoreApplication>

@@ -5,13 +5,13 @@
 // that go with the data (the receipt's template) stay in the folder.
 
 #include "amount_compare.h"
+#include "core/clock.h"
 #include "payments/penalty.h"
-#include "storage/clock.h"
-#include "storage/program_state.h"
-#include "storage/server_connection.h"
-#include "storage/server_rows.h"
-#include "storage/server_schema.h"
-#include "storage/startup_steps.h"
+#include "startup/program_state.h"
+#include "startup/startup_steps.h"
+#include "storage/server/server_connection.h"
+#include "storage/server/server_rows.h"
+#include "storage/server/server_schema.h"
 #include "storage/tables.h"
 #include "test_data_source.h"
 

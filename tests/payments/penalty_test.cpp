@@ -1,5 +1,5 @@
 #include "payments/penalty.h"
-#include "storage/server_schema.h"
+#include "storage/server/server_schema.h"
 #include "storage/tables.h"
 #include "test_data_source.h"
 

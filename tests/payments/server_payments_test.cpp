@@ -8,11 +8,11 @@
 #include "payments/payments_module.h"
 #include "payments_fixture.h"
 #include "scripted_feedback.h"
+#include "startup/startup_steps.h"
 #include "storage/data_source.h"
-#include "storage/server_connection.h"
-#include "storage/server_schema.h"
+#include "storage/server/server_connection.h"
+#include "storage/server/server_schema.h"
 #include "storage/settings.h"
-#include "storage/startup_steps.h"
 #include "test_data_source.h"
 
 #include <QComboBox>

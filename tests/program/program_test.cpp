@@ -9,8 +9,8 @@
 #include "program/startup_window.h"
 #include "reports/period_dialog.h"
 #include "shell/message_box.h"
+#include "startup/startup_steps.h"
 #include "storage/settings.h"
-#include "storage/startup_steps.h"
 #include "storage/tables.h"
 #include "suggestions/suggestion_window.h"
 
@@ -160,6 +160,11 @@ private Q_SLOTS:
     {
         m_dir = std::make_unique<QTemporaryDir>();
         QVERIFY(m_dir->isValid());
+    }
+
+    void mainWindowCaption()
+    {
+        QCOMPARE(MainWindowCaption(), QStringLiteral("Tarvelo  ver.1.0006"));
     }
 
     void commandBarBeforeAndAfterAdministratorMode()

@@ -1,9 +1,9 @@
+#include "core/clock.h"
 #include "rates/rate_dialogs.h"
 #include "rates/rate_panel.h"
 #include "scripted_feedback.h"
 #include "shell/date_field.h"
-#include "storage/clock.h"
-#include "storage/program_state.h"
+#include "startup/program_state.h"
 #include "storage/settings.h"
 #include "storage/tables.h"
 

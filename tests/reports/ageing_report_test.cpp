@@ -9,7 +9,7 @@
 #include "reports/reports_module.h"
 #include "reports_menu_entries.h"
 #include "scripted_feedback.h"
-#include "storage/startup_steps.h"
+#include "startup/startup_steps.h"
 #include "template_redeploy.h"
 
 #include <QDir>

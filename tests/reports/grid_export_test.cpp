@@ -1,8 +1,8 @@
+#include "core/day_number.h"
+#include "formats/xls/xls_workbook.h"
 #include "libreoffice_convert.h"
 #include "reports/grid_export.h"
-#include "reports/xls/xls_workbook.h"
-#include "storage/day_number.h"
-#include "storage/program_state.h"
+#include "startup/program_state.h"
 
 #include <QAbstractTableModel>
 #include <QDir>

@@ -5,8 +5,8 @@
 #include "reports/debts_list.h"
 #include "reports/payment_notices.h"
 #include "scripted_feedback.h"
+#include "startup/startup_steps.h"
 #include "storage/settings.h"
-#include "storage/startup_steps.h"
 #include "template_redeploy.h"
 
 #include <QDir>

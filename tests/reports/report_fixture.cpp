@@ -1,8 +1,8 @@
 #include "report_fixture.h"
 
-#include "storage/server_schema.h"
+#include "startup/startup_steps.h"
+#include "storage/server/server_schema.h"
 #include "storage/settings.h"
-#include "storage/startup_steps.h"
 #include "test_data_source.h"
 
 #include <QDir>

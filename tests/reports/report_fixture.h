@@ -1,9 +1,9 @@
 #pragma once
 
-#include "storage/clock.h"
-#include "storage/program_state.h"
-#include "storage/server_connection.h"
-#include "storage/server_rows.h"
+#include "core/clock.h"
+#include "startup/program_state.h"
+#include "storage/server/server_connection.h"
+#include "storage/server/server_rows.h"
 #include "storage/tables.h"
 #include "test_data_source.h"
 

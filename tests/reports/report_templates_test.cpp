@@ -1,5 +1,5 @@
-#include "reports/xls/xls_workbook.h"
-#include "storage/startup_steps.h"
+#include "formats/xls/xls_workbook.h"
+#include "startup/startup_steps.h"
 
 #include <QFile>
 #include <QTemporaryDir>

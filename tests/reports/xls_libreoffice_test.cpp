@@ -1,7 +1,7 @@
+#include "formats/xls/xls_workbook.h"
 #include "report_templates.h"
 #include "reports/template_filler.h"
 #include "xls_test_support.h"
-#include "xls_workbook.h"
 
 #include "libreoffice_convert.h"
 

@@ -1,7 +1,7 @@
+#include "core/storage_error.h"
 #include "shell/banded_header_view.h"
 #include "shell/history_model.h"
 #include "shell/history_window.h"
-#include "storage/storage_error.h"
 #include "storage/tables.h"
 
 #include <QApplication>

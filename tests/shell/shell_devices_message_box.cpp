@@ -1,4 +1,4 @@
-#include "core/feedback.h"
+#include "common/feedback.h"
 #include "shell/message_box.h"
 
 #include <QApplication>

@@ -1,10 +1,10 @@
 // The table and settings operations behave alike on a data folder and on a database server;
 // the test runs once on each (its "_server" variant on the test cluster).
 
-#include "storage/server_connection.h"
-#include "storage/server_schema.h"
+#include "storage/missing_tables.h"
+#include "storage/server/server_connection.h"
+#include "storage/server/server_schema.h"
 #include "storage/settings.h"
-#include "storage/startup_steps.h"
 #include "storage/storage_transaction.h"
 #include "storage/tables.h"
 #include "test_data_source.h"

@@ -1,8 +1,8 @@
 #include "amount_compare.h"
+#include "core/storage_error.h"
 #include "file_helpers.h"
+#include "formats/dbf/dbf_table.h"
 #include "platform/file_lock.h"
-#include "storage/dbf_table.h"
-#include "storage/storage_error.h"
 #include "storage/tables.h"
 
 #include <QFile>

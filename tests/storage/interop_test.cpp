@@ -1,4 +1,4 @@
-#include "storage/startup_steps.h"
+#include "storage/missing_tables.h"
 #include "storage/tables.h"
 
 #include <QJsonArray>

@@ -1,4 +1,4 @@
-#include "storage/record_map.h"
+#include "formats/dbf/record_map.h"
 #include "storage/tables.h"
 
 #include <QProcess>

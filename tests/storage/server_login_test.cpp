@@ -1,4 +1,4 @@
-#include "storage/server_connection.h"
+#include "storage/server/server_connection.h"
 #include "test_data_source.h"
 
 #include <QTest>

@@ -5,8 +5,8 @@
 // The worker says "ready" on stdout once it is set up, then waits for one byte on stdin
 // before it starts: the test releases both workers together, so their loops run at the
 // same time instead of one finishing while the other is still starting.
+#include "core/storage_error.h"
 #include "storage/settings.h"
-#include "storage/storage_error.h"
 #include "storage/tables.h"
 
 #include <QCoreApplication>

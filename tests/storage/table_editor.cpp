@@ -8,7 +8,7 @@
 //   pack          packs the table (written aside and renamed, as this program packs)
 //   packInPlace   drops the deleted records by rewriting the same file, as other programs may
 //   replace F     puts the file F in the table's place by a rename (a restore)
-#include "storage/storage_error.h"
+#include "core/storage_error.h"
 #include "storage/tables.h"
 
 #include <QCoreApplication>

@@ -1,8 +1,8 @@
+#include "core/storage_error.h"
 #include "fail_device.h"
 #include "file_helpers.h"
-#include "storage/dbf_table.h"
-#include "storage/ini_file.h"
-#include "storage/storage_error.h"
+#include "formats/dbf/dbf_table.h"
+#include "formats/ini/ini_file.h"
 
 #include <QDir>
 #include <QTemporaryDir>

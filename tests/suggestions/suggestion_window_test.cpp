@@ -1,7 +1,7 @@
 #include "local_http_server.h"
 #include "local_state.h"
 #include "scripted_feedback.h"
-#include "storage/program_state.h"
+#include "startup/program_state.h"
 #include "storage/settings.h"
 #include "suggestions/suggestion_window.h"
 #include "suggestions/suggestions_module.h"

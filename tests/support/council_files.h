@@ -1,8 +1,8 @@
 #pragma once
 
 #include "file_helpers.h"
+#include "storage/missing_tables.h"
 #include "storage/settings.h"
-#include "storage/startup_steps.h"
 #include "storage/tables.h"
 
 #include <QDate>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "storage/clock.h"
-#include "storage/program_state.h"
+#include "core/clock.h"
+#include "startup/program_state.h"
 
 #include <QDir>
 #include <QString>

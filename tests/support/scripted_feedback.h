@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/feedback.h"
+#include "common/feedback.h"
 
 #include <QList>
 #include <QPointer>

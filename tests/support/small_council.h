@@ -4,9 +4,9 @@
 #include "payments/payments.h"
 #include "payments/penalty.h"
 #include "scripted_feedback.h"
-#include "storage/program_state.h"
+#include "startup/program_state.h"
+#include "startup/startup_steps.h"
 #include "storage/settings.h"
-#include "storage/startup_steps.h"
 #include "storage/tables.h"
 
 #include <QTest>

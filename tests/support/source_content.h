@@ -1,6 +1,6 @@
 #pragma once
 
-#include "storage/server_rows.h"
+#include "storage/server/server_rows.h"
 #include "storage/settings.h"
 #include "storage/tables.h"
 

@@ -3,8 +3,8 @@
 #include "admin/administration.h"
 #include "file_helpers.h"
 #include "scripted_feedback.h"
-#include "storage/program_state.h"
-#include "storage/startup_steps.h"
+#include "startup/program_state.h"
+#include "startup/startup_steps.h"
 
 #include <QDir>
 #include <QTest>

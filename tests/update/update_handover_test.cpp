@@ -1,7 +1,7 @@
 #include "file_helpers.h"
 #include "local_http_server.h"
 #include "local_state.h"
-#include "storage/program_state.h"
+#include "startup/program_state.h"
 #include "storage/settings.h"
 #include "update/installer_signature.h"
 #include "update/update_handover.h"

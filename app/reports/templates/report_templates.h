@@ -1,6 +1,6 @@
 #pragma once
 
-#include "xls_builder.h"
+#include "formats/xls/xls_builder.h"
 
 // The report templates the program ships, described cell by cell. The build writes
 // them as .xls files that the program carries and puts into the data directory.

@@ -1,0 +1,78 @@
+#include "formats/codepage/cp1250.h"
+
+#include <array>
+
+namespace {
+
+// Unicode of the bytes 0x80..0xFF. The five bytes the code page leaves undefined keep the
+// C1 control of the same value, so that any byte survives a read and a write unchanged.
+constexpr std::array<char16_t, 128> kHighHalf = {
+    0x20AC, 0x0081, 0x201A, 0x0083, 0x201E, 0x2026, 0x2020, 0x2021, // 80
+    0x0088, 0x2030, 0x0160, 0x2039, 0x015A, 0x0164, 0x017D, 0x0179, // 88
+    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, // 90
+    0x0098, 0x2122, 0x0161, 0x203A, 0x015B, 0x0165, 0x017E, 0x017A, // 98
+    0x00A0, 0x02C7, 0x02D8, 0x0141, 0x00A4, 0x0104, 0x00A6, 0x00A7, // A0
+    0x00A8, 0x00A9, 0x015E, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x017B, // A8
+    0x00B0, 0x00B1, 0x02DB, 0x0142, 0x00B4, 0x00B5, 0x00B6, 0x00B7, // B0
+    0x00B8, 0x0105, 0x015F, 0x00BB, 0x013D, 0x02DD, 0x013E, 0x017C, // B8
+    0x0154, 0x00C1, 0x00C2, 0x0102, 0x00C4, 0x0139, 0x0106, 0x00C7, // C0
+    0x010C, 0x00C9, 0x0118, 0x00CB, 0x011A, 0x00CD, 0x00CE, 0x010E, // C8
+    0x0110, 0x0143, 0x0147, 0x00D3, 0x00D4, 0x0150, 0x00D6, 0x00D7, // D0
+    0x0158, 0x016E, 0x00DA, 0x0170, 0x00DC, 0x00DD, 0x0162, 0x00DF, // D8
+    0x0155, 0x00E1, 0x00E2, 0x0103, 0x00E4, 0x013A, 0x0107, 0x00E7, // E0
+    0x010D, 0x00E9, 0x0119, 0x00EB, 0x011B, 0x00ED, 0x00EE, 0x010F, // E8
+    0x0111, 0x0144, 0x0148, 0x00F3, 0x00F4, 0x0151, 0x00F6, 0x00F7, // F0
+    0x0159, 0x016F, 0x00FA, 0x0171, 0x00FC, 0x00FD, 0x0163, 0x02D9, // F8
+};
+
+char encodeOne(char16_t unit)
+{
+    if (unit < 0x80)
+        return static_cast<char>(unit);
+    switch (unit) { // comma-below letters, written by modern keyboards
+    case 0x0218:
+        return static_cast<char>(0xAA);
+    case 0x0219:
+        return static_cast<char>(0xBA);
+    case 0x021A:
+        return static_cast<char>(0xDE);
+    case 0x021B:
+        return static_cast<char>(0xFE);
+    default:
+        break;
+    }
+    for (int i = 0; i < 128; ++i) {
+        if (kHighHalf[i] == unit)
+            return static_cast<char>(0x80 + i);
+    }
+    return '?';
+}
+
+} // namespace
+
+namespace Cp1250 {
+
+QString decode(const char *bytes, qsizetype length)
+{
+    QString text(length, Qt::Uninitialized);
+    QChar *out = text.data();
+    for (qsizetype i = 0; i < length; ++i) {
+        const auto byte = static_cast<unsigned char>(bytes[i]);
+        out[i] = QChar(byte < 0x80 ? char16_t(byte) : kHighHalf[byte - 0x80]);
+    }
+    return text;
+}
+
+QByteArray encode(const QString &text)
+{
+    QByteArray bytes;
+    bytes.reserve(text.size());
+    for (const QChar c : text) {
+        if (c.isHighSurrogate())
+            continue; // the low half that follows becomes the single '?'
+        bytes.append(encodeOne(c.isLowSurrogate() ? char16_t('?') : c.unicode()));
+    }
+    return bytes;
+}
+
+} // namespace Cp1250
