@@ -1,6 +1,7 @@
 #pragma once
 
 #include "contracts/contract_rules.h"
+#include "core/list_helpers.h"
 
 class Feedback;
 struct ProgramState;
@@ -84,8 +85,6 @@ inline const QString kModifiedText = QStringLiteral("Contractul a fost modificat
 inline const QString kDeleteHeading = QStringLiteral("Stergere Contract");
 inline const QString kDeleteQuestionText =
     QStringLiteral("Doriti sa stergeti contractul selectat\ncu chitante cu tot?!");
-inline const QString kNothingToModifyText = QStringLiteral("Nu aveti ce modifica!");
-inline const QString kNothingToDeleteText = QStringLiteral("Nu aveti ce sterge!");
 
 // The change-log texts of an added and a deleted contract.
 QString AddedContractLogText(const QString &typedNumber, const QDate &date, const QString &name);
