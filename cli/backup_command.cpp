@@ -14,9 +14,7 @@
 
 namespace {
 
-const QString kOutOption = QStringLiteral("out");
 const QString kKeepOption = QStringLiteral("keep");
-const QString kYesOption = QStringLiteral("yes");
 
 // The archive to write: a folder gets the automatic backup's next free name of `today`.
 QString archivePath(const QString &out, const QDate &today)

@@ -66,3 +66,6 @@ QDate ParseDay(const QString &text);
 // program holds may keep the command waiting.
 inline const QString kDataOption = QStringLiteral("data");
 inline const QString kWaitOption = QStringLiteral("wait");
+// Options several commands share: where the output goes, and the answer to their question.
+inline const QString kOutOption = QStringLiteral("out");
+inline const QString kYesOption = QStringLiteral("yes");

@@ -23,7 +23,6 @@
 
 namespace {
 
-const QString kOutOption = QStringLiteral("out");
 const QString kFormatOption = QStringLiteral("format");
 
 // The rows a sheet has room for: the heading row, the empty row and the "Creat la" line of the

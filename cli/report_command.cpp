@@ -15,7 +15,6 @@
 
 namespace {
 
-const QString kOutOption = QStringLiteral("out");
 const QString kDateOption = QStringLiteral("date");
 
 void addOutOption(CliOptions &options)

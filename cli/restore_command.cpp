@@ -16,8 +16,6 @@
 
 namespace {
 
-const QString kYesOption = QStringLiteral("yes");
-
 } // namespace
 
 int RunRestore(const QStringList &arguments)

@@ -104,19 +104,6 @@ QStringList filesBesideData(const QString &folder)
     return files;
 }
 
-// Copies `files` into `folder`, replacing files of those names; false when one fails.
-bool copyFilesInto(const QStringList &files, const QString &folder)
-{
-    for (const QString &file : files) {
-        const QString target = ResolveNoCase(folder, QFileInfo(file).fileName());
-        if (QFileInfo::exists(target) && !QFile::remove(target))
-            return false;
-        if (!QFile::copy(file, target))
-            return false;
-    }
-    return true;
-}
-
 // The data of a server written as a data folder into a fresh temporary folder, with the files
 // that go with them, so that an archive of it restores anywhere. Empty with `error` set when
 // it could not be made.
@@ -129,7 +116,8 @@ QString exportServerToTemp(const Places &places, Feedback &feedback, TempFolderL
         return {};
     }
     *error = CopyData(places.dataDir, folder, feedback);
-    if (error->isEmpty() && !copyFilesInto(filesBesideData(places.dataFilesDir()), folder))
+    if (error->isEmpty() &&
+        !CopyFilesInto(filesBesideData(places.dataFilesDir()), folder).isEmpty())
         *error = kCopyFailedText;
     if (error->isEmpty())
         return folder;
@@ -756,7 +744,7 @@ RestoreResult RestoreJob::replace(const QDateTime &now, Feedback &feedback,
             // One transaction on the server: the data are the archive's or stay as they were.
             m_error = ReplaceData(m_folder, m_places.dataDir, feedback);
             if (m_error.isEmpty() &&
-                !copyFilesInto(filesBesideData(m_folder), m_places.dataFilesDir()))
+                !CopyFilesInto(filesBesideData(m_folder), m_places.dataFilesDir()).isEmpty())
                 m_error = QStringLiteral("Datele au fost restaurate, dar sabloanele nu au putut fi "
                                          "copiate in %1.")
                               .arg(shown(m_places.dataFilesDir()));

@@ -24,6 +24,11 @@
 #include <optional>
 #include <vector>
 
+QString CountedText(qint64 count, const char *one, const char *many)
+{
+    return QString::number(count) + QLatin1Char(' ') + QLatin1String(count == 1 ? one : many);
+}
+
 namespace {
 
 using Kind = IntegrityFinding::Kind;
@@ -123,11 +128,6 @@ QString withFile(const QString &name, const QString &text)
 }
 
 // "1 rata", "3 rate": a count with its noun in the singular or the plural.
-QString counted(qint64 count, const char *one, const char *many)
-{
-    return QString::number(count) + QLatin1Char(' ') + QLatin1String(count == 1 ? one : many);
-}
-
 class IntegrityCheck
 {
 public:
@@ -282,7 +282,7 @@ private:
             add(Kind::MissingId,
                 withFile(table.name,
                          QStringLiteral("%1 fara %2 (gol sau 0)")
-                             .arg(counted(missing, "inregistrare", "inregistrari"), column)));
+                             .arg(CountedText(missing, "inregistrare", "inregistrari"), column)));
         QMap<qint64, int> repeated;
         for (auto it = uses.cbegin(); it != uses.cend(); ++it)
             if (it.value() > 1)
@@ -341,7 +341,7 @@ private:
             add(Kind::OrphanInstallment,
                 withFile(table.name, QStringLiteral("%1 contractului IDCON %2, care nu "
                                                     "exista in %3")
-                                         .arg(counted(it.value(), "rata a", "rate ale"))
+                                         .arg(CountedText(it.value(), "rata a", "rate ale"))
                                          .arg(it.key())
                                          .arg(heldName(ContractTable))));
     }
@@ -422,7 +422,7 @@ private:
                                                      "de %4 (NRRATE din %5)")
                                           .arg(it.key())
                                           .arg(it.value().number)
-                                          .arg(counted(held, "rata", "rate"))
+                                          .arg(CountedText(held, "rata", "rate"))
                                           .arg(it.value().installments)
                                           .arg(heldName(ContractTable))),
                  {},

@@ -32,6 +32,9 @@ struct IntegrityFinding
     qint64 contractId = 0; // the contract of a ScheduleMismatch or an InterruptedWork
 };
 
+// "1 contract", "3 contracte": a count with its noun, as the checks' findings say it.
+QString CountedText(qint64 count, const char *one, const char *many);
+
 // Reads every table and the data settings file of `dataDir` and says what is wrong with them:
 // each table's header and columns against the program's definitions, blank, zero and
 // duplicate ids, counters at or below an id in use, installments without their contract,

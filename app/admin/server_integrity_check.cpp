@@ -1,5 +1,6 @@
 #include "admin/server_integrity_check.h"
 
+#include "admin/integrity_check.h"
 #include "core/fixed_point.h"
 #include "storage/data_source.h"
 #include "storage/server/server_connection.h"
@@ -14,11 +15,6 @@
 namespace {
 
 using Kind = IntegrityFinding::Kind;
-
-QString counted(qint64 count, const char *one, const char *many)
-{
-    return QString::number(count) + QLatin1Char(' ') + QLatin1String(count == 1 ? one : many);
-}
 
 template <class Row> QString nameOf()
 {
@@ -89,7 +85,7 @@ private:
                 add(Kind::OrphanInstallment,
                     withTable<Installment>(QStringLiteral("%1 contractului IDCON %2, care nu "
                                                           "exista in %3")
-                                               .arg(counted(it.value(), "rata a", "rate ale"))
+                                               .arg(CountedText(it.value(), "rata a", "rate ale"))
                                                .arg(it.key())
                                                .arg(nameOf<Contract>())));
 
@@ -150,7 +146,7 @@ private:
                                                        "de %4 (NRRATE din %5)")
                                             .arg(it.key())
                                             .arg(number)
-                                            .arg(counted(held, "rata", "rate"))
+                                            .arg(CountedText(held, "rata", "rate"))
                                             .arg(installments)
                                             .arg(nameOf<Contract>())),
                  {},
@@ -216,8 +212,9 @@ private:
         });
         if (missing > 0)
             add(Kind::MissingId,
-                withTable<Row>(QStringLiteral("%1 fara %2 (gol sau 0)")
-                                   .arg(counted(missing, "inregistrare", "inregistrari"), idName)));
+                withTable<Row>(
+                    QStringLiteral("%1 fara %2 (gol sau 0)")
+                        .arg(CountedText(missing, "inregistrare", "inregistrari"), idName)));
         QMap<qint64, int> repeated;
         for (auto it = uses.cbegin(); it != uses.cend(); ++it)
             if (it.value() > 1)

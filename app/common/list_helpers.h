@@ -8,6 +8,10 @@
 // The values of drop-down lists filled from a table column. The lists themselves are filled by
 // shell/list_helpers_combo.h.
 
+// What a list window says when Modifica or Sterge is pressed with no row to act on.
+inline const QString kNothingToModifyText = QStringLiteral("Nu aveti ce modifica!");
+inline const QString kNothingToDeleteText = QStringLiteral("Nu aveti ce sterge!");
+
 // The values of a list built from a column: each distinct value once, in ascending order,
 // leaving out values that are empty once blanks are trimmed (the rest keep their blanks).
 QStringList DistinctListValues(const QStringList &values);

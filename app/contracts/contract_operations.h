@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/list_helpers.h"
 #include "contracts/contract_rules.h"
 
 class Feedback;
@@ -84,8 +85,6 @@ inline const QString kModifiedText = QStringLiteral("Contractul a fost modificat
 inline const QString kDeleteHeading = QStringLiteral("Stergere Contract");
 inline const QString kDeleteQuestionText =
     QStringLiteral("Doriti sa stergeti contractul selectat\ncu chitante cu tot?!");
-inline const QString kNothingToModifyText = QStringLiteral("Nu aveti ce modifica!");
-inline const QString kNothingToDeleteText = QStringLiteral("Nu aveti ce sterge!");
 
 // The change-log texts of an added and a deleted contract.
 QString AddedContractLogText(const QString &typedNumber, const QDate &date, const QString &name);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/list_helpers.h"
 #include "common/number_text.h"
 #include "storage/tables.h"
 
@@ -103,8 +104,6 @@ struct RateEditResult
                                                  const std::optional<InflationRate> &selected,
                                                  Feedback &feedback, QObject *grid);
 
-inline const QString kNothingToModifyText = QStringLiteral("Nu aveti ce modifica!");
-inline const QString kNothingToDeleteText = QStringLiteral("Nu aveti ce sterge!");
 inline const QString kDeletePenaltyHeading = QStringLiteral("Stergere Penalitate");
 inline const QString kDeletePenaltyText =
     QStringLiteral("Doriti sa stergeti Penalitatea selectata?");

@@ -29,11 +29,6 @@ const QString kJournalName = QStringLiteral("Restaurare.jnl");
 const QString kRestoreRunningText =
     QStringLiteral("O restaurare a datelor este in curs.\nIncercati din nou dupa ce se incheie.");
 
-QString shown(const QString &path)
-{
-    return QDir::toNativeSeparators(path);
-}
-
 bool exists(const QString &path)
 {
     const QFileInfo info(path);
@@ -61,12 +56,13 @@ bool removeFiles(const QStringList &files)
 
 QString copyFileInto(const QString &file, const QString &folder)
 {
-    const QString target = QDir(folder).filePath(QFileInfo(file).fileName());
+    // A file of the same name in another case is the one replaced (the Windows way).
+    const QString target = ResolveNoCase(folder, QFileInfo(file).fileName());
     QFile::remove(target);
     QFile source(file);
     if (!source.copy(target))
         return QStringLiteral("Nu pot copia fisierul %1: %2")
-            .arg(shown(file), source.errorString());
+            .arg(QDir::toNativeSeparators(file), source.errorString());
     // A copy that is read-only (as its source may be) is made writable: the tables of a copy
     // are changed before archiving, and restored data are worked on.
     QFile::setPermissions(target,
@@ -74,7 +70,9 @@ QString copyFileInto(const QString &file, const QString &folder)
     return {};
 }
 
-QString copyFilesInto(const QStringList &files, const QString &folder)
+} // namespace
+
+QString CopyFilesInto(const QStringList &files, const QString &folder)
 {
     for (const QString &file : files) {
         if (QString error = copyFileInto(file, folder); !error.isEmpty())
@@ -82,6 +80,8 @@ QString copyFilesInto(const QStringList &files, const QString &folder)
     }
     return {};
 }
+
+namespace {
 
 // --- the journal of a restore's replace ------------------------------------------------------
 
@@ -199,7 +199,7 @@ QString putBack(const Journal &j, bool *keptArchiveData = nullptr)
     };
     const auto refused = [](const QString &folder) {
         return QStringLiteral("%1 cuprinde alte date decat cele puse la loc si nu a fost sters.")
-            .arg(shown(folder));
+            .arg(QDir::toNativeSeparators(folder));
     };
     const auto remove = [&](const QString &folder) -> QString {
         if (!exists(folder))
@@ -207,13 +207,14 @@ QString putBack(const Journal &j, bool *keptArchiveData = nullptr)
         if (!mayGo(folder))
             return refused(folder);
         if (!DelDir(folder))
-            return QStringLiteral("Nu pot sterge %1.").arg(shown(folder));
+            return QStringLiteral("Nu pot sterge %1.").arg(QDir::toNativeSeparators(folder));
         return {};
     };
 
     if (keep == j.backup) {
         if (!exists(j.backup))
-            return QStringLiteral("Datele anterioare nu se gasesc in %1.").arg(shown(j.backup));
+            return QStringLiteral("Datele anterioare nu se gasesc in %1.")
+                .arg(QDir::toNativeSeparators(j.backup));
         if (exists(j.data)) {
             if (!mayGo(j.data))
                 return refused(j.data);
@@ -224,14 +225,15 @@ QString putBack(const Journal &j, bool *keptArchiveData = nullptr)
         // there.
         if (exists(j.data) || !QDir().rename(j.backup, j.data)) {
             if (!QDir().mkpath(j.data) || !removeFiles(allFilesOf(j.data)))
-                return QStringLiteral("Nu pot sterge datele din %1.").arg(shown(j.data));
-            if (QString error = copyFilesInto(allFilesOf(j.backup), j.data); !error.isEmpty())
+                return QStringLiteral("Nu pot sterge datele din %1.")
+                    .arg(QDir::toNativeSeparators(j.data));
+            if (QString error = CopyFilesInto(allFilesOf(j.backup), j.data); !error.isEmpty())
                 return error;
             if (!heldIn(j.backup, j.data))
                 return QStringLiteral("Datele din %1 nu au putut fi copiate intregi in %2.")
-                    .arg(shown(j.backup), shown(j.data));
+                    .arg(QDir::toNativeSeparators(j.backup), QDir::toNativeSeparators(j.data));
             if (!DelDir(j.backup))
-                return QStringLiteral("Nu pot sterge %1.").arg(shown(j.backup));
+                return QStringLiteral("Nu pot sterge %1.").arg(QDir::toNativeSeparators(j.backup));
         }
     } else if (earlierAside) {
         // A DataBAK this replace made: a copy of the data directory, whole or in part.
@@ -244,10 +246,11 @@ QString putBack(const Journal &j, bool *keptArchiveData = nullptr)
         if (QString error = remove(j.backup); !error.isEmpty())
             return error;
         if (!QDir().rename(j.oldBackup, j.backup))
-            return QStringLiteral("Nu pot muta %1 in %2.").arg(shown(j.oldBackup), shown(j.backup));
+            return QStringLiteral("Nu pot muta %1 in %2.")
+                .arg(QDir::toNativeSeparators(j.oldBackup), QDir::toNativeSeparators(j.backup));
     }
     if (!QFile::remove(j.path))
-        return QStringLiteral("Nu pot sterge fisierul %1.").arg(shown(j.path));
+        return QStringLiteral("Nu pot sterge fisierul %1.").arg(QDir::toNativeSeparators(j.path));
     return {};
 }
 
@@ -392,7 +395,8 @@ namespace {
 
 QString unfinishedText(const QString &journal)
 {
-    return QStringLiteral("O restaurare anterioara nu s-a incheiat (%1).").arg(shown(journal));
+    return QStringLiteral("O restaurare anterioara nu s-a incheiat (%1).")
+        .arg(QDir::toNativeSeparators(journal));
 }
 
 } // namespace
@@ -420,7 +424,7 @@ QString ReplaceDataDirectory(const Places &places, const QStringList &files,
     if (exists(j.path))
         return unfinishedText(j.path);
     if (!removeSetAside(j.oldBackup, j.data))
-        return QStringLiteral("Nu pot sterge %1.").arg(shown(j.oldBackup));
+        return QStringLiteral("Nu pot sterge %1.").arg(QDir::toNativeSeparators(j.oldBackup));
     j.hadBackup = exists(j.backup);
     if (QString error = j.write(); !error.isEmpty())
         return error;
@@ -428,28 +432,29 @@ QString ReplaceDataDirectory(const Places &places, const QStringList &files,
 
     const QString error = [&]() -> QString {
         if (j.hadBackup && !QDir().rename(j.backup, j.oldBackup))
-            return QStringLiteral("Nu pot muta %1.").arg(shown(j.backup));
+            return QStringLiteral("Nu pot muta %1.").arg(QDir::toNativeSeparators(j.backup));
         reach(step, "backup-aside");
         j.moved = QDir().rename(j.data, j.backup);
         if (!j.moved) {
             // The data directory cannot be moved (another drive, a network folder, a file in
             // use): DataBAK gets a copy of it, made aside and renamed when whole.
             if (exists(j.newBackup) && !DelDir(j.newBackup))
-                return QStringLiteral("Nu pot sterge %1.").arg(shown(j.newBackup));
+                return QStringLiteral("Nu pot sterge %1.")
+                    .arg(QDir::toNativeSeparators(j.newBackup));
             if (!QDir().mkpath(j.newBackup))
-                return QStringLiteral("Nu pot crea %1.").arg(shown(j.newBackup));
-            if (QString why = copyFilesInto(allFilesOf(j.data), j.newBackup); !why.isEmpty())
+                return QStringLiteral("Nu pot crea %1.").arg(QDir::toNativeSeparators(j.newBackup));
+            if (QString why = CopyFilesInto(allFilesOf(j.data), j.newBackup); !why.isEmpty())
                 return why;
             reach(step, "backup-copied");
             if (!QDir().rename(j.newBackup, j.backup))
-                return QStringLiteral("Nu pot muta %1.").arg(shown(j.newBackup));
+                return QStringLiteral("Nu pot muta %1.").arg(QDir::toNativeSeparators(j.newBackup));
         }
         reach(step, "data-moved");
         j.fill = true;
         if (QString why = j.write(); !why.isEmpty())
             return why;
         if (j.moved ? !QDir().mkpath(j.data) : !removeFiles(allFilesOf(j.data)))
-            return QStringLiteral("Nu pot pregati %1.").arg(shown(j.data));
+            return QStringLiteral("Nu pot pregati %1.").arg(QDir::toNativeSeparators(j.data));
         reach(step, "fill-begun");
         for (const QString &file : files) {
             if (QString why = copyFileInto(file, j.data); !why.isEmpty())
@@ -458,13 +463,15 @@ QString ReplaceDataDirectory(const Places &places, const QStringList &files,
         }
         reach(step, "filled");
         if (!QFile::remove(j.path))
-            return QStringLiteral("Nu pot sterge fisierul %1.").arg(shown(j.path));
+            return QStringLiteral("Nu pot sterge fisierul %1.")
+                .arg(QDir::toNativeSeparators(j.path));
         return {};
     }();
     if (!error.isEmpty()) {
         if (const QString undo = putBack(j); !undo.isEmpty())
             return error + QLatin1Char('\n') + undo +
-                   QStringLiteral("\nDatele anterioare sunt in %1.").arg(shown(j.backup));
+                   QStringLiteral("\nDatele anterioare sunt in %1.")
+                       .arg(QDir::toNativeSeparators(j.backup));
         return error;
     }
     reach(step, "committed");
@@ -501,7 +508,8 @@ RestoreRecovery RecoverInterruptedRestore(const QString &programDir)
     QString error;
     bool keptArchiveData = false;
     if (!j.read(marker))
-        error = QStringLiteral("Fisierul %1 nu poate fi citit.").arg(shown(marker));
+        error =
+            QStringLiteral("Fisierul %1 nu poate fi citit.").arg(QDir::toNativeSeparators(marker));
     else
         error = putBack(j, &keptArchiveData);
     if (error.isEmpty()) {
@@ -521,8 +529,9 @@ RestoreRecovery RecoverInterruptedRestore(const QString &programDir)
         QStringLiteral("Restaurarea datelor dintr-o salvare a fost intrerupta, iar "
                        "datele anterioare nu au putut fi puse la loc:\n%1\n"
                        "Datele anterioare sunt in %2.")
-            .arg(error,
-                 shown(j.backup.isEmpty() ? ResolveNoCase(programDir, kDataBackupName) : j.backup));
+            .arg(error, QDir::toNativeSeparators(j.backup.isEmpty()
+                                                     ? ResolveNoCase(programDir, kDataBackupName)
+                                                     : j.backup));
     return recovery;
 }
 

@@ -45,6 +45,10 @@ QString ClaimTempFolder(const Places &places, const QString &prefix, int first, 
 // Returns the folders removed.
 QStringList RemoveTempLeftovers(const Places &places);
 
+// Copies `files` into `folder`, each replacing a file of its name (in any case) there, and makes
+// the copies writable. The reason of the first copy that failed, empty when all were made.
+QString CopyFilesInto(const QStringList &files, const QString &folder);
+
 // Called with the name of each step of a restore as it is reached ("extracted", "kept" once
 // the current data are kept as an archive, then the replace's "journal", "backup-aside",
 // "backup-copied", "data-moved", "fill-begun", "fill-half", "filled", "committed"); tests
