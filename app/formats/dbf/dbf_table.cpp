@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr qsizetype kChunkRecords = 8192;
-
 struct OpenTable
 {
     LockedFile file;
@@ -217,8 +215,8 @@ void DbfTable::scan(const std::function<void(const DbfHeader &)> &begin,
     const qint64 total = table.header.recordCount();
     const int length = table.header.recordLength();
     QByteArray buffer;
-    for (qint64 first = 0; first < total; first += kChunkRecords) {
-        const qint64 count = qMin<qint64>(kChunkRecords, total - first);
+    for (qint64 first = 0; first < total; first += kDbfChunkRecords) {
+        const qint64 count = qMin<qint64>(kDbfChunkRecords, total - first);
         readRecords(table, first, count, buffer, m_path);
         const char *record = buffer.constData();
         for (qint64 i = 0; i < count; ++i, record += length) {
@@ -321,8 +319,8 @@ qint64 DbfTable::modify(const std::function<void(const DbfHeader &)> &begin,
     const int length = table.header.recordLength();
     QByteArray buffer;
     qint64 changed = 0;
-    for (qint64 first = 0; first < total; first += kChunkRecords) {
-        const qint64 count = qMin<qint64>(kChunkRecords, total - first);
+    for (qint64 first = 0; first < total; first += kDbfChunkRecords) {
+        const qint64 count = qMin<qint64>(kDbfChunkRecords, total - first);
         readRecords(table, first, count, buffer, m_path);
         // Changed records go back in one write per chunk: the span from the first changed
         // record to the last (the unchanged ones between are written as they were read).
@@ -425,8 +423,8 @@ void DbfTable::pack()
     writeAside(saved, out, headerBytes);
     QByteArray buffer;
     qint64 kept = 0;
-    for (qint64 first = 0; first < total; first += kChunkRecords) {
-        const qint64 count = qMin<qint64>(kChunkRecords, total - first);
+    for (qint64 first = 0; first < total; first += kDbfChunkRecords) {
+        const qint64 count = qMin<qint64>(kDbfChunkRecords, total - first);
         readRecords(table, first, count, buffer, m_path);
         QByteArray live;
         for (qint64 i = 0; i < count; ++i) {
@@ -468,8 +466,8 @@ void DbfTable::addColumn(const DbfColumn &column,
     writeAside(saved, out, widened.serialize());
     QByteArray buffer;
     const qint64 total = old.recordCount();
-    for (qint64 first = 0; first < total; first += kChunkRecords) {
-        const qint64 count = qMin<qint64>(kChunkRecords, total - first);
+    for (qint64 first = 0; first < total; first += kDbfChunkRecords) {
+        const qint64 count = qMin<qint64>(kDbfChunkRecords, total - first);
         readRecords(table, first, count, buffer, m_path);
         QByteArray rewritten(count * widened.recordLength(), ' ');
         for (qint64 i = 0; i < count; ++i) {

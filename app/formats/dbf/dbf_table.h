@@ -9,6 +9,9 @@
 
 class QIODevice;
 
+// Records a table is read in per pass, so a large table is never held in memory whole.
+inline constexpr qint64 kDbfChunkRecords = 8192;
+
 // One dBase table file. Every operation opens the file, takes its lock, works and closes,
 // so a change made by another workstation is seen at the next operation. Reads take a
 // shared lock and writes an exclusive one; an append therefore never loses a row to another

@@ -1,5 +1,6 @@
 #include "formats/dbf/record_map.h"
 
+#include "formats/dbf/dbf_table.h"
 #include "formats/dbf/dbf_value.h"
 
 #include <QFileInfo>
@@ -8,9 +9,6 @@
 #include <memory>
 
 namespace {
-
-// Records read per pass while building or catching up.
-constexpr qint64 kChunkRecords = 8192;
 
 QString mapKey(const QString &path)
 {
@@ -80,8 +78,8 @@ void RecordMap::readFrom(qint64 first, const DbfField &key, const ReadRecords &r
     const int length = m_state.recordLength;
     m_next.reserve(size_t(total));
     QByteArray buffer;
-    for (qint64 chunk = first; chunk < total; chunk += kChunkRecords) {
-        const qint64 count = qMin<qint64>(kChunkRecords, total - chunk);
+    for (qint64 chunk = first; chunk < total; chunk += kDbfChunkRecords) {
+        const qint64 count = qMin<qint64>(kDbfChunkRecords, total - chunk);
         read(chunk, count, buffer);
         const char *record = buffer.constData();
         for (qint64 i = 0; i < count; ++i, record += length) {
