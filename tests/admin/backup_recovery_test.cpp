@@ -1,4 +1,5 @@
 #include "admin/backup.h"
+#include "archive_helpers.h"
 #include "cli_process.h"
 #include "core/clock.h"
 #include "council_files.h"
@@ -66,16 +67,6 @@ struct Fixture
         return QDir(places.tempFolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
     }
 };
-
-QString makeArchive(const QString &path, const Files &content)
-{
-    QTemporaryDir source;
-    writeFiles(source.path(), content);
-    QStringList paths;
-    for (const QString &name : content.keys())
-        paths.append(source.filePath(name));
-    return CompressFiles(path, paths);
-}
 
 } // namespace
 

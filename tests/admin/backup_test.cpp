@@ -1,4 +1,5 @@
 #include "admin/backup.h"
+#include "archive_helpers.h"
 #include "core/clock.h"
 #include "council_files.h"
 #include "file_helpers.h"
@@ -46,16 +47,6 @@ QByteArray textRows(int rows, quint32 seed)
                  QByteArray::number(random.bounded(1000000)).rightJustified(8) + " LEI " +
                  QByteArray::number(random.bounded(45000, 48000)) + "\r\n";
     return bytes;
-}
-
-QString makeArchive(const QString &path, const Files &content)
-{
-    QTemporaryDir source;
-    writeFiles(source.path(), content);
-    QStringList paths;
-    for (const QString &name : content.keys())
-        paths.append(source.filePath(name));
-    return CompressFiles(path, paths);
 }
 
 Files extracted(const QString &archive)

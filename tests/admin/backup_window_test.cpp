@@ -3,6 +3,7 @@
 #include "admin/administration.h"
 #include "admin/backup_module.h"
 #include "admin/backup_window.h"
+#include "archive_helpers.h"
 #include "core/clock.h"
 #include "council_files.h"
 #include "file_helpers.h"
@@ -27,16 +28,6 @@
 #include <QToolButton>
 
 namespace {
-
-QString makeArchive(const QString &path, const Files &content)
-{
-    QTemporaryDir source;
-    writeFiles(source.path(), content);
-    QStringList paths;
-    for (const QString &name : content.keys())
-        paths.append(source.filePath(name));
-    return CompressFiles(path, paths);
-}
 
 Files extracted(const QString &archive)
 {
