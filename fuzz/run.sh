@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang into build-fuzz/ and runs them.
 #
-#   fuzz/run.sh [--time SECONDS] [--seeds] [target ...] [-- libFuzzer options]
+#   fuzz/run.sh [--time SECONDS] [--jobs N] [--seeds] [target ...] [-- libFuzzer options]
 #
-# Without targets every one runs, one after the other, each for --time seconds (default 30).
+# Without targets every one runs, each for --time seconds (default 30), --jobs of them at a time
+# (default: the number of cores; each target fuzzes on one core).
 # New inputs go to build-fuzz/corpus/<target>/ (the committed seeds in fuzz/corpus/<target>/
 # are only read); a crash leaves its input in build-fuzz/crashes/ and the script ends with
 # status 1 after the remaining targets have run. --seeds only writes the committed seeds anew.
@@ -14,12 +15,14 @@ root=$(pwd)
 build="$root/build-fuzz"
 
 seconds=30
+jobs=$(nproc)
 seeds=0
 targets=()
 extra=()
 while (($# > 0)); do
     case "$1" in
         --time) seconds="$2"; shift 2 ;;
+        --jobs) jobs="$2"; shift 2 ;;
         --seeds) seeds=1; shift ;;
         --) shift; extra=("$@"); break ;;
         -*) echo "fuzz/run.sh: unknown option $1" >&2; exit 2 ;;
@@ -51,20 +54,45 @@ fi
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 mkdir -p "$build/crashes"
-failed=()
-for target in "${targets[@]}"; do
-    corpus="$build/corpus/$target"
+# fuzz_one TARGET: runs TARGET for the time asked, its output in build-fuzz/TARGET.log.
+fuzz_one() {
+    local target=$1 corpus="$build/corpus/$1"
     mkdir -p "$corpus"
-    echo "== $target: ${seconds} s"
-    if ! "$build/fuzz/$target" "$corpus" "$root/fuzz/corpus/$target" \
+    "$build/fuzz/$target" "$corpus" "$root/fuzz/corpus/$target" \
         -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 -print_final_stats=1 \
-        -artifact_prefix="$build/crashes/$target-" "${extra[@]}" \
-        >"$build/$target.log" 2>&1; then
+        -artifact_prefix="$build/crashes/$target-" "${extra[@]}" >"$build/$target.log" 2>&1
+}
+
+# report TARGET STATUS: what one finished target found.
+report() {
+    local target=$1 status=$2
+    if [[ $status != 0 ]]; then
         failed+=("$target")
+        echo "== $target: failed (exit status $status)"
         tail -n 60 "$build/$target.log"
     else
+        echo "== $target: ${seconds} s"
         grep -E '^(stat::number_of_executed_units|stat::new_units_added)' "$build/$target.log" || true
     fi
+}
+
+failed=()
+declare -A running=() # pid -> target
+for target in "${targets[@]}"; do
+    while ((${#running[@]} >= jobs)); do
+        status=0
+        wait -n -p done_pid "${!running[@]}" || status=$?
+        report "${running[$done_pid]}" "$status"
+        unset "running[$done_pid]"
+    done
+    fuzz_one "$target" &
+    running[$!]=$target
+done
+while ((${#running[@]} > 0)); do
+    status=0
+    wait -n -p done_pid "${!running[@]}" || status=$?
+    report "${running[$done_pid]}" "$status"
+    unset "running[$done_pid]"
 done
 
 if ((${#failed[@]} > 0)); then
