@@ -6,6 +6,7 @@
 #include "storage/server/server_connection.h"
 #include "storage/server/server_rows.h"
 #include "storage/settings.h"
+#include "storage/storage_transaction.h"
 #include "storage/tables.h"
 
 #include <QHash>
@@ -35,27 +36,20 @@ public:
     {
         // One snapshot: a payment committed while the tables are read one after the other
         // is seen whole or not at all.
+        const ConsistentRead snapshot(m_source);
         ServerConnection &server = ServerConnection::forSource(m_source);
-        server.begin();
-        try {
-            server.exec("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ, READ ONLY");
-            // A database without our tables would otherwise be reported by the server's own
-            // words for every statement ("relation ... does not exist").
-            m_settingsKept = !server.exec("SELECT to_regclass('tarvelo_settings')").isNull(0, 0);
-            if (!m_settingsKept && !holdsAnyTable())
-                throw StorageError(
-                    QStringLiteral("Baza de date %1 nu contine tabelele programului (nici una din "
-                                   "cele sapte tabele, nici setarile). Verificati adresa bazei de "
-                                   "date; datele unui director se aduc aici cu tarvelo-cli copy.")
-                        .arg(DataSourceDisplayName(m_source)));
-            checkTables();
-            checkSchedules();
-            checkCounters();
-        } catch (...) {
-            server.rollback();
-            throw;
-        }
-        server.rollback();
+        // A database without our tables would otherwise be reported by the server's own
+        // words for every statement ("relation ... does not exist").
+        m_settingsKept = !server.exec("SELECT to_regclass('tarvelo_settings')").isNull(0, 0);
+        if (!m_settingsKept && !holdsAnyTable())
+            throw StorageError(
+                QStringLiteral("Baza de date %1 nu contine tabelele programului (nici una din "
+                               "cele sapte tabele, nici setarile). Verificati adresa bazei de "
+                               "date; datele unui director se aduc aici cu tarvelo-cli copy.")
+                    .arg(DataSourceDisplayName(m_source)));
+        checkTables();
+        checkSchedules();
+        checkCounters();
         return m_findings;
     }
 

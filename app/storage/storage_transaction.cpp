@@ -8,8 +8,6 @@
 
 #include <QFileInfo>
 
-#include <utility>
-
 namespace {
 
 const QString kSettingsFileName = QStringLiteral("TVLO.set");
@@ -52,6 +50,12 @@ StorageTransaction::StorageTransaction(const QString &dataSource)
     m_open = true;
 }
 
+StorageTransaction::StorageTransaction(ServerConnection &server) : m_server(&server)
+{
+    m_server->begin();
+    m_open = true;
+}
+
 StorageTransaction::~StorageTransaction()
 {
     if (m_open)
@@ -74,17 +78,13 @@ ConsistentRead::ConsistentRead(const QString &dataSource)
             throw StorageError(m_locks.errorString());
         return;
     }
-    m_server = &ServerConnection::forSource(dataSource);
-    m_outermost = !m_server->inTransaction();
-    m_server->begin();
-    try {
-        // Only the first statement of a transaction may choose its snapshot.
-        if (m_outermost)
-            m_server->exec("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ, READ ONLY");
-    } catch (...) {
-        m_server->rollback();
-        throw;
-    }
+    ServerConnection &server = ServerConnection::forSource(dataSource);
+    m_outermost = !server.inTransaction();
+    m_snapshot.emplace(server);
+    // Only the first statement of a transaction may choose its snapshot; should it fail, the
+    // transaction goes with m_snapshot.
+    if (m_outermost)
+        server.exec("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ, READ ONLY");
 }
 
 ConsistentRead::~ConsistentRead()
@@ -95,13 +95,9 @@ ConsistentRead::~ConsistentRead()
 void ConsistentRead::release()
 {
     m_locks.release();
-    if (!m_server)
-        return;
-    ServerConnection *server = std::exchange(m_server, nullptr);
     // A rollback inside the caller's transaction would undo the caller's work too; nothing was
-    // written here, so leaving it is a commit of nothing.
-    if (m_outermost)
-        server->rollback();
-    else
-        server->commit();
+    // written here, so leaving it is a commit of nothing. An outermost snapshot just ends.
+    if (m_snapshot && !m_outermost)
+        m_snapshot->commit();
+    m_snapshot.reset();
 }

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 class ServerConnection;
 
@@ -29,6 +30,8 @@ class StorageTransaction
 {
 public:
     explicit StorageTransaction(const QString &dataSource);
+    // The same on a connection the caller already holds (the server layer's own work).
+    explicit StorageTransaction(ServerConnection &server);
     ~StorageTransaction();
     StorageTransaction(const StorageTransaction &) = delete;
     StorageTransaction &operator=(const StorageTransaction &) = delete;
@@ -58,7 +61,7 @@ public:
     void release();
 
 private:
-    ServerConnection *m_server = nullptr;
+    std::optional<StorageTransaction> m_snapshot; // on a server; never committed when outermost
     bool m_outermost = false;
     FileLockSet m_locks;
 };

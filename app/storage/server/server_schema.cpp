@@ -4,6 +4,7 @@
 #include "storage/default_rates.h"
 #include "storage/server/server_rows.h"
 #include "storage/server/server_settings.h"
+#include "storage/storage_transaction.h"
 #include "storage/tables.h"
 
 namespace {
@@ -164,16 +165,10 @@ QStringList ServerTableNames()
 ServerSchemaState EnsureServerSchema(const QString &source)
 {
     ServerConnection &server = ServerConnection::forSource(source);
-    server.begin();
-    ServerSchemaState state = ServerSchemaState::Ready;
-    try {
-        server.exec(kSchemaLock);
-        state = ensureLocked(server, source);
-    } catch (...) {
-        server.rollback();
-        throw;
-    }
-    server.commit();
+    StorageTransaction transaction(server);
+    server.exec(kSchemaLock);
+    const ServerSchemaState state = ensureLocked(server, source);
+    transaction.commit();
     return state;
 }
 

@@ -2,6 +2,7 @@
 
 #include "storage/server/server_connection.h"
 #include "storage/settings.h"
+#include "storage/storage_transaction.h"
 
 #include <QByteArrayList>
 
@@ -42,26 +43,21 @@ void UpdateServerSetting(const QString &source, const QString &section, const QS
                          const std::function<QString(const std::optional<QString> &)> &next)
 {
     ServerConnection &server = ServerConnection::forSource(source);
-    server.begin();
-    try {
-        const ServerParams names{section.toUtf8(), key.toUtf8()};
-        // One statement makes the row when absent (it reads as absent), locks it and gives its
-        // value: a counter's step is two round trips to the server, not three.
-        const ServerResult current =
-            server.exec("INSERT INTO tarvelo_settings (section, key, value) VALUES ($1, $2, NULL) "
-                        "ON CONFLICT ((upper(section)), (upper(key))) DO UPDATE SET value = "
-                        "tarvelo_settings.value RETURNING value",
-                        names);
-        std::optional<QString> stored;
-        if (current.rows() > 0 && !current.isNull(0, 0))
-            stored = current.text(0, 0);
-        server.exec("UPDATE tarvelo_settings SET value = $3" + kMatch,
-                    {section.toUtf8(), key.toUtf8(), next(stored).toUtf8()});
-    } catch (...) {
-        server.rollback();
-        throw;
-    }
-    server.commit();
+    StorageTransaction transaction(server);
+    const ServerParams names{section.toUtf8(), key.toUtf8()};
+    // One statement makes the row when absent (it reads as absent), locks it and gives its
+    // value: a counter's step is two round trips to the server, not three.
+    const ServerResult current =
+        server.exec("INSERT INTO tarvelo_settings (section, key, value) VALUES ($1, $2, NULL) "
+                    "ON CONFLICT ((upper(section)), (upper(key))) DO UPDATE SET value = "
+                    "tarvelo_settings.value RETURNING value",
+                    names);
+    std::optional<QString> stored;
+    if (current.rows() > 0 && !current.isNull(0, 0))
+        stored = current.text(0, 0);
+    server.exec("UPDATE tarvelo_settings SET value = $3" + kMatch,
+                {section.toUtf8(), key.toUtf8(), next(stored).toUtf8()});
+    transaction.commit();
 }
 
 QList<SettingEntry> ServerSettingEntries(const QString &source)
