@@ -1,6 +1,7 @@
 #include "cli_failure.h"
 #include "cli_options.h"
 #include "data_folder.h"
+#include "formats/dbf/dbf_header.h"
 #include "report_destination.h"
 #include "reports/ageing_report.h"
 #include "terminal_feedback.h"
@@ -25,6 +26,7 @@ int RunReportAgeing(const QStringList &arguments)
     const QDate day =
         options.isSet(QStringLiteral("date")) ? options.date(QStringLiteral("date")) : QDate();
     const std::unique_ptr<Clock> clock = CommandClock(day);
+    const DbfStampClock stampClock(*clock);
 
     WriteReportFile(folder, *clock, options.waitSeconds(), out,
                     [](DataFolder &data, TExportXLSModel &filler, TerminalFeedback &feedback) {

@@ -3,6 +3,7 @@
 #include "cli_failure.h"
 #include "cli_options.h"
 #include "data_folder.h"
+#include "formats/dbf/dbf_header.h"
 #include "terminal_feedback.h"
 
 #include <QDir>
@@ -48,6 +49,7 @@ int RunBackup(const QStringList &arguments)
         options.isSet(kKeepOption) ? int(qMin<qint64>(options.number(kKeepOption, 1), 1 << 20)) : 0;
 
     const SystemClock clock;
+    const DbfStampClock stampClock(clock);
     TerminalFeedback feedback(options.isSet(kYesOption));
     const QString path = archivePath(out, clock.today());
     const QString native = QDir::toNativeSeparators(path);

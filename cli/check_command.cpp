@@ -5,6 +5,7 @@
 #include "contracts/contract_operations.h"
 #include "core/storage_error.h"
 #include "data_folder.h"
+#include "formats/dbf/dbf_header.h"
 #include "platform/user_identity.h"
 #include "startup/program_state.h"
 #include "storage/data_source.h"
@@ -48,6 +49,7 @@ QSet<qsizetype> repairContracts(const QString &dataDir, const QList<IntegrityFin
     if (!any(findings, Kind::InterruptedWork) && !any(findings, Kind::ScheduleMismatch))
         return repaired;
     const SystemClock clock;
+    const DbfStampClock stampClock(clock);
     ProgramState state(clock);
     state.places.dataDir = dataDir;
     state.userIdentity = UserIdentity();

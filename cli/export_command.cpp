@@ -2,6 +2,7 @@
 #include "cli_options.h"
 #include "data_folder.h"
 #include "formats/csv/csv_writer.h"
+#include "formats/dbf/dbf_header.h"
 #include "formats/xls/xls_workbook.h"
 #include "platform/safe_file.h"
 #include "reports/grid_export.h"
@@ -282,6 +283,7 @@ int RunExport(const QStringList &arguments)
     const QString out = QDir::cleanPath(QFileInfo(options.required(kOutOption)).absoluteFilePath());
 
     const SystemClock clock;
+    const DbfStampClock stampClock(clock);
     TerminalFeedback feedback(false);
     DataFolder data(folder, clock, feedback, options.waitSeconds());
     const QString &dataDir = data.places().dataDir;

@@ -2,6 +2,7 @@
 #include "cli_options.h"
 #include "contracts/contract_import.h"
 #include "data_folder.h"
+#include "formats/dbf/dbf_header.h"
 #include "terminal_feedback.h"
 
 #include <QDir>
@@ -57,6 +58,7 @@ int RunImportContracts(const QStringList &arguments)
             QStringLiteral("Fisierul %1 nu exista!").arg(QDir::toNativeSeparators(file)));
 
     const SystemClock clock;
+    const DbfStampClock stampClock(clock);
     TerminalFeedback feedback(false);
     DataFolder data(folder, clock, feedback, options.waitSeconds(), DataFolder::ToBegin);
     const ImportReport report = ImportContracts(data.state(), file, import, feedback);

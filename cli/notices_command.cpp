@@ -1,6 +1,7 @@
 #include "cli_failure.h"
 #include "cli_options.h"
 #include "data_folder.h"
+#include "formats/dbf/dbf_header.h"
 #include "reports/payment_notices.h"
 #include "terminal_feedback.h"
 
@@ -46,6 +47,7 @@ int RunNotices(const QStringList &arguments)
         }
     }
     const std::unique_ptr<Clock> clock = CommandClock(day);
+    const DbfStampClock stampClock(*clock);
 
     TerminalFeedback feedback(false);
     DataFolder data(folder, *clock, feedback, options.waitSeconds());

@@ -1,6 +1,7 @@
 #include "cli_failure.h"
 #include "cli_options.h"
 #include "data_folder.h"
+#include "formats/dbf/dbf_header.h"
 #include "report_destination.h"
 #include "reports/calculation_sheet.h"
 #include "reports/debts_list.h"
@@ -86,6 +87,7 @@ int RunReportDebts(const QStringList &arguments)
     const QString folder = options.required(kDataOption);
     const QString out = options.required(kOutOption);
     const std::unique_ptr<Clock> clock = CommandClock(optionalDate(options));
+    const DbfStampClock stampClock(*clock);
 
     WriteReportFile(folder, *clock, options.waitSeconds(), out,
                     [](DataFolder &data, TExportXLSModel &filler, TerminalFeedback &feedback) {
@@ -122,6 +124,7 @@ int RunReportPayments(const QStringList &arguments)
 
     // The register's own days come from the options; "today" plays no part in it.
     const std::unique_ptr<Clock> clock = CommandClock(QDate());
+    const DbfStampClock stampClock(*clock);
     WriteReportFile(folder, *clock, options.waitSeconds(), out,
                     [&](DataFolder &data, TExportXLSModel &filler, TerminalFeedback &feedback) {
                         MakePaymentsRegister(data.state(), filler, feedback,
@@ -152,6 +155,7 @@ int RunReportSheet(const QStringList &arguments)
                                : QDate();
     const QString out = options.required(kOutOption);
     const std::unique_ptr<Clock> clock = CommandClock(optionalDate(options));
+    const DbfStampClock stampClock(*clock);
 
     WriteReportFile(folder, *clock, options.waitSeconds(), out,
                     [&](DataFolder &data, TExportXLSModel &filler, TerminalFeedback &feedback) {

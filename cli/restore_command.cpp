@@ -2,6 +2,7 @@
 #include "cli_failure.h"
 #include "cli_options.h"
 #include "data_folder.h"
+#include "formats/dbf/dbf_header.h"
 #include "storage/data_source.h"
 #include "terminal_feedback.h"
 
@@ -43,6 +44,7 @@ int RunRestore(const QStringList &arguments)
             QStringLiteral("Salvarea %1 nu exista !").arg(QDir::toNativeSeparators(archive)));
 
     const SystemClock clock;
+    const DbfStampClock stampClock(clock);
     // The folder is replaced whatever it holds: it need not be a council yet.
     DataFolder data(folder, clock, feedback, options.waitSeconds(), DataFolder::ToReplace);
     RestoreJob job(data.places(), archive);

@@ -1,3 +1,4 @@
+#include "formats/dbf/dbf_header.h"
 #include "platform/single_instance.h"
 #include "program/program.h"
 #include "shell/qt_translations.h"
@@ -46,6 +47,7 @@ int main(int argc, char *argv[])
 
     // The one clock of the run: every "today" of the program is read from it.
     const SystemClock clock;
+    const DbfStampClock stampClock(clock);
     ProgramHooks hooks;
     hooks.startNewVersion = StartNewVersion;
     hooks.startUpdater = StartUpdater;

@@ -1,6 +1,8 @@
 #include "amount_compare.h"
+#include "core/clock.h"
 #include "core/storage_error.h"
 #include "file_helpers.h"
+#include "formats/dbf/dbf_header.h"
 #include "formats/dbf/dbf_table.h"
 #include "platform/file_lock.h"
 #include "storage/tables.h"
@@ -104,6 +106,32 @@ private Q_SLOTS:
         QCOMPARE(header.recordLength(), 1 + 10 + 10 + 6 + 6 + 6 + 6 + 10 + 10 + 10 + 10);
         QCOMPARE(header.recordCount(), 0);
         QCOMPARE(bytes.size(), header.headerLength() + 1); // the end-of-file mark
+    }
+
+    // Bytes 1..3 of the header are the date of the last write: the run's clock's day, for each
+    // kind of write, and the system's once no clock is held.
+    void writesStampTheRunsDay()
+    {
+        auto stampOf = [](const QString &path) {
+            const QByteArray bytes = readFile(path);
+            return QDate(1900 + quint8(bytes[1]), quint8(bytes[2]), quint8(bytes[3]));
+        };
+        Table<Contract> contracts(m_dir->path());
+        FixedClock clock(QDateTime(QDate(2031, 2, 3), QTime(10, 0)));
+        {
+            const DbfStampClock stamp(clock);
+            contracts.create();
+            QCOMPARE(stampOf(contracts.path()), QDate(2031, 2, 3));
+            clock.set(QDateTime(QDate(2031, 2, 4), QTime(10, 0)));
+            contracts.insert({sampleContract(1), sampleContract(2)});
+            QCOMPARE(stampOf(contracts.path()), QDate(2031, 2, 4));
+            clock.set(QDateTime(QDate(2031, 2, 5), QTime(10, 0)));
+            contracts.remove([](const Contract &row) { return row.IDCON == 1; });
+            contracts.pack();
+            QCOMPARE(stampOf(contracts.path()), QDate(2031, 2, 5));
+        }
+        contracts.insert(sampleContract(3));
+        QCOMPARE(stampOf(contracts.path()), QDate::currentDate());
     }
 
     void rowsRoundTrip()

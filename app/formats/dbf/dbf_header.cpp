@@ -1,9 +1,16 @@
 #include "formats/dbf/dbf_header.h"
 
+#include "core/clock.h"
+
 #include <QDate>
 #include <QtEndian>
 
+#include <atomic>
+
 namespace {
+
+// The clock of the innermost DbfStampClock; tables may be written from worker threads.
+std::atomic<const Clock *> g_stampClock{nullptr};
 
 constexpr int kFixedLength = 32;
 constexpr int kLevel7FixedLength = 68; // 32 + language driver name (32) + 4 reserved
@@ -170,9 +177,19 @@ int DbfHeader::fieldIndex(QByteArrayView name) const
 
 void StampHeader(QByteArray &headerBytes, qint64 recordCount)
 {
-    const QDate today = QDate::currentDate();
+    const Clock *clock = g_stampClock.load();
+    const QDate today = clock ? clock->today() : QDate::currentDate();
     headerBytes[1] = char(today.year() - 1900);
     headerBytes[2] = char(today.month());
     headerBytes[3] = char(today.day());
     qToLittleEndian<quint32>(quint32(recordCount), headerBytes.data() + DbfHeader::kCountOffset);
+}
+
+DbfStampClock::DbfStampClock(const Clock &clock) : m_previous(g_stampClock.exchange(&clock))
+{
+}
+
+DbfStampClock::~DbfStampClock()
+{
+    g_stampClock.store(m_previous);
 }

@@ -66,3 +66,20 @@ private:
 
 // Writes today's date into bytes 1..3 and the record count into bytes 4..7 of a header.
 void StampHeader(QByteArray &headerBytes, qint64 recordCount);
+
+class Clock;
+
+// While one lives, "today" in a table header (bytes 1..3, the date of the last update) is the
+// given clock's: a program holds one around its run with the run's clock, so that the date a
+// table shows is the day the rest of its work stands on. Without one it is the system's date.
+class DbfStampClock
+{
+public:
+    explicit DbfStampClock(const Clock &clock);
+    ~DbfStampClock();
+    DbfStampClock(const DbfStampClock &) = delete;
+    DbfStampClock &operator=(const DbfStampClock &) = delete;
+
+private:
+    const Clock *m_previous;
+};
