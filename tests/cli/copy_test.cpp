@@ -12,6 +12,7 @@
 #include "storage/server/server_connection.h"
 #include "test_data_source.h"
 
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -21,6 +22,22 @@ const QStringList kTableFiles = {QStringLiteral("Contract.DBF"), QStringLiteral(
                                  QStringLiteral("Chitante.DBF"), QStringLiteral("UndoRate.DBF"),
                                  QStringLiteral("PenalIst.DBF"), QStringLiteral("Inflatie.DBF"),
                                  QStringLiteral("LOG.DBF")};
+
+// An exported sheet says the second it was made ("Creat la dd.mm.yyyy hh:mm:ss"), which differs
+// between two runs; the text keeps its length, so the rest of the file still compares byte for
+// byte.
+QByteArray withoutCreationMoment(QByteArray bytes)
+{
+    static const QRegularExpression moment(
+        QStringLiteral("Creat la \\d\\d\\.\\d\\d\\.\\d{4} \\d\\d:\\d\\d:\\d\\d"));
+    const QString latin1 = QString::fromLatin1(bytes);
+    for (QRegularExpressionMatchIterator it = moment.globalMatch(latin1); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        bytes.replace(match.capturedStart(), match.capturedLength(),
+                      QByteArray(match.capturedLength(), '#'));
+    }
+    return bytes;
+}
 
 } // namespace
 
@@ -104,8 +121,11 @@ private Q_SLOTS:
         const CliRun onServer =
             run(exported + QStringList{fromServer, QStringLiteral("--data"), server});
         QVERIFY2(onServer.exitCode == 0, qPrintable(onServer.err));
-        QVERIFY(!readFile(fromFolder).isEmpty());
-        QVERIFY(readFile(fromServer) == readFile(fromFolder));
+        const QByteArray folderBytes = readFile(fromFolder);
+        QVERIFY(!folderBytes.isEmpty());
+        if (format == QLatin1String("xls"))
+            QVERIFY(withoutCreationMoment(folderBytes) != folderBytes); // the moment was found
+        QVERIFY(withoutCreationMoment(readFile(fromServer)) == withoutCreationMoment(folderBytes));
     }
 
     void checkOnServerFindsWhatAppliesAndRepairsCountersOnly()
