@@ -1,5 +1,4 @@
 #include "admin/integrity_check.h"
-#include "admin/server_integrity_check.h"
 #include "cli_failure.h"
 #include "cli_options.h"
 #include "contracts/contract_operations.h"
@@ -93,7 +92,7 @@ int RunCheck(const QStringList &arguments)
     try {
         if (IsServerSource(source)) {
             dataDir = source.trimmed();
-            findings = CheckServerIntegrity(dataDir);
+            findings = CheckDataIntegrity(dataDir);
             PrintLine(QStringLiteral("Datele sunt pe server: anteturile fisierelor dBase si "
                                      "fisierul TVLO.set nu se verifica."));
         } else {

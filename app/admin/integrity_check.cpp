@@ -4,14 +4,16 @@
 #include "core/fixed_point.h"
 #include "core/storage_error.h"
 #include "formats/codepage/cp1250.h"
-#include "formats/dbf/dbf_table.h"
-#include "formats/dbf/dbf_value.h"
-#include "formats/ini/ini_file.h"
+#include "formats/dbf/dbf_header.h"
 #include "platform/file_lock.h"
 #include "platform/machine_paths.h"
 #include "startup/backup_recovery.h"
 #include "startup/startup_steps.h"
+#include "storage/data_source.h"
+#include "storage/server/server_connection.h"
+#include "storage/server/server_rows.h"
 #include "storage/settings.h"
+#include "storage/storage_transaction.h"
 #include "storage/tables.h"
 
 #include <QFileInfo>
@@ -20,6 +22,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -34,6 +37,23 @@ namespace {
 using Kind = IntegrityFinding::Kind;
 
 const QString kSettingsFile = QStringLiteral("TVLO.set");
+
+// The id counters of the data settings, each named after the column of the ids it hands out.
+const QStringList kCounters = {QStringLiteral("IDCON"),  QStringLiteral("IDRATA"),
+                               QStringLiteral("IDCHIT"), QStringLiteral("IDP"),
+                               QStringLiteral("IDINF"),  QStringLiteral("IDLOG")};
+
+// The seven tables, in the order they are looked at.
+enum TableIndex {
+    ContractTable,
+    RateTable,
+    PaymentTable,
+    SnapshotTable,
+    PenaltyTable,
+    InflationTable,
+    LogTable,
+    TableCount
+};
 
 // A column the program reads, with the kind of field its member can be read from: 'C' for a
 // text, 'D' for a calendar date, 'N' for every number (N or F), as the row codec decides.
@@ -57,111 +77,101 @@ template <class Row> QList<ExpectedColumn> expectedColumns()
     return result;
 }
 
-// A table as the check sees it: its columns, and the column of its own ids (drawn from the
-// counter of that name) with whether each id names one row only.
-struct TableRule
+// One table as the rules see it: the name its findings give, whether its rows can be read
+// through the table layer at all, and the columns it holds. A folder's file may lack some,
+// which then read as blank, so the rules that need one are left out for that table.
+struct TableSeen
 {
-    QString fileName;
-    QList<ExpectedColumn> columns;
-    QByteArray idColumn;
-    bool uniqueIds;
-};
-
-enum TableIndex { ContractTable, RateTable, PaymentTable, SnapshotTable };
-
-const QList<TableRule> &tableRules()
-{
-    // The order of the first four is TableIndex's.
-    static const QList<TableRule> rules{
-        {Contract::definition().fileName, expectedColumns<Contract>(), "IDCON", true},
-        {Installment::definition().fileName, expectedColumns<Installment>(), "IDRATA", true},
-        // The lines of one payment share its IDCHIT.
-        {PaymentLine::definition().fileName, expectedColumns<PaymentLine>(), "IDCHIT", false},
-        // A payment's copy of the schedule; its ids are other tables'.
-        {RateSnapshot::definition().fileName, expectedColumns<RateSnapshot>(), {}, false},
-        {PenaltyRate::definition().fileName, expectedColumns<PenaltyRate>(), "IDP", true},
-        {InflationRate::definition().fileName, expectedColumns<InflationRate>(), "IDINF", true},
-        {LogEntry::definition().fileName, expectedColumns<LogEntry>(), "IDLOG", true},
-    };
-    return rules;
-}
-
-// The id counters of TVLO.set: one per table that draws its own ids.
-QStringList counterKeys()
-{
-    QStringList keys;
-    for (const TableRule &rule : tableRules())
-        if (!rule.idColumn.isEmpty())
-            keys.append(QString::fromLatin1(rule.idColumn));
-    return keys;
-}
-
-bool isNumeric(const DbfField &field)
-{
-    return field.type == 'N' || field.type == 'F';
-}
-
-// A numeric field of the header by name; none when it is missing or of another type (the
-// schema check reports those).
-const DbfField *numericField(const DbfHeader &header, const QByteArray &name)
-{
-    const int index = header.fieldIndex(name);
-    if (index < 0 || !isNumeric(header.fields()[index]))
-        return nullptr;
-    return &header.fields()[index];
-}
-
-// A table file opened and held under a shared lock for the whole check, with its header when
-// it could be read.
-struct HeldTable
-{
-    const TableRule *rule = nullptr;
-    QString path;
-    QString name; // as the file is named on disk
-    LockedFile file;
+    QString name;
+    bool readable = false;
+    QSet<QByteArray> columns;
+    // A folder's only: the file held under a shared lock for the whole check, so that no
+    // workstation's write lands half way through the reading, and its header.
+    std::unique_ptr<LockedFile> held;
     std::optional<DbfHeader> header;
+    QList<ExpectedColumn> expected;
+
+    bool has(const char *column) const { return columns.contains(QByteArray(column)); }
 };
 
-QString withFile(const QString &name, const QString &text)
+QString withName(const QString &name, const QString &text)
 {
     return name + QStringLiteral(": ") + text;
 }
 
-// "1 rata", "3 rate": a count with its noun in the singular or the plural.
+// A damaged value as it can be shown on one terminal line.
+QString shownLine(const QString &line)
+{
+    constexpr qsizetype kShownLength = 40;
+    QString shown;
+    for (const QChar c : line.left(kShownLength))
+        shown += c.isPrint() ? c : QLatin1Char('?');
+    return line.size() > kShownLength ? shown + QStringLiteral("...") : shown;
+}
+
+// One set of rules over the table layer, for a data folder and a database server alike. A
+// folder adds what only it has: each table's dBase header against the program's columns,
+// TVLO.set read line by line, and shared locks on its files for the whole reading. A server is
+// read in one snapshot and keeps its columns' form itself.
 class IntegrityCheck
 {
 public:
-    explicit IntegrityCheck(QString dataDir) : m_dataDir(std::move(dataDir)) {}
+    explicit IntegrityCheck(QString source)
+        : m_source(std::move(source)), m_onServer(IsServerSource(m_source))
+    {
+    }
 
     QList<IntegrityFinding> run()
     {
-        std::vector<std::unique_ptr<HeldTable>> tables;
-        for (const TableRule &rule : tableRules())
-            tables.push_back(open(rule));
-        for (const auto &table : tables)
-            if (table->header)
-                checkColumns(*table);
+        // One moment of a server's data: a payment committed while the tables are read one
+        // after the other is seen whole or not at all.
+        std::optional<ConsistentRead> snapshot;
+        if (m_onServer) {
+            snapshot.emplace(m_source);
+            checkServerHoldsData();
+        }
+        see<Contract>(ContractTable);
+        see<Installment>(RateTable);
+        see<PaymentLine>(PaymentTable);
+        see<RateSnapshot>(SnapshotTable);
+        see<PenaltyRate>(PenaltyTable);
+        see<InflationRate>(InflationTable);
+        see<LogEntry>(LogTable);
+        for (TableSeen &table : m_tables)
+            if (table.header)
+                checkColumns(table);
 
-        m_rateName = tables[RateTable]->name;
-        m_paymentName = tables[PaymentTable]->name;
-        scanContracts(*tables[ContractTable]);
-        scanInstallments(*tables[RateTable]);
-        scanPaymentLines(*tables[PaymentTable]);
-        for (size_t i = SnapshotTable; i < tables.size(); ++i)
-            scanIds(*tables[i], {});
+        scanContracts();
+        scanInstallments();
+        scanPaymentLines();
+        scanIds<RateSnapshot>(SnapshotTable, nullptr, false, [](const RateSnapshot &) {});
+        scanIds<PenaltyRate>(PenaltyTable, &PenaltyRate::IDP, true, [](const PenaltyRate &) {});
+        scanIds<InflationRate>(InflationTable, &InflationRate::IDINF, true,
+                               [](const InflationRate &) {});
+        scanIds<LogEntry>(LogTable, &LogEntry::IDLOG, true, [](const LogEntry &) {});
         checkPaymentSums();
         checkSchedules();
-        for (const InterruptedContractWork &work : FindInterruptedContractWork(m_dataDir))
+        for (const InterruptedContractWork &work : FindInterruptedContractWork(m_source))
             m_findings.append({Kind::InterruptedWork,
-                               withFile(QFileInfo(work.journal).fileName(),
+                               withName(QFileInfo(work.journal).fileName(),
                                         work.text + QStringLiteral("; se termina la pornirea "
                                                                    "programului sau cu --repair")),
                                {},
                                work.contractId});
 
-        // Read last and under the tables' locks: an id is drawn before its row is written,
-        // so a counter read now is past every id the tables hold.
-        checkSettings();
+        // Read last and under the tables' locks (on a server, in their snapshot): an id is
+        // drawn before its row is written, so a counter read now is past every id in use.
+        if (m_onServer) {
+            m_settingsName = QStringLiteral("tarvelo_settings");
+            if (!m_settingsKept) {
+                add(Kind::MissingTable,
+                    withName(m_settingsName, QStringLiteral("tabela setarilor lipseste")));
+                return m_findings;
+            }
+        } else {
+            m_settingsName = QFileInfo(ResolveNoCase(m_source, kSettingsFile)).fileName();
+            checkSettingsFile();
+        }
         checkCounters();
         return m_findings;
     }
@@ -172,195 +182,221 @@ private:
         m_findings.append({kind, text, counter});
     }
 
-    std::unique_ptr<HeldTable> open(const TableRule &rule)
+    const QString &nameOf(TableIndex index) const { return m_tables[index].name; }
+
+    // A database without our tables would otherwise be reported by the server's own words for
+    // every statement ("relation ... does not exist").
+    void checkServerHoldsData()
     {
-        auto table = std::make_unique<HeldTable>();
-        table->rule = &rule;
-        table->path = ResolveNoCase(m_dataDir, rule.fileName);
-        table->name = QFileInfo(table->path).fileName();
-        if (!QFileInfo(table->path).isFile()) {
-            add(Kind::MissingTable, withFile(table->name, QStringLiteral("tabela lipseste")));
-            return table;
+        m_settingsKept = !ServerConnection::forSource(m_source)
+                              .exec("SELECT to_regclass('tarvelo_settings')")
+                              .isNull(0, 0);
+        const bool anyTable =
+            Table<Contract>(m_source).exists() || Table<Installment>(m_source).exists() ||
+            Table<PaymentLine>(m_source).exists() || Table<RateSnapshot>(m_source).exists() ||
+            Table<PenaltyRate>(m_source).exists() || Table<InflationRate>(m_source).exists() ||
+            Table<LogEntry>(m_source).exists();
+        if (!m_settingsKept && !anyTable)
+            throw StorageError(
+                QStringLiteral("Baza de date %1 nu contine tabelele programului (nici una din "
+                               "cele sapte tabele, nici setarile). Verificati adresa bazei de "
+                               "date; datele unui director se aduc aici cu tarvelo-cli copy.")
+                    .arg(DataSourceDisplayName(m_source)));
+    }
+
+    // Finds the table and what the rules can read of it. On a folder the file is held under a
+    // shared lock from here on and its header read; a header that does not read is a finding,
+    // and the table's rows are then left alone.
+    template <class Row> void see(TableIndex index)
+    {
+        const Table<Row> table(m_source);
+        TableSeen &seen = m_tables[index];
+        if (m_onServer) {
+            seen.name = QString::fromLatin1(ServerRows<Row>::name());
+            if (!table.exists()) {
+                add(Kind::MissingTable, withName(seen.name, QStringLiteral("tabela lipseste")));
+                return;
+            }
+            for (const ColumnBinding<Row> &binding : Row::definition().columns)
+                seen.columns.insert(binding.column.name);
+            seen.readable = true;
+            return;
         }
-        if (!table->file.open(table->path, QIODevice::ReadOnly, LockKind::Shared)) {
+        const QString path = table.path();
+        seen.name = QFileInfo(path).fileName();
+        if (!QFileInfo(path).isFile()) {
+            add(Kind::MissingTable, withName(seen.name, QStringLiteral("tabela lipseste")));
+            return;
+        }
+        seen.held = std::make_unique<LockedFile>();
+        if (!seen.held->open(path, QIODevice::ReadOnly, LockKind::Shared)) {
             add(Kind::DamagedTable,
-                withFile(table->name, QStringLiteral("tabela nu poate fi deschisa (%1)")
-                                          .arg(table->file.errorString())));
-            return table;
+                withName(seen.name, QStringLiteral("tabela nu poate fi deschisa (%1)")
+                                        .arg(seen.held->errorString())));
+            return;
         }
-        QFile &file = table->file.file();
+        QFile &file = seen.held->file();
         QByteArray bytes = file.read(32);
         if (const qint64 length = DbfHeader::announcedHeaderLength(bytes); length > bytes.size())
             bytes += file.read(length - bytes.size());
         QString why;
-        table->header = DbfHeader::parse(bytes, file.size(), &why);
-        if (!table->header)
+        seen.header = DbfHeader::parse(bytes, file.size(), &why);
+        if (!seen.header) {
             add(Kind::DamagedTable,
-                withFile(table->name,
-                         QStringLiteral("antetul dBase este deteriorat (%1)").arg(why)));
-        return table;
+                withName(seen.name, QStringLiteral("antetul dBase este deteriorat (%1)").arg(why)));
+            return;
+        }
+        for (const DbfField &field : seen.header->fields())
+            seen.columns.insert(field.name.toUpper());
+        seen.expected = expectedColumns<Row>();
+        seen.readable = true;
     }
 
-    void checkColumns(const HeldTable &table)
+    // A column of a type the program cannot read makes the whole table unreadable to it: its
+    // rows are left to the finding.
+    void checkColumns(TableSeen &table)
     {
-        for (const ExpectedColumn &column : table.rule->columns) {
+        for (const ExpectedColumn &column : table.expected) {
             const QString name = QString::fromLatin1(column.name);
             const int index = table.header->fieldIndex(column.name);
             if (index < 0) {
                 add(Kind::MissingColumn,
-                    withFile(table.name, QStringLiteral("lipseste coloana %1").arg(name)));
+                    withName(table.name, QStringLiteral("lipseste coloana %1").arg(name)));
                 continue;
             }
             const char type = table.header->fields()[index].type;
             const bool fits =
                 column.type == 'N' ? (type == 'N' || type == 'F') : type == column.type;
-            if (!fits)
+            if (!fits) {
                 add(Kind::WrongColumnType,
-                    withFile(table.name, QStringLiteral("coloana %1 are tipul %2 in loc de %3")
+                    withName(table.name, QStringLiteral("coloana %1 are tipul %2 in loc de %3")
                                              .arg(name, QChar::fromLatin1(type),
                                                   QChar::fromLatin1(column.type))));
+                table.readable = false;
+            }
         }
     }
 
-    // Streams the live records; a read that fails half way is a finding, and what was read
-    // before it is not used for the checks between tables. False then.
-    bool scan(const HeldTable &table, const std::function<void(const char *)> &visit)
+    // The checks every table gets: its own ids (`id`, drawn from the counter of its column's
+    // name) blank, zero or, when `unique`, repeated, and the largest id of every counter's
+    // column it holds. `more` sees each row after them. A folder's records that fail to read
+    // half way are a finding; what was read before is then not used between tables. False
+    // when the rows were not read whole.
+    template <class Row, class Visit>
+    bool scanIds(TableIndex index, qint64 Row::*id, bool unique, Visit &&more)
     {
-        if (!table.header)
+        const TableSeen &seen = m_tables[index];
+        if (!seen.readable)
             return false;
-        try {
-            DbfTable(table.path)
-                .scan([](const DbfHeader &) {},
-                      [&](const char *record) {
-                          visit(record);
-                          return true;
-                      });
-            return true;
-        } catch (const StorageError &error) {
-            add(Kind::DamagedTable, withFile(table.name, QStringLiteral("inregistrarile nu pot fi "
-                                                                        "citite (%1)")
-                                                             .arg(error.message())));
-            return false;
+        QString idName;
+        QList<std::pair<QString, qint64 Row::*>> counters;
+        for (const ColumnBinding<Row> &binding : Row::definition().columns) {
+            const auto *member = std::get_if<qint64 Row::*>(&binding.member);
+            const QString name = QString::fromLatin1(binding.column.name);
+            if (!member || !kCounters.contains(name) || !seen.columns.contains(binding.column.name))
+                continue;
+            counters.append({name, *member});
+            if (*member == id)
+                idName = name;
         }
-    }
-
-    // The checks every table gets: its own ids blank, zero or repeated, and the largest id of
-    // every counter's column it holds. `more` sees each record after them.
-    bool scanIds(const HeldTable &table, const std::function<void(const char *)> &more)
-    {
-        if (!table.header)
-            return false;
-        const DbfHeader &header = *table.header;
-        const DbfField *idField =
-            table.rule->idColumn.isEmpty() ? nullptr : numericField(header, table.rule->idColumn);
-        QList<std::pair<QString, const DbfField *>> counterFields;
-        for (const QString &key : counterKeys())
-            if (const DbfField *field = numericField(header, key.toLatin1()))
-                counterFields.append({key, field});
-
+        const bool checksIds = id && !idName.isEmpty();
         qint64 missing = 0;
         QHash<qint64, int> uses;
-        const bool read = scan(table, [&](const char *record) {
-            for (const auto &[key, field] : counterFields) {
-                qint64 &highest = m_highestIds[key];
-                highest = std::max(highest, DbfValue::integer(record, *field));
-            }
-            if (idField) {
-                const qint64 id = DbfValue::integer(record, *idField);
-                if (id == 0)
-                    ++missing;
-                else if (table.rule->uniqueIds)
-                    ++uses[id];
-            }
-            if (more)
-                more(record);
-        });
-        if (!read)
+        try {
+            Table<Row>(m_source).forEach([&](const Row &row) {
+                for (const auto &[key, member] : counters) {
+                    qint64 &highest = m_highestIds[key];
+                    highest = std::max(highest, row.*member);
+                }
+                if (checksIds) {
+                    if (row.*id == 0)
+                        ++missing;
+                    else if (unique)
+                        ++uses[row.*id];
+                }
+                more(row);
+            });
+        } catch (const StorageError &error) {
+            if (m_onServer)
+                throw;
+            add(Kind::DamagedTable, withName(seen.name, QStringLiteral("inregistrarile nu pot fi "
+                                                                       "citite (%1)")
+                                                            .arg(error.message())));
             return false;
-        const QString column = QString::fromLatin1(table.rule->idColumn);
+        }
         if (missing > 0)
             add(Kind::MissingId,
-                withFile(table.name,
+                withName(seen.name,
                          QStringLiteral("%1 fara %2 (gol sau 0)")
-                             .arg(CountedText(missing, "inregistrare", "inregistrari"), column)));
+                             .arg(CountedText(missing, "inregistrare", "inregistrari"), idName)));
         QMap<qint64, int> repeated;
         for (auto it = uses.cbegin(); it != uses.cend(); ++it)
             if (it.value() > 1)
                 repeated.insert(it.key(), it.value());
         for (auto it = repeated.cbegin(); it != repeated.cend(); ++it) {
-            add(Kind::DuplicateId, withFile(table.name, QStringLiteral("%1 %2 apare la %3 "
-                                                                       "inregistrari")
-                                                            .arg(column)
-                                                            .arg(it.key())
-                                                            .arg(it.value())));
-            m_repeatedIds[table.rule->idColumn].insert(it.key());
+            add(Kind::DuplicateId, withName(seen.name, QStringLiteral("%1 %2 apare la %3 "
+                                                                      "inregistrari")
+                                                           .arg(idName)
+                                                           .arg(it.key())
+                                                           .arg(it.value())));
+            m_repeatedIds[idName].insert(it.key());
         }
         return true;
     }
 
-    void scanContracts(const HeldTable &table)
+    void scanContracts()
     {
-        const DbfField *id = idFieldOf(table);
-        const DbfField *number = field(table, "NRCON");
-        const DbfField *installments = field(table, "NRRATE");
-        m_contractsRead = scanIds(table, [&](const char *record) {
-            if (!id)
-                return;
-            const qint64 contract = DbfValue::integer(record, *id);
-            m_contracts.insert(contract);
-            if (number && installments)
-                m_terms.insert(contract, {DbfValue::integer(record, *number),
-                                          DbfValue::integer(record, *installments)});
-        });
-        m_contractsRead = m_contractsRead && id;
+        const TableSeen &seen = m_tables[ContractTable];
+        const bool terms = seen.has("NRCON") && seen.has("NRRATE");
+        m_contractsRead =
+            scanIds<Contract>(ContractTable, &Contract::IDCON, true,
+                              [&](const Contract &row) {
+                                  m_contracts.insert(row.IDCON);
+                                  if (terms)
+                                      m_terms.insert(row.IDCON, {row.NRCON, row.NRRATE});
+                              }) &&
+            seen.has("IDCON");
     }
 
-    void scanInstallments(const HeldTable &table)
+    void scanInstallments()
     {
-        const DbfField *id = idFieldOf(table);
-        const DbfField *contract = field(table, "IDCON");
-        const DbfField *number = field(table, "NRRATA");
-        const DbfField *paid = field(table, "ACHITAT");
+        const TableSeen &seen = m_tables[RateTable];
+        const bool ofContract = seen.has("IDCON");
         QMap<qint64, int> orphans;
-        m_installmentsRead = scanIds(table, [&](const char *record) {
-            InstallmentSeen row;
-            row.contract = contract ? DbfValue::integer(record, *contract) : 0;
-            row.number = number ? DbfValue::integer(record, *number) : 0;
-            row.paid = paid ? DbfValue::integer(record, *paid) : 0;
-            if (m_contractsRead && contract && !m_contracts.contains(row.contract))
-                ++orphans[row.contract];
-            if (contract)
-                ++m_installmentCounts[row.contract];
-            if (id)
-                m_installments.insert(DbfValue::integer(record, *id), row);
-        });
-        m_installmentsRead = m_installmentsRead && id && paid;
+        const bool read = scanIds<Installment>(
+            RateTable, &Installment::IDRATA, true, [&](const Installment &row) {
+                if (m_contractsRead && ofContract && !m_contracts.contains(row.IDCON))
+                    ++orphans[row.IDCON];
+                if (ofContract)
+                    ++m_installmentCounts[row.IDCON];
+                m_installments.insert(row.IDRATA, {row.IDCON, row.NRRATA, row.ACHITAT.value()});
+            });
+        m_installmentsRead = read && seen.has("IDRATA") && seen.has("ACHITAT");
         if (!m_installmentsRead || !m_contractsRead)
             return;
         for (auto it = orphans.cbegin(); it != orphans.cend(); ++it)
             add(Kind::OrphanInstallment,
-                withFile(table.name, QStringLiteral("%1 contractului IDCON %2, care nu "
-                                                    "exista in %3")
-                                         .arg(CountedText(it.value(), "rata a", "rate ale"))
-                                         .arg(it.key())
-                                         .arg(heldName(ContractTable))));
+                withName(seen.name, QStringLiteral("%1 contractului IDCON %2, care nu "
+                                                   "exista in %3")
+                                        .arg(CountedText(it.value(), "rata a", "rate ale"))
+                                        .arg(it.key())
+                                        .arg(nameOf(ContractTable))));
     }
 
-    void scanPaymentLines(const HeldTable &table)
+    void scanPaymentLines()
     {
-        const DbfField *payment = idFieldOf(table);
-        const DbfField *installment = field(table, "IDRATA");
-        const DbfField *sum = field(table, "SUMA");
+        const TableSeen &seen = m_tables[PaymentTable];
+        const bool lines = seen.has("IDRATA") && seen.has("SUMA");
         QMap<qint64, QList<qint64>> withoutInstallment;
-        const bool read = scanIds(table, [&](const char *record) {
-            if (!installment || !sum)
-                return;
-            const qint64 rate = DbfValue::integer(record, *installment);
-            m_paidByLines[rate] += DbfValue::integer(record, *sum);
-            if (m_installmentsRead && !m_installments.contains(rate))
-                withoutInstallment[payment ? DbfValue::integer(record, *payment) : 0].append(rate);
-        });
-        m_paymentsRead = read && installment && sum;
+        const bool read = scanIds<PaymentLine>(
+            PaymentTable, &PaymentLine::IDCHIT, false, [&](const PaymentLine &row) {
+                if (!lines)
+                    return;
+                m_paidByLines[row.IDRATA] += row.SUMA.value();
+                if (m_installmentsRead && !m_installments.contains(row.IDRATA))
+                    withoutInstallment[row.IDCHIT].append(row.IDRATA);
+            });
+        m_paymentsRead = read && lines;
         if (!m_paymentsRead || !m_installmentsRead)
             return;
         for (auto it = withoutInstallment.cbegin(); it != withoutInstallment.cend(); ++it) {
@@ -368,10 +404,10 @@ private:
             for (qint64 rate : it.value())
                 rates.append(QString::number(rate));
             add(Kind::PaymentWithoutRate,
-                withFile(table.name, QStringLiteral("incasarea IDCHIT %1 are linii pentru rate "
-                                                    "care nu exista in %2 (IDRATA %3)")
-                                         .arg(it.key())
-                                         .arg(m_rateName, rates.join(QStringLiteral(", ")))));
+                withName(seen.name, QStringLiteral("incasarea IDCHIT %1 are linii pentru rate "
+                                                   "care nu exista in %2 (IDRATA %3)")
+                                        .arg(it.key())
+                                        .arg(nameOf(RateTable), rates.join(QStringLiteral(", ")))));
         }
     }
 
@@ -381,7 +417,7 @@ private:
     {
         if (!m_installmentsRead || !m_paymentsRead)
             return;
-        const QSet<qint64> repeated = m_repeatedIds.value("IDRATA");
+        const QSet<qint64> repeated = m_repeatedIds.value(QStringLiteral("IDRATA"));
         QMap<qint64, InstallmentSeen> differing;
         for (auto it = m_installments.cbegin(); it != m_installments.cend(); ++it)
             if (it.key() != 0 && !repeated.contains(it.key()) &&
@@ -390,15 +426,15 @@ private:
         for (auto it = differing.cbegin(); it != differing.cend(); ++it) {
             const InstallmentSeen &row = it.value();
             add(Kind::PaymentSumMismatch,
-                withFile(m_rateName, QStringLiteral("rata IDRATA %1 (contractul IDCON %2, rata nr. "
-                                                    "%3) are ACHITAT %4, dar liniile ei din %5 "
-                                                    "insumeaza %6")
-                                         .arg(it.key())
-                                         .arg(row.contract)
-                                         .arg(row.number)
-                                         .arg(row.paid)
-                                         .arg(m_paymentName)
-                                         .arg(m_paidByLines.value(it.key()))));
+                withName(nameOf(RateTable),
+                         QStringLiteral("rata IDRATA %1 (contractul IDCON %2, rata nr. %3) are "
+                                        "ACHITAT %4, dar liniile ei din %5 insumeaza %6")
+                             .arg(it.key())
+                             .arg(row.contract)
+                             .arg(row.number)
+                             .arg(row.paid)
+                             .arg(nameOf(PaymentTable))
+                             .arg(m_paidByLines.value(it.key()))));
         }
     }
 
@@ -408,7 +444,7 @@ private:
     {
         if (!m_contractsRead || !m_installmentsRead)
             return;
-        const QSet<qint64> repeated = m_repeatedIds.value("IDCON");
+        const QSet<qint64> repeated = m_repeatedIds.value(QStringLiteral("IDCON"));
         QMap<qint64, ContractTerms> sorted;
         for (auto it = m_terms.cbegin(); it != m_terms.cend(); ++it)
             sorted.insert(it.key(), it.value());
@@ -418,13 +454,13 @@ private:
                 continue;
             m_findings.append(
                 {Kind::ScheduleMismatch,
-                 withFile(m_rateName, QStringLiteral("contractul IDCON %1 (nr. %2) are %3 in loc "
-                                                     "de %4 (NRRATE din %5)")
-                                          .arg(it.key())
-                                          .arg(it.value().number)
-                                          .arg(CountedText(held, "rata", "rate"))
-                                          .arg(it.value().installments)
-                                          .arg(heldName(ContractTable))),
+                 withName(nameOf(RateTable), QStringLiteral("contractul IDCON %1 (nr. %2) are %3 "
+                                                            "in loc de %4 (NRRATE din %5)")
+                                                 .arg(it.key())
+                                                 .arg(it.value().number)
+                                                 .arg(CountedText(held, "rata", "rate"))
+                                                 .arg(it.value().installments)
+                                                 .arg(nameOf(ContractTable))),
                  {},
                  it.key()});
         }
@@ -433,16 +469,15 @@ private:
     // TVLO.set as the settings layer reads it: section lines, key=value lines, comments and
     // blank lines. Anything else (a file cut off or overwritten with zeros) means the
     // counters and settings may not be what was last written.
-    void checkSettings()
+    void checkSettingsFile()
     {
-        m_settingsPath = ResolveNoCase(m_dataDir, kSettingsFile);
-        m_settingsName = QFileInfo(m_settingsPath).fileName();
-        if (!QFileInfo::exists(m_settingsPath))
+        const QString path = ResolveNoCase(m_source, kSettingsFile);
+        if (!QFileInfo::exists(path))
             return;
         LockedFile file;
-        if (!file.open(m_settingsPath, QIODevice::ReadOnly, LockKind::Shared)) {
+        if (!file.open(path, QIODevice::ReadOnly, LockKind::Shared)) {
             add(Kind::DamagedSettings,
-                withFile(
+                withName(
                     m_settingsName,
                     QStringLiteral("fisierul nu poate fi citit (%1)").arg(file.errorString())));
             return;
@@ -463,7 +498,7 @@ private:
         }
         if (bad > 0)
             add(Kind::DamagedSettings,
-                withFile(m_settingsName,
+                withName(m_settingsName,
                          QStringLiteral("%1 ca setari (prima: "
                                         "linia %2, \"%3\")")
                              .arg(bad == 1 ? QStringLiteral("o linie nu se poate citi")
@@ -472,28 +507,17 @@ private:
                              .arg(firstText)));
     }
 
-    // A damaged line as it can be shown on one terminal line.
-    static QString shownLine(const QString &line)
-    {
-        constexpr qsizetype kShownLength = 40;
-        QString shown;
-        for (const QChar c : line.left(kShownLength))
-            shown += c.isPrint() ? c : QLatin1Char('?');
-        return line.size() > kShownLength ? shown + QStringLiteral("...") : shown;
-    }
-
     void checkCounters()
     {
-        const IniFile settingsFile(m_settingsPath);
-        const DataSettings settings(m_dataDir);
-        for (const QString &key : counterKeys()) {
-            const std::optional<QString> stored = settingsFile.read(kIndexSection, key);
-            if (stored && !stored->isEmpty() && !FixedPoint4::parse(*stored))
+        const DataSettings settings(m_source);
+        for (const QString &key : kCounters) {
+            const QString stored = settings.ReadDataSetting(kIndexSection, key);
+            if (!stored.isEmpty() && !FixedPoint4::parse(stored))
                 add(Kind::CounterNotANumber,
-                    withFile(m_settingsName,
+                    withName(m_settingsName,
                              QStringLiteral("contorul %1 are valoarea \"%2\", care nu este un "
                                             "numar")
-                                 .arg(key, shownLine(*stored))),
+                                 .arg(key, shownLine(stored))),
                     key);
             const qint64 highest = m_highestIds.value(key);
             // As the counter is handed out: absent, 0 or not a number gives 1.
@@ -501,7 +525,7 @@ private:
                 FixedPoint4::parse(settings.PeekCounter(key)).value_or(FixedPoint4()).wholePart();
             if (highest > 0 && next <= highest)
                 add(Kind::CounterBehind,
-                    withFile(
+                    withName(
                         m_settingsName,
                         QStringLiteral("contorul %1 este %2, dar cel mai mare %1 folosit este %3")
                             .arg(key)
@@ -511,25 +535,14 @@ private:
         }
     }
 
-    const DbfField *idFieldOf(const HeldTable &table) const
-    {
-        return table.header ? numericField(*table.header, table.rule->idColumn) : nullptr;
-    }
-
-    static const DbfField *field(const HeldTable &table, const char *name)
-    {
-        return table.header ? numericField(*table.header, name) : nullptr;
-    }
-
-    QString heldName(TableIndex index) const
-    {
-        return QFileInfo(ResolveNoCase(m_dataDir, tableRules()[index].fileName)).fileName();
-    }
-
-    QString m_dataDir;
+    QString m_source;
+    bool m_onServer;
+    std::array<TableSeen, TableCount> m_tables;
     QList<IntegrityFinding> m_findings;
     QMap<QString, qint64> m_highestIds;
-    QHash<QByteArray, QSet<qint64>> m_repeatedIds;
+    QHash<QString, QSet<qint64>> m_repeatedIds;
+    bool m_settingsKept = true;
+    QString m_settingsName;
 
     bool m_contractsRead = false;
     QSet<qint64> m_contracts;
@@ -550,12 +563,8 @@ private:
         qint64 paid = 0;
     };
     QHash<qint64, InstallmentSeen> m_installments;
-    QString m_rateName;
     bool m_paymentsRead = false;
     QHash<qint64, qint64> m_paidByLines;
-    QString m_paymentName;
-    QString m_settingsPath;
-    QString m_settingsName;
 };
 
 } // namespace

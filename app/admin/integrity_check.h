@@ -35,16 +35,20 @@ struct IntegrityFinding
 // "1 contract", "3 contracte": a count with its noun, as the checks' findings say it.
 QString CountedText(qint64 count, const char *one, const char *many);
 
-// Reads every table and the data settings file of `dataDir` and says what is wrong with them:
-// each table's header and columns against the program's definitions, blank, zero and
-// duplicate ids, counters at or below an id in use, installments without their contract,
-// installments whose ACHITAT is not what their payment lines add up to, payment lines
-// without their installment, contracts that do not hold NRRATE installments, journals of
-// contract work left by a killed process, and a TVLO.set that does not read as a settings
-// file. Nothing is written. The tables are held under shared locks for the whole reading, so none
-// changes under it: a workstation's write waits. A payment writes its tables one after the other,
-// so one caught between them as the locks are taken can still read as a mismatch.
-QList<IntegrityFinding> CheckDataIntegrity(const QString &dataDir);
+// Reads every table and the data settings of a data folder or a database server and says what
+// is wrong with them: blank, zero and duplicate ids, counters at or below an id in use or not a
+// number, installments without their contract, installments whose ACHITAT is not what their
+// payment lines add up to, payment lines without their installment, contracts that do not hold
+// NRRATE installments and journals of contract work left by a killed process. On a folder also
+// each table's dBase header and columns against the program's definitions, and a TVLO.set that
+// does not read as a settings file; a server keeps its columns' form itself, and a database
+// holding none of the program's tables raises StorageError. Nothing is written.
+//
+// A server is read in one snapshot. A folder's tables are held under shared locks for the whole
+// reading, so none changes under it: a workstation's write waits. A payment writes its tables
+// one after the other, so one caught between them as the locks are taken can still read as a
+// mismatch.
+QList<IntegrityFinding> CheckDataIntegrity(const QString &dataSource);
 
 // The one repair that is always safe: every counter behind the ids in use is moved past the
 // largest of them. Refused (returns false with `why`) when TVLO.set itself is damaged, since
