@@ -117,3 +117,11 @@ const TableDefinition<LogEntry> &LogEntry::definition()
                                                  }};
     return table;
 }
+
+template class Table<Contract>;
+template class Table<Installment>;
+template class Table<PaymentLine>;
+template class Table<RateSnapshot>;
+template class Table<PenaltyRate>;
+template class Table<InflationRate>;
+template class Table<LogEntry>;

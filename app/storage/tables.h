@@ -113,3 +113,13 @@ struct LogEntry
 inline const QStringList kCoreTableFiles = {
     QStringLiteral("Contract.DBF"), QStringLiteral("Rate.DBF"), QStringLiteral("Chitante.DBF"),
     QStringLiteral("UndoRate.DBF")};
+
+// The table layer of each row type is compiled once, in tables.cpp: instantiated in every
+// source that reads a table, it was most of those sources' compile time.
+extern template class Table<Contract>;
+extern template class Table<Installment>;
+extern template class Table<PaymentLine>;
+extern template class Table<RateSnapshot>;
+extern template class Table<PenaltyRate>;
+extern template class Table<InflationRate>;
+extern template class Table<LogEntry>;
