@@ -3,7 +3,6 @@
 #include "fuzz_support.h"
 
 #include "formats/rtf/receipt_rtf.h"
-#include "payments/receipt.h"
 
 #include <QFile>
 

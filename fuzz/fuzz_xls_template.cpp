@@ -3,7 +3,7 @@
 // what was saved must open again.
 #include "fuzz_support.h"
 
-#include "reports/template_filler.h"
+#include "formats/xls/template_filler.h"
 
 #include <QFile>
 

@@ -84,25 +84,6 @@ QList<QPair<QString, QString>> ReceiptReplacements(const ReceiptData &data)
     return values;
 }
 
-QString FillReceipt(const QString &templatePath, const QString &destination,
-                    const QList<QPair<QString, QString>> &replacements)
-{
-    TRTFReplace filler;
-    filler.setRTFSursa(templatePath);
-    filler.setRTFDest(destination);
-    bool done = filler.BeginDocument();
-    if (done) {
-        for (const auto &[key, value] : replacements)
-            filler.AddReplacement(key, value);
-        done = filler.WriteBody(1) && filler.EndDocument();
-    }
-    if (done)
-        return {};
-    // A half-written receipt must not be mistaken for a good one.
-    QFile::remove(destination);
-    return filler.errorString();
-}
-
 QString PrintReceipt(const ProgramState &state, const Contract &contract,
                      const PaymentSummary *payment, QObject *button, Feedback &feedback)
 {

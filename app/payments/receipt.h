@@ -38,11 +38,6 @@ QList<ReceiptLine> LoadReceiptLines(const QString &dataDir, qint64 paymentId);
 // Lines beyond the payment's own, up to the seventh, print "-" in all five cells.
 QList<QPair<QString, QString>> ReceiptReplacements(const ReceiptData &data);
 
-// Fills `templatePath` into `destination`. Returns an empty text, or what went wrong (the
-// destination is then removed).
-[[nodiscard]] QString FillReceipt(const QString &templatePath, const QString &destination,
-                                  const QList<QPair<QString, QString>> &replacements);
-
 // "Listeaza Chitanta" for `payment` of `contract` (nullptr when the list is empty, complained
 // about as a balloon at `button`): asks about a document that is not a receipt, reminds that
 // the template can be completed, and fills the receipt into the temporary folder. Returns the

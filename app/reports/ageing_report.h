@@ -2,7 +2,7 @@
 
 #include "core/amount.h"
 #include "core/day_number.h"
-#include "reports/template_filler.h"
+#include "formats/xls/template_filler.h"
 
 #include <QList>
 #include <QString>

@@ -3,8 +3,8 @@
 #include "platform/safe_file.h"
 
 #include "core/day_number.h"
+#include "formats/xls/template_filler.h"
 #include "formats/xls/xls_builder.h"
-#include "reports/template_filler.h"
 #include "startup/program_state.h"
 
 #include <QAbstractItemModel>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "reports/template_filler.h"
+#include "formats/xls/template_filler.h"
 
 #include <QList>
 #include <QString>

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "formats/xls/template_filler.h"
 #include "reports/grid_export.h"
-#include "reports/template_filler.h"
 
 #include <memory>
 

@@ -1,4 +1,5 @@
 #include "file_helpers.h"
+#include "formats/rtf/receipt_rtf.h"
 #include "libreoffice_convert.h"
 #include "payments/receipt.h"
 #include "payments_fixture.h"

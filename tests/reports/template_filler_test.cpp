@@ -1,5 +1,5 @@
+#include "formats/xls/template_filler.h"
 #include "reports/report_output.h"
-#include "reports/template_filler.h"
 #include "xls_test_support.h"
 
 #include <QDateTime>

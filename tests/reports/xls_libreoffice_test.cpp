@@ -1,6 +1,6 @@
+#include "formats/xls/template_filler.h"
 #include "formats/xls/xls_workbook.h"
 #include "report_templates.h"
-#include "reports/template_filler.h"
 #include "xls_test_support.h"
 
 #include "libreoffice_convert.h"

@@ -351,3 +351,22 @@ bool TRTFReplace::EndDocument()
     m_out.reset();
     return true;
 }
+
+QString FillReceipt(const QString &templatePath, const QString &destination,
+                    const QList<QPair<QString, QString>> &replacements)
+{
+    TRTFReplace filler;
+    filler.setRTFSursa(templatePath);
+    filler.setRTFDest(destination);
+    bool done = filler.BeginDocument();
+    if (done) {
+        for (const auto &[key, value] : replacements)
+            filler.AddReplacement(key, value);
+        done = filler.WriteBody(1) && filler.EndDocument();
+    }
+    if (done)
+        return {};
+    // A half-written receipt must not be mistaken for a good one.
+    QFile::remove(destination);
+    return filler.errorString();
+}

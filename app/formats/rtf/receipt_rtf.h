@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QPair>
 #include <QString>
 
 #include <memory>
@@ -87,3 +88,8 @@ private:
     QString m_error;
     std::unique_ptr<SafeFile> m_out; // the document being written, between Begin and End
 };
+
+// Fills `templatePath` into `destination`. Returns an empty text, or what went wrong (the
+// destination is then removed).
+[[nodiscard]] QString FillReceipt(const QString &templatePath, const QString &destination,
+                                  const QList<QPair<QString, QString>> &replacements);

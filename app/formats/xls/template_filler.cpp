@@ -1,4 +1,4 @@
-#include "reports/template_filler.h"
+#include "formats/xls/template_filler.h"
 
 #include "platform/file_lock.h"
 #include "platform/safe_file.h"

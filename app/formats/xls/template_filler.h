@@ -1,6 +1,6 @@
 #pragma once
 
-#include "formats/dbf/dbf_table.h"
+#include "formats/codepage/write_filter.h"
 #include "formats/xls/xls_workbook.h"
 
 #include <QList>
