@@ -20,4 +20,6 @@ trap stop_test_servers EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
 cd build
-QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$(nproc)" "$@"
+# Twice as many tests as cores: most of a test's time is spent waiting (on the disk's syncs, a
+# child process, the database server), not computing.
+QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$(($(nproc) * 2))" "$@"
