@@ -227,6 +227,9 @@ HOST_QT_CMAKE=/usr/lib/x86_64-linux-gnu/cmake
 build_qtbase() {
     local src
     # The host Qt and the Windows Qt must be the same version: moc's and rcc's output is bound to it.
+    # DirectWrite goes with Direct2D: 6.4.2 compiles its DirectWrite font engine only with both,
+    # yet PrintSupport calls it with DirectWrite alone (an undefined createHFONT at its link).
+    # Fonts then come through GDI, as on every Windows Qt before 6.8.
     fetch_source qt6-base "$(dpkg-query -W -f='${source:Version}' qt6-base-dev)"
     src=$(source_dir qt6-base)
     cmake -G Ninja -S "$src" -B "$DIR/build/qtbase" \
@@ -241,6 +244,7 @@ build_qtbase() {
         -DFEATURE_tabletevent=OFF \
         -DFEATURE_opengl=ON -DINPUT_opengl=desktop \
         -DFEATURE_opengles2=OFF -DFEATURE_vulkan=OFF -DFEATURE_direct2d=OFF \
+        -DFEATURE_directwrite=OFF -DFEATURE_directwrite3=OFF \
         -DFEATURE_sql=OFF -DFEATURE_dbus=OFF -DFEATURE_concurrent=OFF \
         -DFEATURE_openssl=OFF -DFEATURE_schannel=ON \
         -DFEATURE_system_zlib=ON
