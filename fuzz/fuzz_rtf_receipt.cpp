@@ -3,6 +3,7 @@
 #include "fuzz_support.h"
 
 #include "formats/rtf/receipt_rtf.h"
+#include "payments/receipt.h"
 
 #include <QFile>
 
