@@ -25,7 +25,6 @@
 #include <array>
 #include <memory>
 #include <optional>
-#include <vector>
 
 QString CountedText(qint64 count, const char *one, const char *many)
 {
