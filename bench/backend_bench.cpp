@@ -50,7 +50,7 @@ namespace {
 // 15.01.2026 10:00 for both, so both work out the same figures.
 struct Backend
 {
-    explicit Backend(const QString &dataSource, const QString &machineDir)
+    explicit Backend(const DataSource &dataSource, const QString &machineDir)
     {
         state.places.dataDir = dataSource;
         state.places.machineDir = machineDir;
@@ -59,8 +59,8 @@ struct Backend
         state.userIdentity = QStringLiteral("bench");
         QDir().mkpath(machineDir + QStringLiteral("/Temp"));
     }
-    const QString &source() const { return state.places.dataDir; }
-    bool onServer() const { return IsServerSource(source()); }
+    const DataSource &source() const { return state.places.dataDir; }
+    bool onServer() const { return source().isServer(); }
 
     FixedClock clock{QDateTime(QDate(2026, 1, 15), QTime(10, 0))};
     ProgramState state{clock};
@@ -163,7 +163,7 @@ struct Fingerprint
     }
 };
 
-Fingerprint folderFingerprint(const QString &dataDir)
+Fingerprint folderFingerprint(const DataSource &dataDir)
 {
     Fingerprint print;
     print.contracts = Table<Contract>(dataDir).count();
@@ -194,14 +194,14 @@ Fingerprint serverFingerprint(const QString &source)
 }
 
 // Brings the council of `dataDir` onto the server, unless the server already holds it.
-void prepareServer(const QString &dataDir, const QString &server)
+void prepareServer(const DataSource &dataDir, const DataSource &server)
 {
-    const ServerCheckResult check = CheckServer(server);
+    const ServerCheckResult check = CheckServer(server.connectionText());
     if (!check.accepted)
         throw StorageError(check.message);
     const Fingerprint wanted = folderFingerprint(dataDir);
-    const Fingerprint held = serverFingerprint(server);
-    const QString shown = DataSourceDisplayName(server);
+    const Fingerprint held = serverFingerprint(server.connectionText());
+    const QString shown = server.displayName();
     if (held == wanted) {
         std::printf("server: %s already holds the council (%s), not copied\n", qPrintable(shown),
                     qPrintable(held.text()));
@@ -210,7 +210,7 @@ void prepareServer(const QString &dataDir, const QString &server)
     if (!held.empty())
         throw StorageError(QStringLiteral("%1 holds other data (%2) than %3 (%4); give an empty "
                                           "database or the one an earlier run filled.")
-                               .arg(shown, held.text(), dataDir, wanted.text()));
+                               .arg(shown, held.text(), dataDir.displayName(), wanted.text()));
     QuietFeedback feedback;
     QElapsedTimer timer;
     timer.start();
@@ -218,9 +218,10 @@ void prepareServer(const QString &dataDir, const QString &server)
     if (!failure.isEmpty())
         throw StorageError(failure);
     // Fresh statistics for the planner, as autovacuum would gather them a little later.
-    ServerConnection::forSource(server).exec("ANALYZE");
+    ServerConnection::forSource(server.connectionText()).exec("ANALYZE");
     std::printf("server: %s filled from %s in %.1f s (%s)\n", qPrintable(shown),
-                qPrintable(dataDir), double(timer.elapsed()) / 1000.0, qPrintable(wanted.text()));
+                qPrintable(dataDir.text()), double(timer.elapsed()) / 1000.0,
+                qPrintable(wanted.text()));
 }
 
 // The contract in the middle of Contract (file order, which the copy keeps).
@@ -394,7 +395,7 @@ void DebtsList(benchmark::State &state, Backend *backend)
 // the server's work and the transfer of every row, without making Installment rows of them.
 void Server_RateRowsReceived(benchmark::State &state)
 {
-    ServerConnection &server = ServerConnection::forSource(g_server->source());
+    ServerConnection &server = ServerConnection::forSource(g_server->source().text());
     const QByteArray sql =
         "SELECT " + ServerRows<Installment>::columns() + " FROM rate ORDER BY rec";
     int rows = 0;
@@ -457,27 +458,31 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     std::vector<char *> rest(argv, argv + argc);
-    const QString dataDir = BenchDataDir(rest);
-    QString server = takeOption(rest, "server");
-    if (server.isEmpty())
-        server = qEnvironmentVariable("TARVELO_BENCH_SERVER");
+    const DataSource dataDir = DataSource::folder(BenchDataDir(rest));
+    QString serverText = takeOption(rest, "server");
+    if (serverText.isEmpty())
+        serverText = qEnvironmentVariable("TARVELO_BENCH_SERVER");
     g_showSql = takeFlag(rest, "show-sql");
     int restCount = int(rest.size());
     benchmark::Initialize(&restCount, rest.data());
     if (benchmark::ReportUnrecognizedArguments(restCount, rest.data()))
         return 2;
     try {
-        if (!server.isEmpty() && !IsServerSource(server))
-            throw StorageError(QStringLiteral("--server=%1 is not a database server.").arg(server));
+        if (!serverText.isEmpty() && !IsServerSource(serverText))
+            throw StorageError(
+                QStringLiteral("--server=%1 is not a database server.").arg(serverText));
+        const DataSource server = DataSource::server(serverText);
         EnsureLargeCouncil(dataDir);
         // The dBase half works on a copy, as the server half does: the payments and the change
         // log written leave the generated tables as they were.
         const QString copy = workDir().filePath(QStringLiteral("Data"));
         QDir().mkpath(copy);
-        CopyTables(dataDir, copy);
-        g_folder = std::make_unique<Backend>(copy, workDir().filePath(QStringLiteral("dbase")));
-        std::printf("dbase: %s (working on a copy)\n", qPrintable(QDir(dataDir).absolutePath()));
-        if (!server.isEmpty()) {
+        CopyTables(dataDir.folderPath(), copy);
+        g_folder = std::make_unique<Backend>(DataSource::folder(copy),
+                                             workDir().filePath(QStringLiteral("dbase")));
+        std::printf("dbase: %s (working on a copy)\n",
+                    qPrintable(QDir(dataDir.folderPath()).absolutePath()));
+        if (!serverText.isEmpty()) {
             installStatementCounter();
             prepareServer(dataDir, server);
             g_server =

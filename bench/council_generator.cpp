@@ -129,7 +129,7 @@ struct PayState
     DayNumber lastPayment;
 };
 
-template <class Row> void insertInBatches(const QString &dataDir, const std::vector<Row> &rows)
+template <class Row> void insertInBatches(const DataSource &dataDir, const std::vector<Row> &rows)
 {
     const Table<Row> table(dataDir);
     for (std::size_t first = 0; first < rows.size(); first += kBatchRows) {
@@ -140,9 +140,10 @@ template <class Row> void insertInBatches(const QString &dataDir, const std::vec
 
 } // namespace
 
-CouncilSummary GenerateCouncil(const QString &dataDir, const CouncilSize &size)
+CouncilSummary GenerateCouncil(const DataSource &dataDir, const CouncilSize &size)
 {
-    QDir().mkpath(dataDir);
+    if (dataDir.isFolder())
+        QDir().mkpath(dataDir.folderPath());
     CreateMissingTables(dataDir);
     const DataSettings settings(dataDir);
     const qint64 firstContractId = counterBase(settings, QStringLiteral("IDCON"));
@@ -274,11 +275,12 @@ QString BenchDataDir(std::vector<char *> &args)
     return dataDir;
 }
 
-void EnsureLargeCouncil(const QString &dataDir)
+void EnsureLargeCouncil(const DataSource &dataDir)
 {
     if (Table<Installment>(dataDir).exists() && Table<Installment>(dataDir).count() > 0)
         return;
-    std::fprintf(stderr, "Generating the large council in %s ...\n", qPrintable(dataDir));
+    std::fprintf(stderr, "Generating the large council in %s ...\n",
+                 qPrintable(dataDir.displayName()));
     CouncilSize size;
     size.paymentLines = PaymentLinesFor(size.contracts);
     GenerateCouncil(dataDir, size);

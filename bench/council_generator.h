@@ -1,5 +1,7 @@
 #pragma once
 
+#include "storage/data_source.h"
+
 #include <QString>
 #include <vector>
 
@@ -25,7 +27,7 @@ struct CouncilSummary
 // are left past the last one used, so the program can go on adding contracts and payments to
 // the result. The same size given to the same starting directory always gives the same rows.
 // Raises StorageError.
-CouncilSummary GenerateCouncil(const QString &dataDir, const CouncilSize &size);
+CouncilSummary GenerateCouncil(const DataSource &dataDir, const CouncilSize &size);
 
 // The payment lines that go with `contracts` contracts at the density of a large council.
 inline int PaymentLinesFor(int contracts)
@@ -40,7 +42,7 @@ QString BenchDataDir(std::vector<char *> &args);
 
 // Generates the large council into `dataDir` unless its Rate table already holds rows.
 // Raises StorageError.
-void EnsureLargeCouncil(const QString &dataDir);
+void EnsureLargeCouncil(const DataSource &dataDir);
 
 // Copies `from` to `to`, replacing it, writable by its owner even when `from` is a resource.
 // Raises StorageError.

@@ -51,10 +51,10 @@
 
 namespace {
 
-QString g_dataDir;
+DataSource g_dataDir;
 
 // Set by main once the council is there.
-const QString &dataDir()
+const DataSource &dataDir()
 {
     return g_dataDir;
 }
@@ -71,7 +71,7 @@ void addInflationHistory(const QString &dir)
         row.VALOARE = 1.5 + (year % 7) * 0.75;
         rows.append(row);
     }
-    Table<InflationRate>(dir).insert(rows);
+    Table<InflationRate>(DataSource::folder(dir)).insert(rows);
 }
 
 // A copy of the tables with the shipped report templates beside them and a machine folder for
@@ -92,7 +92,7 @@ WorkCopy &work()
     static const bool ready = [] {
         copy.data = copy.dir.filePath(QStringLiteral("Data"));
         QDir().mkpath(copy.data);
-        CopyTables(dataDir(), copy.data);
+        CopyTables(dataDir().text(), copy.data);
         for (const char *name : {"Datorii.xls", "Incas.xls"})
             CopyWritable(QStringLiteral(":/deploy/") + QLatin1String(name),
                          copy.data + QLatin1Char('/') + QLatin1String(name));
@@ -104,7 +104,7 @@ WorkCopy &work()
         QDir().mkpath(machine + QStringLiteral("/Temp"));
         copy.state.places.programDir = copy.dir.path();
         copy.state.places.machineDir = machine;
-        copy.state.places.dataDir = copy.data;
+        copy.state.places.dataDir = DataSource::fromText(copy.data);
         copy.state.places.nonNetworkDataDir = copy.data;
         copy.state.userIdentity = QStringLiteral("bench");
         return true;
@@ -117,7 +117,7 @@ WorkCopy &work()
 const Contract &middleContract()
 {
     static const Contract contract = [] {
-        const QList<Contract> all = Table<Contract>(work().data).select();
+        const QList<Contract> all = Table<Contract>(DataSource::fromText(work().data)).select();
         if (all.isEmpty())
             throw StorageError(QStringLiteral("The council has no contracts."));
         return all[all.size() / 2];
@@ -153,8 +153,9 @@ void Index_AllInstallments(benchmark::State &state)
     }
     // Proof that the run did write: the installments whose RATACALC now differs from RATAINI.
     qint64 indexed = 0;
-    Table<Installment>(copy.data).forEach(
-        [&indexed](const Installment &row) { indexed += row.RATACALC != row.RATAINI; });
+    Table<Installment>(DataSource::fromText(copy.data)).forEach([&indexed](const Installment &row) {
+        indexed += row.RATACALC != row.RATAINI;
+    });
     state.counters["steps"] = double(steps);
     state.counters["indexed"] = double(indexed);
 }
@@ -166,7 +167,7 @@ void ContractList_Load(benchmark::State &state)
     const QString &data = work().data;
     qsizetype rows = 0;
     for (auto _ : state) {
-        const ContractListData list = LoadContractList(data);
+        const ContractListData list = LoadContractList(DataSource::fromText(data));
         rows = list.rows.size();
         benchmark::DoNotOptimize(list.rows.constData());
     }
@@ -190,11 +191,12 @@ void Details_Open(benchmark::State &state)
     const DayNumber today = copy.clock.todayNumber();
     qsizetype installments = 0, payments = 0;
     for (auto _ : state) {
-        const PenaltyRateTable rates = LoadPenaltyRates(copy.data);
-        const QList<InstallmentLine> lines =
-            LoadInstallmentLines(copy.data, contract.IDCON, rates, today, contract.StopPen, today);
+        const PenaltyRateTable rates = LoadPenaltyRates(DataSource::fromText(copy.data));
+        const QList<InstallmentLine> lines = LoadInstallmentLines(
+            DataSource::fromText(copy.data), contract.IDCON, rates, today, contract.StopPen, today);
         const InstallmentTotals totals = TotalsOf(lines);
-        const QList<PaymentSummary> paid = LoadPayments(copy.data, contract.IDCON);
+        const QList<PaymentSummary> paid =
+            LoadPayments(DataSource::fromText(copy.data), contract.IDCON);
         benchmark::DoNotOptimize(totals);
         installments = lines.size();
         payments = paid.size();
@@ -207,7 +209,7 @@ void Details_RecordPayment(benchmark::State &state)
 {
     const WorkCopy &copy = work();
     const Contract &contract = middleContract();
-    const PenaltyRateTable rates = LoadPenaltyRates(copy.data);
+    const PenaltyRateTable rates = LoadPenaltyRates(DataSource::fromText(copy.data));
     const DayNumber today = copy.clock.todayNumber();
     QString failure;
     ScriptedFeedback feedback;
@@ -234,7 +236,7 @@ void Details_UndoPayment(benchmark::State &state)
 {
     const WorkCopy &copy = work();
     const Contract &contract = middleContract();
-    const PenaltyRateTable rates = LoadPenaltyRates(copy.data);
+    const PenaltyRateTable rates = LoadPenaltyRates(DataSource::fromText(copy.data));
     const DayNumber today = copy.clock.todayNumber();
     {
         QuietFeedback feedback;
@@ -273,10 +275,11 @@ void Details_OpenFirstTime(benchmark::State &state)
         QDir().mkpath(fresh);
         CopyTables(copy.data, fresh);
         state.ResumeTiming();
-        const PenaltyRateTable rates = LoadPenaltyRates(fresh);
-        const QList<InstallmentLine> lines =
-            LoadInstallmentLines(fresh, contract.IDCON, rates, today, contract.StopPen, today);
-        const QList<PaymentSummary> paid = LoadPayments(fresh, contract.IDCON);
+        const PenaltyRateTable rates = LoadPenaltyRates(DataSource::fromText(fresh));
+        const QList<InstallmentLine> lines = LoadInstallmentLines(
+            DataSource::fromText(fresh), contract.IDCON, rates, today, contract.StopPen, today);
+        const QList<PaymentSummary> paid =
+            LoadPayments(DataSource::fromText(fresh), contract.IDCON);
         benchmark::DoNotOptimize(lines.size() + paid.size());
         state.PauseTiming();
         QDir(fresh).removeRecursively();
@@ -439,7 +442,7 @@ const ReportTable &registerRows()
 {
     static const ReportTable table = [] {
         QList<RegisterLine> lines =
-            RegisterLines(work().data, DayNumber::fromDate(QDate(1990, 1, 1)),
+            RegisterLines(DataSource::fromText(work().data), DayNumber::fromDate(QDate(1990, 1, 1)),
                           DayNumber::fromDate(QDate(2030, 1, 1)), kAnyDocumentType);
         if (lines.size() < kFillRows)
             throw StorageError(QStringLiteral("The council has too few payment rows."));
@@ -556,7 +559,7 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     std::vector<char *> rest(argv, argv + argc);
-    g_dataDir = BenchDataDir(rest);
+    g_dataDir = DataSource::folder(BenchDataDir(rest));
     int restCount = int(rest.size());
     benchmark::Initialize(&restCount, rest.data());
     if (benchmark::ReportUnrecognizedArguments(restCount, rest.data()))
@@ -564,7 +567,8 @@ int main(int argc, char **argv)
     try {
         EnsureLargeCouncil(g_dataDir);
         work();
-        std::printf("data: %s (working on a copy)\n", qPrintable(QDir(g_dataDir).absolutePath()));
+        std::printf("data: %s (working on a copy)\n",
+                    qPrintable(QDir(g_dataDir.folderPath()).absolutePath()));
         benchmark::RunSpecifiedBenchmarks();
     } catch (const StorageError &error) {
         std::fprintf(stderr, "%s\n", error.what());

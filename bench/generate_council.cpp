@@ -34,7 +34,7 @@ int main(int argc, char **argv)
     QElapsedTimer timer;
     timer.start();
     try {
-        const CouncilSummary summary = GenerateCouncil(args[1], size);
+        const CouncilSummary summary = GenerateCouncil(DataSource::folder(args[1]), size);
         out << summary.contracts << " contracts, " << summary.installments << " installments, "
             << summary.payments << " payments in " << summary.paymentLines
             << " payment lines written to " << args[1] << " in " << timer.elapsed() << " ms\n";

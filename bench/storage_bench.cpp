@@ -35,10 +35,10 @@ namespace {
 
 using Remainders = std::vector<std::pair<qint64, Amount>>; // (IDCON, remainder) by IDCON
 
-QString g_dataDir;
+DataSource g_dataDir;
 
 // Set by main once the council is there.
-const QString &dataDir()
+const DataSource &dataDir()
 {
     return g_dataDir;
 }
@@ -48,7 +48,7 @@ const QString &workDir()
 {
     static QTemporaryDir dir;
     static const bool ready = [] {
-        CopyTables(dataDir(), dir.path());
+        CopyTables(dataDir().folderPath(), dir.path());
         return true;
     }();
     Q_UNUSED(ready);
@@ -153,7 +153,7 @@ void Chitante_LoadAll(benchmark::State &state)
 
 void Rate_AppendOne(benchmark::State &state)
 {
-    const Table<Installment> rate(workDir());
+    const Table<Installment> rate(DataSource::folder(workDir()));
     Installment row;
     row.IDCON = middleContractId();
     row.IDRATA = 900000000;
@@ -169,7 +169,7 @@ void Rate_AppendOne(benchmark::State &state)
 
 void Rate_UpdateOneInPlace(benchmark::State &state)
 {
-    const Table<Installment> rate(workDir());
+    const Table<Installment> rate(DataSource::folder(workDir()));
     qint64 target = 0;
     rate.forEach([&](const Installment &row) {
         if (row.IDCON == middleContractId() && row.NRRATA == 13)
@@ -186,7 +186,7 @@ void Rate_UpdateOneInPlace(benchmark::State &state)
 // Every append of the program draws its identifier first.
 void Counter_NextId(benchmark::State &state)
 {
-    const DataSettings settings(workDir());
+    const DataSettings settings(DataSource::folder(workDir()));
     for (auto _ : state)
         benchmark::DoNotOptimize(settings.NextId(QStringLiteral("IDRATA")));
 }
@@ -416,14 +416,14 @@ int main(int argc, char **argv)
     }
     QCoreApplication app(argc, argv);
     std::vector<char *> rest(argv, argv + argc);
-    g_dataDir = BenchDataDir(rest);
+    g_dataDir = DataSource::folder(BenchDataDir(rest));
     int restCount = int(rest.size());
     benchmark::Initialize(&restCount, rest.data());
     if (benchmark::ReportUnrecognizedArguments(restCount, rest.data()))
         return 2;
     try {
         EnsureLargeCouncil(g_dataDir);
-        std::printf("data: %s\n", qPrintable(QDir(g_dataDir).absolutePath()));
+        std::printf("data: %s\n", qPrintable(QDir(g_dataDir.folderPath()).absolutePath()));
         RatioReporter reporter(isatty(fileno(stdout)) ? benchmark::ConsoleReporter::OO_Defaults
                                                       : benchmark::ConsoleReporter::OO_Tabular);
         benchmark::RunSpecifiedBenchmarks(&reporter);

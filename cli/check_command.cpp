@@ -41,7 +41,7 @@ bool any(const QList<IntegrityFinding> &findings, IntegrityFinding::Kind kind)
 // The contracts' repairs, as the program's start and its contract window make them: the work a
 // killed run left is finished, then a schedule that is not NRRATE installments long is made
 // again. Says what was done on stderr; returns the findings repaired.
-QSet<qsizetype> repairContracts(const QString &dataDir, const QList<IntegrityFinding> &findings)
+QSet<qsizetype> repairContracts(const DataSource &dataDir, const QList<IntegrityFinding> &findings)
 {
     using Kind = IntegrityFinding::Kind;
     QSet<qsizetype> repaired;
@@ -83,28 +83,28 @@ int RunCheck(const QStringList &arguments)
                                      "unui contract fara incasari care nu are NRRATE rate"));
     if (!options.parse(arguments))
         return int(ExitCode::Done);
-    const QString source = options.required(kDataOption);
-    QString dataDir;
+    const DataSource source = DataSource::fromText(options.required(kDataOption));
+    DataSource dataDir;
     QList<IntegrityFinding> findings;
     QStringList raised;
     QString notRepaired;
     QSet<qsizetype> repairedFindings;
     try {
-        if (IsServerSource(source)) {
-            dataDir = source.trimmed();
+        if (source.isServer()) {
+            dataDir = source;
             findings = CheckDataIntegrity(dataDir);
             PrintLine(QStringLiteral("Datele sunt pe server: anteturile fisierelor dBase si "
                                      "fisierul TVLO.set nu se verifica."));
         } else {
             // A restore cut short is put right first: it may have left the folder missing.
             TerminalFeedback feedback(false);
-            RecoverRestoreOf(source, feedback);
-            const QFileInfo info(source);
+            RecoverRestoreOf(source.folderPath(), feedback);
+            const QFileInfo info(source.folderPath());
             if (!info.isDir())
                 throw WorkFailed(QStringLiteral("Directorul de date %1 nu exista!")
-                                     .arg(QDir::toNativeSeparators(source)));
-            dataDir = QDir::cleanPath(info.absoluteFilePath());
-            WaitForFreeTables(dataDir, options.waitSeconds());
+                                     .arg(QDir::toNativeSeparators(source.folderPath())));
+            dataDir = DataSource::folder(QDir::cleanPath(info.absoluteFilePath()));
+            WaitForFreeTables(dataDir.folderPath(), options.waitSeconds());
             findings = CheckDataIntegrity(dataDir);
         }
         if (options.isSet(kRepairOption)) {

@@ -38,12 +38,12 @@ int RunCopy(const QStringList &arguments)
                                      "alt program (implicit 30)"));
     if (!options.parse(arguments))
         return int(ExitCode::Done);
-    const QString from = options.required(kFromOption);
-    const QString to = options.required(kToOption);
+    const DataSource from = DataSource::fromText(options.required(kFromOption));
+    const DataSource to = DataSource::fromText(options.required(kToOption));
     // The copy reads the source under its tables' locks and waits for a workstation's change
     // to end; this gives up with a message when one holds them longer than --wait allows.
-    if (!IsServerSource(from))
-        WaitForFreeTables(from, options.waitSeconds());
+    if (from.isFolder())
+        WaitForFreeTables(from.folderPath(), options.waitSeconds());
 
     TerminalFeedback feedback(false);
     if (const QString error = CopyData(from, to, feedback); !error.isEmpty())

@@ -40,11 +40,11 @@ QString heldFile(const QStringList &files, QString *why)
 
 } // namespace
 
-void WaitForFreeTables(const QString &dataDir, int waitSeconds)
+void WaitForFreeTables(const QString &folder, int waitSeconds)
 {
     QStringList files;
     for (const QString &name : DatabaseFiles()) {
-        const QString path = ResolveNoCase(dataDir, name);
+        const QString path = ResolveNoCase(folder, name);
         if (QFileInfo(path).isFile())
             files.append(path);
     }
@@ -83,10 +83,11 @@ DataFolder::DataFolder(const QString &source, const Clock &clock, Feedback &feed
     if (!QDir().mkpath(places.machineDir))
         throw WorkFailed(QStringLiteral("Nu pot crea directorul %1.")
                              .arg(QDir::toNativeSeparators(places.machineDir)));
-    if (IsServerSource(source))
-        openServer(source.trimmed());
+    const DataSource data = DataSource::fromText(source);
+    if (data.isServer())
+        openServer(data);
     else
-        openFolder(source, feedback, waitSeconds, opening);
+        openFolder(data.folderPath(), feedback, waitSeconds, opening);
 }
 
 void DataFolder::openFolder(const QString &folder, Feedback &feedback, int waitSeconds,
@@ -101,7 +102,7 @@ void DataFolder::openFolder(const QString &folder, Feedback &feedback, int waitS
                              .arg(QDir::toNativeSeparators(folder)));
     const QString dataDir = QDir::cleanPath(info.absoluteFilePath());
     Places &places = m_state.places;
-    places.dataDir = dataDir;
+    places.dataDir = DataSource::folder(dataDir);
     places.nonNetworkDataDir = dataDir;
     places.programDir = QFileInfo(dataDir).absolutePath();
 
@@ -119,11 +120,11 @@ void DataFolder::openFolder(const QString &folder, Feedback &feedback, int waitS
         WaitForFreeTables(dataDir, waitSeconds);
         if (opening == ToReplace)
             return;
-        CreateMissingTables(dataDir);
+        CreateMissingTables(places.dataDir);
         DeployTemplates(dataDir);
         // Before anything draws an id: counters that a lost settings file put below the ids
         // in use, as at the program's start.
-        RaiseCountersToIdsInUse(dataDir);
+        RaiseCountersToIdsInUse(places.dataDir);
         // A contract that a killed run left without its schedule is finished before any
         // command reads it.
         for (const QString &line : CompleteInterruptedContractWork(m_state, feedback))
@@ -133,7 +134,7 @@ void DataFolder::openFolder(const QString &folder, Feedback &feedback, int waitS
     }
 }
 
-void DataFolder::openServer(const QString &source)
+void DataFolder::openServer(const DataSource &source)
 {
     Places &places = m_state.places;
     places.dataDir = source;
@@ -144,7 +145,7 @@ void DataFolder::openServer(const QString &source)
     try {
         // Refused logins, an unreachable server and a database of someone else end here, with
         // the server's reason.
-        EnsureServerSchema(source);
+        EnsureServerSchema(source.connectionText());
         RemoveTempLeftovers(places);
         if (!QDir().mkpath(places.dataFilesDir()))
             throw WorkFailed(QStringLiteral("Nu pot crea directorul %1.")

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "startup/program_state.h"
+#include "storage/data_source.h"
 
 #include <memory>
 
@@ -37,7 +38,7 @@ public:
 
 private:
     void openFolder(const QString &folder, Feedback &feedback, int waitSeconds, Opening opening);
-    void openServer(const QString &source);
+    void openServer(const DataSource &source);
 
     ProgramState m_state;
 };
@@ -48,8 +49,8 @@ private:
 void RecoverRestoreOf(const QString &folder, Feedback &feedback);
 
 // Waits, up to `waitSeconds`, until no other program holds a table or the settings file of
-// `dataDir` for writing. Throws a CliFailure naming the file still held at the end.
-void WaitForFreeTables(const QString &dataDir, int waitSeconds);
+// `folder` for writing. Throws a CliFailure naming the file still held at the end.
+void WaitForFreeTables(const QString &folder, int waitSeconds);
 
 // The clock of a command: the system's, or the day given by --date at the system's time of
 // day, so that a report "as of" a day reads exactly as the windows make it on that day.

@@ -91,16 +91,16 @@ template <class Row> QList<ExportColumn> columnsOf(const Table<Row> &table)
 struct ExportableTable
 {
     QString name;
-    std::function<QList<ExportColumn>(const QString &dataDir)> columns;
-    std::function<void(const QString &dataDir, const RowSink &sink)> rows;
+    std::function<QList<ExportColumn>(const DataSource &dataDir)> columns;
+    std::function<void(const DataSource &dataDir, const RowSink &sink)> rows;
 };
 
 template <class Row> ExportableTable exportable()
 {
     const QString file = Row::definition().fileName;
     return {file.left(file.lastIndexOf(QLatin1Char('.'))),
-            [](const QString &dataDir) { return columnsOf(Table<Row>(dataDir)); },
-            [](const QString &dataDir, const RowSink &sink) {
+            [](const DataSource &dataDir) { return columnsOf(Table<Row>(dataDir)); },
+            [](const DataSource &dataDir, const RowSink &sink) {
                 Table<Row>(dataDir).forEach([&](const Row &row) { sink(cellsOf(row)); });
             }};
 }
@@ -168,7 +168,7 @@ void write(SafeFile &file, const QByteArray &bytes)
 
 // Rows stream from the table into the file, so a council's largest table needs no more memory
 // than its smallest. The byte order mark tells spreadsheet programs that the text is UTF-8.
-void writeCsv(const ExportableTable &table, const QString &dataDir, const QString &out)
+void writeCsv(const ExportableTable &table, const DataSource &dataDir, const QString &out)
 {
     const QList<ExportColumn> columns = table.columns(dataDir);
     SafeFile file(out);
@@ -227,7 +227,7 @@ private:
     QList<QVariantList> m_rows;
 };
 
-void writeXls(const ExportableTable &table, const QString &dataDir, const QString &out)
+void writeXls(const ExportableTable &table, const DataSource &dataDir, const QString &out)
 {
     const QString tooLong = QStringLiteral("Tabela %1 are mai mult de %2 de randuri si nu incape "
                                            "intr-o foaie Excel; folositi --format csv.")
@@ -286,7 +286,7 @@ int RunExport(const QStringList &arguments)
     const DbfStampClock stampClock(clock);
     TerminalFeedback feedback(false);
     DataFolder data(folder, clock, feedback, options.waitSeconds());
-    const QString &dataDir = data.places().dataDir;
+    const DataSource &dataDir = data.places().dataDir;
     // One moment of the data, as a backup reads it: the header and the rows of the table
     // agree, and a workstation's change of several tables is in it whole or not at all.
     const ConsistentRead reading(dataDir);

@@ -52,7 +52,7 @@ QString documentType(const QString &text)
 }
 
 // The contract of number `number`; with several of that number, the one of `signedOn`.
-Contract findContract(const QString &dataDir, qint64 number, const QDate &signedOn)
+Contract findContract(const DataSource &dataDir, qint64 number, const QDate &signedOn)
 {
     const QList<Contract> found = Table<Contract>(dataDir).select([&](const Contract &c) {
         return c.NRCON == number && (!signedOn.isValid() || c.DATACON.toDate() == signedOn);

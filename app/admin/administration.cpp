@@ -90,7 +90,7 @@ const QStringList &AdministrationCounties()
     return ContractCounties();
 }
 
-Locality ReadLocality(const QString &dataDir)
+Locality ReadLocality(const DataSource &dataDir)
 {
     const DataSettings settings(dataDir);
     Locality locality;
@@ -100,7 +100,7 @@ Locality ReadLocality(const QString &dataDir)
     return locality;
 }
 
-void StoreLocality(const QString &dataDir, const Locality &locality)
+void StoreLocality(const DataSource &dataDir, const Locality &locality)
 {
     const DataSettings settings(dataDir);
     settings.WriteDataNumber(kConstSection, kLocalityTypeKey,
@@ -151,15 +151,15 @@ AdministrationFields LoadAdministrationFields(const Places &places,
     fields.backupText = backup.isEmpty() ? kNoFolderText : backup;
 
     const QString server = machine.ReadMachineSetting(kServerKey);
-    if (places.isNetworkWork() && !IsServerSource(places.dataDir))
-        fields.serverText = QDir::toNativeSeparators(places.dataDir);
+    if (places.isNetworkWork() && places.dataDir.isFolder())
+        fields.serverText = QDir::toNativeSeparators(places.dataDir.folderPath());
     else
         fields.serverText = server.isEmpty() ? kNoFolderText : server;
     // A password written into the settings by hand is not shown; the text then shown is refused
     // until the password is taken out of it.
     fields.databaseServerText = machine.ReadMachineSetting(kDatabaseServerSetting);
     if (FindServerTextProblem(fields.databaseServerText) == ServerTextProblem::HoldsPassword)
-        fields.databaseServerText = DataSourceDisplayName(fields.databaseServerText);
+        fields.databaseServerText = ServerDisplayName(fields.databaseServerText);
 
     fields.locality = ReadLocality(places.dataDir);
     return fields;
@@ -177,7 +177,8 @@ QString ChosenFolder(const QString &folder)
 
 bool ConnectServer(const Places &places, const QString &folder, Feedback &feedback)
 {
-    if (sameFolder(folder, places.dataDir) || sameFolder(folder, places.nonNetworkDataDir)) {
+    if ((places.dataDir.isFolder() && sameFolder(folder, places.dataDir.folderPath())) ||
+        sameFolder(folder, places.nonNetworkDataDir)) {
         feedback.mesaj(QStringLiteral("Selectare Cale salvari"),
                        QStringLiteral("Nu puteti salva aici!"), Feedback::Ok, MessageKind::Error);
         return false;
@@ -287,7 +288,7 @@ bool UseDatabaseServer(const Places &places, const QString &text, Feedback &feed
                    check.message +
                        QStringLiteral("\nProgramul va lucra pe serverul de baze de date %1.\n"
                                       "Porniti programul din nou !")
-                           .arg(DataSourceDisplayName(source)),
+                           .arg(ServerDisplayName(source)),
                    Feedback::Ok, MessageKind::Information);
     return true;
 }
@@ -305,7 +306,7 @@ bool StopUsingDatabaseServer(const Places &places, Feedback &feedback, QObject *
         return false;
     machine.WriteMachineSetting(kDatabaseServerSetting, QString());
     feedback.mesaj(QStringLiteral("Deconectat de la server"),
-                   IsServerSource(places.dataDir)
+                   places.dataDir.isServer()
                        ? QStringLiteral("Serverul de baze de date nu mai este folosit!\n"
                                         "Porniti programul din nou !")
                        : QStringLiteral("Serverul de baze de date nu mai este folosit!"),
@@ -372,20 +373,20 @@ QString TemplateFileName(ReportTemplate which)
     return {};
 }
 
-QString PrepareTemplateEditing(const QString &dataDir, ReportTemplate which)
+QString PrepareTemplateEditing(const QString &templatesDir, ReportTemplate which)
 {
     if (which == ReportTemplate::Receipt)
-        DataSettings(dataDir).WriteDataSetting(kConstSection, kReceiptEditedKey,
-                                               QStringLiteral("DA"));
-    const QString path = ResolveNoCase(dataDir, TemplateFileName(which));
+        DataSettings(DataSource::folder(templatesDir))
+            .WriteDataSetting(kConstSection, kReceiptEditedKey, QStringLiteral("DA"));
+    const QString path = ResolveNoCase(templatesDir, TemplateFileName(which));
     return QFileInfo(path).isFile() ? path : QString();
 }
 
-bool RestoreTemplate(const QString &dataDir, ReportTemplate which, Feedback &feedback)
+bool RestoreTemplate(const QString &templatesDir, ReportTemplate which, Feedback &feedback)
 {
     registerTemplateResources();
     const QString name = TemplateFileName(which);
-    const QString target = ResolveNoCase(dataDir, name);
+    const QString target = ResolveNoCase(templatesDir, name);
     QFile source(QStringLiteral(":/deploy/") + name);
     QString problem;
     if (!source.open(QIODevice::ReadOnly)) {
@@ -401,8 +402,8 @@ bool RestoreTemplate(const QString &dataDir, ReportTemplate which, Feedback &fee
         return false;
     }
     if (which == ReportTemplate::Receipt)
-        DataSettings(dataDir).WriteDataSetting(kConstSection, kReceiptEditedKey,
-                                               QStringLiteral("NU"));
+        DataSettings(DataSource::folder(templatesDir))
+            .WriteDataSetting(kConstSection, kReceiptEditedKey, QStringLiteral("NU"));
     feedback.mesaj(QStringLiteral("Initializare model"),
                    QStringLiteral("\nModelul de listare a fost refacut."), Feedback::Ok,
                    MessageKind::Information);

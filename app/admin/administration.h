@@ -1,5 +1,7 @@
 #pragma once
 
+#include "storage/data_source.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -24,9 +26,9 @@ const QStringList &LocalityTypes();
 const QStringList &AdministrationCounties();
 
 // The locality stored in the data directory; a missing or unknown position reads as 0.
-Locality ReadLocality(const QString &dataDir);
+Locality ReadLocality(const DataSource &dataDir);
 // Stores the positions and the name cleaned by CleanText and in capitals.
-void StoreLocality(const QString &dataDir, const Locality &locality);
+void StoreLocality(const DataSource &dataDir, const Locality &locality);
 // The council name as it is stored: CleanText of the field, in capitals.
 QString StoredCouncilName(const QString &typed);
 
@@ -107,12 +109,12 @@ QString TemplateFileName(ReportTemplate which);
 
 // "Editare Model": records that the receipt template was edited (EDITAT_CHITANTA "DA") and
 // returns the template's path for the desktop to open, or empty when the file is missing.
-QString PrepareTemplateEditing(const QString &dataDir, ReportTemplate which);
+QString PrepareTemplateEditing(const QString &templatesDir, ReportTemplate which);
 
 // "Refa Modelul initial": writes the template again from the program's copy (aside first, so
 // a failed write leaves the edited file in place), stores EDITAT_CHITANTA "NU" for the receipt
 // and tells the user. False, after an error box, when the copy could not be written.
-[[nodiscard]] bool RestoreTemplate(const QString &dataDir, ReportTemplate which,
+[[nodiscard]] bool RestoreTemplate(const QString &templatesDir, ReportTemplate which,
                                    Feedback &feedback);
 
 // Before the contract register opens: with no council name in the administration window,

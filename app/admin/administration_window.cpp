@@ -419,7 +419,7 @@ void TForm4::LocalWorkClicked()
         return;
     m_databaseServer->clear();
     // Work on the server goes on until the program starts again.
-    if (IsServerSource(m_state.places.dataDir))
+    if (m_state.places.dataDir.isServer())
         endProgram();
 }
 

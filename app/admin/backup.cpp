@@ -115,7 +115,7 @@ QString exportServerToTemp(const Places &places, Feedback &feedback, TempFolderL
         *error = kCopyFailedText;
         return {};
     }
-    *error = CopyData(places.dataDir, folder, feedback);
+    *error = CopyData(places.dataDir, DataSource::folder(folder), feedback);
     if (error->isEmpty() &&
         !CopyFilesInto(filesBesideData(places.dataFilesDir()), folder).isEmpty())
         *error = kCopyFailedText;
@@ -208,7 +208,7 @@ QString CopyDataToTemp(const Places &places, const QString &dataDir, TempFolderL
         try {
             // The tables and TVLO.set are held under shared locks while they are copied, so a
             // contract is copied with its schedule and a payment with its lines, or without.
-            ConsistentRead reading(dataDir);
+            ConsistentRead reading(DataSource::folder(dataDir));
             const QStringList files = IncarcaFisiere(dataDir);
             if (files.isEmpty())
                 why = kCopyFailedText;
@@ -250,10 +250,10 @@ QString WriteDataArchive(const Places &places, const QString &archivePath, Feedb
     QString error;
     {
         ProgressScope progress(feedback, QStringLiteral("Pregatesc datele..."));
-        if (IsServerSource(places.dataDir))
+        if (places.dataDir.isServer())
             copy = exportServerToTemp(places, feedback, lock, &error);
         else
-            copy = CopyDataToTemp(places, places.dataDir, lock, &error);
+            copy = CopyDataToTemp(places, places.dataDir.folderPath(), lock, &error);
     }
     if (copy.isEmpty())
         return error.isEmpty() ? kCopyFailedText : error;
@@ -320,12 +320,12 @@ bool OpenArchiveWork(ProgramState &state, Feedback &feedback, TempFolderLock &lo
     if (workDir.isEmpty())
         return false;
     places.programDir = workDir;
-    places.dataDir = places.localDataDir();
-    places.nonNetworkDataDir = places.dataDir;
+    places.nonNetworkDataDir = places.localDataDir();
+    places.dataDir = DataSource::folder(places.nonNetworkDataDir);
     // An archive that cannot be read whole must not leave the program working on an empty
     // data directory that a save at exit would then write over the archive.
-    if (!QDir().mkpath(places.dataDir) ||
-        !OpenArchive(places.openedArchive, places.dataDir, feedback).isEmpty()) {
+    if (!QDir().mkpath(places.nonNetworkDataDir) ||
+        !OpenArchive(places.openedArchive, places.nonNetworkDataDir, feedback).isEmpty()) {
         DelDir(workDir);
         lock.release();
         return false;
@@ -443,7 +443,8 @@ bool SaveAtExit(const ProgramState &state, Feedback &feedback, ExitSave choice,
 QString ManualSaveProblem(const Places &places, const QString &archivePath)
 {
     const QString folder = QFileInfo(archivePath).absolutePath();
-    if (samePlace(folder, places.dataDir) || samePlace(folder, places.nonNetworkDataDir))
+    if ((places.dataDir.isFolder() && samePlace(folder, places.dataDir.folderPath())) ||
+        samePlace(folder, places.nonNetworkDataDir))
         return QStringLiteral("Nu puteti salva aici!");
     return {};
 }
@@ -522,7 +523,7 @@ private:
     QStringList m_leftOut;
 };
 
-template <class Row, class Visit> void readRows(const QString &source, Visit &&visit)
+template <class Row, class Visit> void readRows(const DataSource &source, Visit &&visit)
 {
     const Table<Row> table(source);
     if (table.exists())
@@ -536,7 +537,7 @@ struct DataIds
     QSet<qint64> payments;
 };
 
-DataIds idsOf(const QString &source)
+DataIds idsOf(const DataSource &source)
 {
     DataIds ids;
     readRows<Contract>(source, [&ids](const Contract &row) { ids.contracts.insert(row.IDCON); });
@@ -604,8 +605,8 @@ QString RestoreKeepFolder(const Places &places)
     // A folder inside the data would go to DataBAK with them, and from there at a later restore.
     const auto insideData = [&places](const QString &folder) {
         const QString path = comparablePath(folder) + QLatin1Char('/');
-        return !IsServerSource(places.dataDir) &&
-               path.startsWith(comparablePath(places.dataDir) + QLatin1Char('/'),
+        return places.dataDir.isFolder() &&
+               path.startsWith(comparablePath(places.dataDir.folderPath()) + QLatin1Char('/'),
                                Qt::CaseInsensitive);
     };
     QString folder;
@@ -670,15 +671,16 @@ RestorePreview RestoreJob::preview() const
     preview.archiveTime = QFileInfo(m_archive).lastModified();
     DataIds saved;
     try {
-        saved = idsOf(m_folder);
+        const DataSource archived = DataSource::folder(m_folder);
+        saved = idsOf(archived);
         const auto later = [&preview](const QDate &day) {
             if (day.isValid() && (!preview.newestDay.isValid() || day > preview.newestDay))
                 preview.newestDay = day;
         };
-        readRows<LogEntry>(m_folder, [&](const LogEntry &row) { later(row.DATAL); });
-        readRows<PaymentLine>(m_folder,
+        readRows<LogEntry>(archived, [&](const LogEntry &row) { later(row.DATAL); });
+        readRows<PaymentLine>(archived,
                               [&](const PaymentLine &row) { later(row.DATACHIT.toDate()); });
-        readRows<Contract>(m_folder, [&](const Contract &row) { later(row.DATACON.toDate()); });
+        readRows<Contract>(archived, [&](const Contract &row) { later(row.DATACON.toDate()); });
     } catch (const StorageError &) {
         // Checked whole by unpack(); a table that still fails to read dates nothing.
     }
@@ -693,8 +695,9 @@ RestorePreview RestoreJob::preview() const
 
 QString RestoreJob::keepCurrentData(const QDateTime &now, Feedback &feedback)
 {
-    const bool server = IsServerSource(m_places.dataDir);
-    const QStringList files = server ? QStringList() : IncarcaFisiere(m_places.dataDir);
+    const bool server = m_places.dataDir.isServer();
+    const QStringList files =
+        server ? QStringList() : IncarcaFisiere(m_places.dataDir.folderPath());
     if (!server && files.isEmpty())
         return {}; // nothing to lose
     const QString folder = RestoreKeepFolder(m_places);
@@ -733,16 +736,16 @@ RestoreResult RestoreJob::replace(const QDateTime &now, Feedback &feedback,
         step("extracted");
     // Data that a restore cut short may have left half made are not worth an archive: the
     // start puts them right first.
-    if (!IsServerSource(m_places.dataDir))
+    if (m_places.dataDir.isFolder())
         m_error = RestoreCannotBegin(m_places);
     if (m_error.isEmpty())
         m_error = keepCurrentData(now, feedback);
     if (m_error.isEmpty()) {
         if (step)
             step("kept");
-        if (IsServerSource(m_places.dataDir)) {
+        if (m_places.dataDir.isServer()) {
             // One transaction on the server: the data are the archive's or stay as they were.
-            m_error = ReplaceData(m_folder, m_places.dataDir, feedback);
+            m_error = ReplaceData(DataSource::folder(m_folder), m_places.dataDir, feedback);
             if (m_error.isEmpty() &&
                 !CopyFilesInto(filesBesideData(m_folder), m_places.dataFilesDir()).isEmpty())
                 m_error = QStringLiteral("Datele au fost restaurate, dar sabloanele nu au putut fi "
@@ -762,7 +765,7 @@ QString RestoreKeptText(const Places &places, const QString &keptArchive)
 {
     if (keptArchive.isEmpty())
         return {};
-    if (IsServerSource(places.dataDir))
+    if (places.dataDir.isServer())
         return QStringLiteral("Datele inlocuite sunt pastrate in arhiva %1.")
             .arg(shown(keptArchive));
     return QStringLiteral("Datele inlocuite sunt pastrate in arhiva %1 si in directorul %2.")

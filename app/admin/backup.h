@@ -3,6 +3,7 @@
 #include "formats/archive/archive.h"
 #include "startup/backup_recovery.h"
 #include "startup/program_state.h"
+#include "storage/data_source.h"
 
 #include <QDate>
 #include <QDateTime>

@@ -31,15 +31,12 @@ constexpr qsizetype kBatchRows = 100000;
 // month and day, as a dBase header keeps them.
 using FileDates = QHash<QString, QByteArray>;
 
-QString folderPath(const QString &folder)
-{
-    return QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
-}
-
 // A source as the functions below take it: a folder made absolute, a server as given.
-QString normalized(const QString &source)
+DataSource normalized(const DataSource &source)
 {
-    return IsServerSource(source) ? source.trimmed() : folderPath(source);
+    return source.isServer() ? source
+                             : DataSource::folder(QDir::cleanPath(
+                                   QFileInfo(source.folderPath()).absoluteFilePath()));
 }
 
 template <class Row> struct RowKind
@@ -60,9 +57,9 @@ template <class Visit> void forEachTable(Visit &&visit)
 }
 
 // Why `from` cannot be copied, or empty.
-QString sourceProblem(const QString &from)
+QString sourceProblem(const DataSource &from)
 {
-    if (!IsServerSource(from) && !QFileInfo(from).isDir())
+    if (!from.isServer() && !QFileInfo(from.folderPath()).isDir())
         return QStringLiteral("Directorul de date %1 nu exista!").arg(ShownDataSource(from));
     QStringList missing;
     forEachTable([&](auto kind, const QString &fileName) {
@@ -88,20 +85,20 @@ bool isShippedRatesCounter(const SettingEntry &entry)
 
 // A server whose tables were just made holds the shipped rate histories: still an empty
 // council, whose histories and their counters the copy replaces.
-void clearShippedRates(const QString &to)
+void clearShippedRates(const DataSource &to)
 {
     Table<PenaltyRate>(to).remove({});
     Table<InflationRate>(to).remove({});
-    ServerConnection::forSource(to).exec("DELETE FROM tarvelo_settings");
+    ServerConnection::forSource(to.connectionText()).exec("DELETE FROM tarvelo_settings");
 }
 
 // Why `to` cannot take a copy, or empty. A missing folder is made; a server gets the program's
 // tables in an empty schema first, and a foreign one is refused by that.
-QString targetProblem(const QString &to)
+QString targetProblem(const DataSource &to)
 {
     const QString shown = ShownDataSource(to);
-    if (IsServerSource(to)) {
-        EnsureServerSchema(to);
+    if (to.isServer()) {
+        EnsureServerSchema(to.connectionText());
         QString holding;
         forEachTable([&](auto kind, const QString &fileName) {
             using Row = typename decltype(kind)::Type;
@@ -122,14 +119,14 @@ QString targetProblem(const QString &to)
                               "intr-o baza de date goala; nu a fost modificat nimic.")
             .arg(shown, holding);
     }
-    const QFileInfo info(to);
+    const QFileInfo info(to.folderPath());
     if (info.exists() && !info.isDir())
         return QStringLiteral("%1 nu este un director.").arg(shown);
-    if (!info.exists() && !QDir().mkpath(to))
+    if (!info.exists() && !QDir().mkpath(to.folderPath()))
         return QStringLiteral("Nu pot crea directorul %1.").arg(shown);
     QStringList present;
     for (const QString &name : DatabaseFiles()) {
-        const QString path = ResolveNoCase(to, name);
+        const QString path = ResolveNoCase(to.folderPath(), name);
         if (QFileInfo::exists(path))
             present.append(QFileInfo(path).fileName());
     }
@@ -145,11 +142,11 @@ bool fileDatesKept(ServerConnection &server)
     return !server.exec("SELECT to_regclass('tarvelo_file_dates')").isNull(0, 0);
 }
 
-FileDates readFileDates(const QString &from)
+FileDates readFileDates(const DataSource &from)
 {
     FileDates dates;
-    if (IsServerSource(from)) {
-        ServerConnection &server = ServerConnection::forSource(from);
+    if (from.isServer()) {
+        ServerConnection &server = ServerConnection::forSource(from.connectionText());
         if (!fileDatesKept(server))
             return dates;
         const ServerResult result = server.exec("SELECT file, yymmdd FROM tarvelo_file_dates");
@@ -161,7 +158,7 @@ FileDates readFileDates(const QString &from)
         return dates;
     }
     forEachTable([&](auto, const QString &name) {
-        QFile file(ResolveNoCase(from, name));
+        QFile file(ResolveNoCase(from.folderPath(), name));
         if (!file.open(QIODevice::ReadOnly))
             return;
         const QByteArray start = file.read(4);
@@ -171,10 +168,10 @@ FileDates readFileDates(const QString &from)
     return dates;
 }
 
-void writeFileDates(const QString &to, const FileDates &dates)
+void writeFileDates(const DataSource &to, const FileDates &dates)
 {
-    if (IsServerSource(to)) {
-        ServerConnection &server = ServerConnection::forSource(to);
+    if (to.isServer()) {
+        ServerConnection &server = ServerConnection::forSource(to.connectionText());
         for (auto it = dates.cbegin(); it != dates.cend(); ++it)
             server.exec("INSERT INTO tarvelo_file_dates (file, yymmdd) VALUES ($1, $2) ON "
                         "CONFLICT (file) DO UPDATE SET yymmdd = excluded.yymmdd",
@@ -182,13 +179,13 @@ void writeFileDates(const QString &to, const FileDates &dates)
         return;
     }
     for (auto it = dates.cbegin(); it != dates.cend(); ++it)
-        DbfTable(ResolveNoCase(to, it.key())).setHeaderDate(it.value());
+        DbfTable(ResolveNoCase(to.folderPath(), it.key())).setHeaderDate(it.value());
 }
 
-template <class Row> void copyRows(const QString &from, const QString &to)
+template <class Row> void copyRows(const DataSource &from, const DataSource &to)
 {
     const Table<Row> target(to);
-    if (!IsServerSource(to))
+    if (!to.isServer())
         target.create();
     QList<Row> batch;
     Table<Row>(from).forEach([&](const Row &row) {
@@ -202,7 +199,7 @@ template <class Row> void copyRows(const QString &from, const QString &to)
 }
 
 // The copy itself, into a target already found fit.
-void copyInto(const QString &from, const QString &to, Feedback &feedback)
+void copyInto(const DataSource &from, const DataSource &to, Feedback &feedback)
 {
     const FileDates dates = readFileDates(from);
     forEachTable([&](auto kind, const QString &) {
@@ -218,13 +215,13 @@ void copyInto(const QString &from, const QString &to, Feedback &feedback)
 }
 
 // A folder copy that failed takes away what it wrote: the folder held none of these before.
-void removeCopiedFiles(const QString &to)
+void removeCopiedFiles(const DataSource &to)
 {
     for (const QString &name : DatabaseFiles())
-        QFile::remove(ResolveNoCase(to, name));
+        QFile::remove(ResolveNoCase(to.folderPath(), name));
 }
 
-QString sameSourceProblem(const QString &from, const QString &to)
+QString sameSourceProblem(const DataSource &from, const DataSource &to)
 {
     if (from == to)
         return QStringLiteral("Sursa si destinatia sunt aceleasi date (%1).")
@@ -234,16 +231,15 @@ QString sameSourceProblem(const QString &from, const QString &to)
 
 } // namespace
 
-QString ShownDataSource(const QString &source)
+QString ShownDataSource(const DataSource &source)
 {
-    return IsServerSource(source) ? DataSourceDisplayName(source)
-                                  : QDir::toNativeSeparators(source);
+    return source.isServer() ? source.displayName() : QDir::toNativeSeparators(source.folderPath());
 }
 
-QString CopyData(const QString &fromSource, const QString &toSource, Feedback &feedback)
+QString CopyData(const DataSource &fromSource, const DataSource &toSource, Feedback &feedback)
 {
-    const QString from = normalized(fromSource);
-    const QString to = normalized(toSource);
+    const DataSource from = normalized(fromSource);
+    const DataSource to = normalized(toSource);
     if (const QString problem = sameSourceProblem(from, to); !problem.isEmpty())
         return problem;
     const ProgressScope progress(feedback, kCopyProgressText);
@@ -259,24 +255,24 @@ QString CopyData(const QString &fromSource, const QString &toSource, Feedback &f
         StorageTransaction transaction(to);
         if (const QString problem = targetProblem(to); !problem.isEmpty())
             return problem;
-        if (IsServerSource(to))
+        if (to.isServer())
             clearShippedRates(to);
         writing = true;
         copyInto(from, to, feedback);
         transaction.commit();
         return {};
     } catch (const StorageError &error) {
-        if (writing && !IsServerSource(to))
+        if (writing && !to.isServer())
             removeCopiedFiles(to);
         return error.message();
     }
 }
 
-QString ReplaceData(const QString &fromSource, const QString &toSource, Feedback &feedback)
+QString ReplaceData(const DataSource &fromSource, const DataSource &toSource, Feedback &feedback)
 {
-    const QString from = normalized(fromSource);
-    const QString to = normalized(toSource);
-    if (!IsServerSource(to))
+    const DataSource from = normalized(fromSource);
+    const DataSource to = normalized(toSource);
+    if (!to.isServer())
         return QStringLiteral("Datele unui director nu se inlocuiesc astfel (%1).")
             .arg(ShownDataSource(to));
     if (const QString problem = sameSourceProblem(from, to); !problem.isEmpty())
@@ -286,14 +282,14 @@ QString ReplaceData(const QString &fromSource, const QString &toSource, Feedback
     try {
         if (const QString problem = sourceProblem(from); !problem.isEmpty())
             return problem;
-        EnsureServerSchema(to);
+        EnsureServerSchema(to.connectionText());
         ConsistentRead reading(from);
         StorageTransaction transaction(to);
         forEachTable([&](auto kind, const QString &) {
             using Row = typename decltype(kind)::Type;
             Table<Row>(to).remove({});
         });
-        ServerConnection &server = ServerConnection::forSource(to);
+        ServerConnection &server = ServerConnection::forSource(to.connectionText());
         server.exec("DELETE FROM tarvelo_settings");
         server.exec("DELETE FROM tarvelo_file_dates");
         copyInto(from, to, feedback);

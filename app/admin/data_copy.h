@@ -1,5 +1,7 @@
 #pragma once
 
+#include "storage/data_source.h"
+
 #include <QString>
 
 class Feedback;
@@ -18,12 +20,12 @@ class Feedback;
 // source folder are not copied. The source is read as one moment (ConsistentRead): its
 // tables under shared locks, or one snapshot of a server. The progress window steps once per
 // table.
-[[nodiscard]] QString CopyData(const QString &from, const QString &to, Feedback &feedback);
+[[nodiscard]] QString CopyData(const DataSource &from, const DataSource &to, Feedback &feedback);
 
 // The restore onto a server: in one transaction on `to`, every row of the seven tables and
 // every setting is deleted and the data of `from` copied in their place. A failure leaves `to`
 // as it was. Refused for a folder `to`, which a restore replaces by its own journaled steps.
-[[nodiscard]] QString ReplaceData(const QString &from, const QString &to, Feedback &feedback);
+[[nodiscard]] QString ReplaceData(const DataSource &from, const DataSource &to, Feedback &feedback);
 
 // The source as a user reads it: a folder's native path, a server without its password.
-QString ShownDataSource(const QString &source);
+QString ShownDataSource(const DataSource &source);

@@ -100,8 +100,10 @@ void TCopiereDate::CopiazaBtnClick()
         m_feedback.showProblem(m_other, QStringLiteral("Scrieti un director sau un server!"));
         return;
     }
-    const QString chosen = IsServerSource(other) ? other : QDir::fromNativeSeparators(other);
-    const QString &inUse = m_state.places.dataDir;
+    const DataSource chosen = IsServerSource(other)
+                                  ? DataSource::server(other)
+                                  : DataSource::folder(QDir::fromNativeSeparators(other));
+    const DataSource &inUse = m_state.places.dataDir;
     QString error;
     if (m_copyOut->isChecked()) {
         error = CopyData(inUse, chosen, m_feedback);

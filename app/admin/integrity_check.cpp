@@ -115,8 +115,8 @@ QString shownLine(const QString &line)
 class IntegrityCheck
 {
 public:
-    explicit IntegrityCheck(QString source)
-        : m_source(std::move(source)), m_onServer(IsServerSource(m_source))
+    explicit IntegrityCheck(DataSource source)
+        : m_source(std::move(source)), m_onServer(m_source.isServer())
     {
     }
 
@@ -168,7 +168,8 @@ public:
                 return m_findings;
             }
         } else {
-            m_settingsName = QFileInfo(ResolveNoCase(m_source, kSettingsFile)).fileName();
+            m_settingsName =
+                QFileInfo(ResolveNoCase(m_source.folderPath(), kSettingsFile)).fileName();
             checkSettingsFile();
         }
         checkCounters();
@@ -187,7 +188,7 @@ private:
     // every statement ("relation ... does not exist").
     void checkServerHoldsData()
     {
-        m_settingsKept = !ServerConnection::forSource(m_source)
+        m_settingsKept = !ServerConnection::forSource(m_source.connectionText())
                               .exec("SELECT to_regclass('tarvelo_settings')")
                               .isNull(0, 0);
         const bool anyTable =
@@ -200,7 +201,7 @@ private:
                 QStringLiteral("Baza de date %1 nu contine tabelele programului (nici una din "
                                "cele sapte tabele, nici setarile). Verificati adresa bazei de "
                                "date; datele unui director se aduc aici cu tarvelo-cli copy.")
-                    .arg(DataSourceDisplayName(m_source)));
+                    .arg(m_source.displayName()));
     }
 
     // Finds the table and what the rules can read of it. On a folder the file is held under a
@@ -470,7 +471,7 @@ private:
     // counters and settings may not be what was last written.
     void checkSettingsFile()
     {
-        const QString path = ResolveNoCase(m_source, kSettingsFile);
+        const QString path = ResolveNoCase(m_source.folderPath(), kSettingsFile);
         if (!QFileInfo::exists(path))
             return;
         LockedFile file;
@@ -534,7 +535,7 @@ private:
         }
     }
 
-    QString m_source;
+    DataSource m_source;
     bool m_onServer;
     std::array<TableSeen, TableCount> m_tables;
     QList<IntegrityFinding> m_findings;
@@ -568,12 +569,12 @@ private:
 
 } // namespace
 
-QList<IntegrityFinding> CheckDataIntegrity(const QString &dataDir)
+QList<IntegrityFinding> CheckDataIntegrity(const DataSource &dataDir)
 {
     return IntegrityCheck(dataDir).run();
 }
 
-bool RepairCounters(const QString &dataDir, const QList<IntegrityFinding> &found,
+bool RepairCounters(const DataSource &dataDir, const QList<IntegrityFinding> &found,
                     QStringList *raised, QString *why)
 {
     raised->clear();
@@ -585,9 +586,13 @@ bool RepairCounters(const QString &dataDir, const QList<IntegrityFinding> &found
     if (!any(Kind::CounterBehind))
         return true;
     if (any(Kind::DamagedSettings)) {
-        *why = QStringLiteral("Contoarele nu au fost reparate: %1 este deteriorat si nu poate fi "
-                              "rescris fara a pierde ce contine.")
-                   .arg(QFileInfo(ResolveNoCase(dataDir, kSettingsFile)).fileName());
+        *why =
+            QStringLiteral("Contoarele nu au fost reparate: %1 este deteriorat si nu poate fi "
+                           "rescris fara a pierde ce contine.")
+                .arg(
+                    dataDir.isServer()
+                        ? QStringLiteral("tarvelo_settings")
+                        : QFileInfo(ResolveNoCase(dataDir.folderPath(), kSettingsFile)).fileName());
         return false;
     }
     *raised = RaiseCountersToIdsInUse(dataDir);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "storage/data_source.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -48,11 +50,11 @@ QString CountedText(qint64 count, const char *one, const char *many);
 // reading, so none changes under it: a workstation's write waits. A payment writes its tables
 // one after the other, so one caught between them as the locks are taken can still read as a
 // mismatch.
-QList<IntegrityFinding> CheckDataIntegrity(const QString &dataSource);
+QList<IntegrityFinding> CheckDataIntegrity(const DataSource &dataSource);
 
 // The one repair that is always safe: every counter behind the ids in use is moved past the
 // largest of them. Refused (returns false with `why`) when TVLO.set itself is damaged, since
 // a rewrite of a file that did not read whole could lose what it held. `raised` gets the
 // counters moved.
-[[nodiscard]] bool RepairCounters(const QString &dataDir, const QList<IntegrityFinding> &found,
+[[nodiscard]] bool RepairCounters(const DataSource &dataDir, const QList<IntegrityFinding> &found,
                                   QStringList *raised, QString *why);

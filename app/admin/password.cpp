@@ -79,7 +79,7 @@ AdminEntry EnterAdministratorMode(ProgramState &state, PasswordPrompt &prompt, F
     return AdminEntry::PasswordRefused;
 }
 
-PasswordChange ChangePassword(const QString &dataDir, const QString &newPassword,
+PasswordChange ChangePassword(const DataSource &dataDir, const QString &newPassword,
                               const QString &again, Feedback &feedback,
                               const std::function<void()> &beep)
 {

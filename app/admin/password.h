@@ -1,5 +1,7 @@
 #pragma once
 
+#include "storage/data_source.h"
+
 #include <QString>
 
 #include <functional>
@@ -54,7 +56,7 @@ enum class PasswordChange {
 
 // "&Schimba parola" of the administration window with its fields "Parola noua" and
 // "Inca odata". `beep` is the extra sound that follows the mismatch box.
-PasswordChange ChangePassword(const QString &dataDir, const QString &newPassword,
+PasswordChange ChangePassword(const DataSource &dataDir, const QString &newPassword,
                               const QString &again, Feedback &feedback,
                               const std::function<void()> &beep = {});
 

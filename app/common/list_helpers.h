@@ -1,5 +1,6 @@
 #pragma once
 
+#include "storage/data_source.h"
 #include "storage/table.h"
 
 #include <QSet>
@@ -20,7 +21,7 @@ QStringList DistinctListValues(const QStringList &values);
 // from the rows `condition` accepts (all rows when it is empty). StorageError when the table
 // cannot be read.
 template <class Row>
-QStringList DistinctColumnValues(const QString &dataDir, QString Row::*column,
+QStringList DistinctColumnValues(const DataSource &dataDir, QString Row::*column,
                                  const typename Table<Row>::Filter &condition = {})
 {
     QStringList values;

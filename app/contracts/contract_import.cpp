@@ -225,7 +225,7 @@ struct CouncilDefaults
     QString locality;
 };
 
-CouncilDefaults councilDefaults(const QString &dataDir)
+CouncilDefaults councilDefaults(const DataSource &dataDir)
 {
     CouncilDefaults defaults;
     try {
@@ -478,7 +478,7 @@ ImportReport ImportContracts(const ProgramState &state, const QString &path,
     if (!layout)
         return report;
 
-    const QString &dataDir = state.places.dataDir;
+    const DataSource &dataDir = state.places.dataDir;
     const QDate today = state.clock().today();
     try {
         const CouncilDefaults defaults = councilDefaults(dataDir);

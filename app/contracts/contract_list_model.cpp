@@ -76,7 +76,7 @@ QString surfaceText(double surface)
 
 } // namespace
 
-ContractListData LoadContractList(const QString &dataDir)
+ContractListData LoadContractList(const DataSource &dataDir)
 {
     // Installments first: the contracts without any are left out of the list.
     const QHash<qint64, Amount> unpaid = Table<Installment>(dataDir).sumByKey(
@@ -122,7 +122,7 @@ ContractListModel::ContractListModel(QObject *parent) : QAbstractTableModel(pare
 {
 }
 
-void ContractListModel::reload(const QString &dataDir)
+void ContractListModel::reload(const DataSource &dataDir)
 {
     beginResetModel();
     m_open = false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/amount.h"
+#include "storage/data_source.h"
 #include "storage/tables.h"
 
 #include <QAbstractTableModel>
@@ -30,7 +31,7 @@ struct ContractListData
 
 // Reads Contract once and streams Rate once (the installments are summed, never kept).
 // Raises StorageError.
-ContractListData LoadContractList(const QString &dataDir);
+ContractListData LoadContractList(const DataSource &dataDir);
 
 // The filters of the list. An absent name or ROL is "* indiferent *"; an empty search lets
 // every row through.
@@ -92,7 +93,7 @@ public:
 
     // Replaces the rows with a fresh reading, in the current order and through the current
     // filter. Raises StorageError (the list is then closed).
-    void reload(const QString &dataDir);
+    void reload(const DataSource &dataDir);
     // Lets the rows go: the list is closed and shows nothing.
     void close();
     bool isOpen() const { return m_open; }

@@ -72,12 +72,12 @@ QString journalPath(const QString &dataDir, qint64 contractId)
 class ContractJournal
 {
 public:
-    ContractJournal(const QString &dataDir, ContractWork work, qint64 contractId,
+    ContractJournal(const DataSource &dataDir, ContractWork work, qint64 contractId,
                     const QString &text)
     {
-        if (IsServerSource(dataDir))
+        if (dataDir.isServer())
             return;
-        m_path = journalPath(dataDir, contractId);
+        m_path = journalPath(dataDir.folderPath(), contractId);
         const QByteArray bytes =
             (kWorkKey + QLatin1Char('=') + workName(work) + QLatin1Char('\n') + kContractKey +
              QLatin1Char('=') + QString::number(contractId) + QLatin1Char('\n') + kTextKey +
@@ -123,7 +123,7 @@ enum class ScheduleState { Whole, Rebuilt, HasPayments };
 
 // Makes the schedule of `row` again from its terms when it does not hold NRRATE installments;
 // a contract with payments keeps the one it has, since they are allocated to its rows.
-ScheduleState rebuildUnlessWhole(const QString &dataDir, const Contract &row)
+ScheduleState rebuildUnlessWhole(const DataSource &dataDir, const Contract &row)
 {
     const Table<Installment> rates(dataDir);
     if (rates.selectByKey(&Installment::IDCON, row.IDCON).size() == row.NRRATE)
@@ -184,7 +184,7 @@ QString interruptedText(ContractWork work, const QString &contract, qint64 contr
 QString finishWork(const ProgramState &state, ContractWork work, qint64 contractId,
                    const QString &text, Feedback &feedback)
 {
-    const QString &dataDir = state.places.dataDir;
+    const DataSource &dataDir = state.places.dataDir;
     const QString interrupted = interruptedText(work, text, contractId);
     QString outcome;
     const QList<Contract> rows = Table<Contract>(dataDir).selectByKey(&Contract::IDCON, contractId);
@@ -238,7 +238,7 @@ QString DeletedContractLogText(const Contract &contract)
 
 qint64 AddContract(const ProgramState &state, const ContractForm &form, Feedback &feedback)
 {
-    const QString &dataDir = state.places.dataDir;
+    const DataSource &dataDir = state.places.dataDir;
     StorageTransaction transaction(dataDir);
     Contract row = ContractFromForm(form);
     row.IDCON = DataSettings(dataDir).NextId(QStringLiteral("IDCON"));
@@ -260,7 +260,7 @@ qint64 AddContract(const ProgramState &state, const ContractForm &form, Feedback
 bool ModifyContract(const ProgramState &state, qint64 contractId, const ContractForm &form,
                     Feedback &feedback)
 {
-    const QString &dataDir = state.places.dataDir;
+    const DataSource &dataDir = state.places.dataDir;
     const bool hasPayments =
         !Table<PaymentLine>(dataDir).selectByKey(&PaymentLine::IDCON, contractId).isEmpty();
     if (hasPayments &&
@@ -324,7 +324,7 @@ bool DeleteContract(const ProgramState &state, qint64 contractId, Feedback &feed
                        MessageKind::Confirmation) != Answer::Yes)
         return false;
 
-    const QString &dataDir = state.places.dataDir;
+    const DataSource &dataDir = state.places.dataDir;
     StorageTransaction transaction(dataDir);
     // The installments first, as a payment takes them, then the log's counter: two workstations
     // never hold one each while waiting for the other.
@@ -356,12 +356,12 @@ qint64 ContractWorkJournalId(const QString &fileName)
     return match.hasMatch() ? match.captured(1).toLongLong() : 0;
 }
 
-QList<InterruptedContractWork> FindInterruptedContractWork(const QString &dataDir)
+QList<InterruptedContractWork> FindInterruptedContractWork(const DataSource &dataDir)
 {
     QList<InterruptedContractWork> found;
-    if (IsServerSource(dataDir))
+    if (dataDir.isServer())
         return found;
-    const QDir folder(dataDir);
+    const QDir folder(dataDir.folderPath());
     for (const QString &file : folder.entryList(QDir::Files, QDir::Name)) {
         const qint64 contractId = ContractWorkJournalId(file);
         if (contractId <= 0)
@@ -378,7 +378,7 @@ QList<InterruptedContractWork> FindInterruptedContractWork(const QString &dataDi
 
 QStringList CompleteInterruptedContractWork(const ProgramState &state, Feedback &feedback)
 {
-    const QString &dataDir = state.places.dataDir;
+    const DataSource &dataDir = state.places.dataDir;
     if (FindInterruptedContractWork(dataDir).isEmpty())
         return {};
     // Under every table's lock: a workstation still at its work ends it, and removes its
@@ -399,7 +399,7 @@ QStringList CompleteInterruptedContractWork(const ProgramState &state, Feedback 
 bool RepairContractSchedule(const ProgramState &state, qint64 contractId, Feedback &feedback,
                             QString *line)
 {
-    const QString &dataDir = state.places.dataDir;
+    const DataSource &dataDir = state.places.dataDir;
     StorageTransaction transaction(dataDir);
     const QList<Contract> rows = Table<Contract>(dataDir).selectByKey(&Contract::IDCON, contractId);
     if (rows.isEmpty()) {

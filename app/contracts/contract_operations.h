@@ -2,6 +2,7 @@
 
 #include "common/list_helpers.h"
 #include "contracts/contract_rules.h"
+#include "storage/data_source.h"
 
 class Feedback;
 struct ProgramState;
@@ -55,7 +56,7 @@ struct InterruptedContractWork
     qint64 contractId = 0;
     QString text;
 };
-QList<InterruptedContractWork> FindInterruptedContractWork(const QString &dataDir);
+QList<InterruptedContractWork> FindInterruptedContractWork(const DataSource &dataDir);
 // The contract id of a contract work journal's file name (Contract<IDCON>.jnl, any case), or 0
 // for any other name.
 qint64 ContractWorkJournalId(const QString &fileName);

@@ -167,14 +167,14 @@ void NormaliseContractForm(ContractForm &form)
     form.locality = CleanText(form.locality);
 }
 
-bool HasDuplicateContract(const QString &dataDir, qint64 number, DayNumber date, qint64 editedId)
+bool HasDuplicateContract(const DataSource &dataDir, qint64 number, DayNumber date, qint64 editedId)
 {
     return Table<Contract>(dataDir).count([&](const Contract &row) {
         return row.NRCON == number && row.DATACON == date && row.IDCON != editedId;
     }) > 0;
 }
 
-std::optional<ContractProblem> ValidateContractForm(ContractForm &form, const QString &dataDir,
+std::optional<ContractProblem> ValidateContractForm(ContractForm &form, const DataSource &dataDir,
                                                     qint64 editedId)
 {
     return ValidateContractForm(form, [&](qint64 number, DayNumber date) {

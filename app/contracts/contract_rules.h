@@ -4,6 +4,7 @@
 #include "common/number_text.h"
 #include "contracts/schedule.h"
 #include "core/fixed_point.h"
+#include "storage/data_source.h"
 #include "storage/tables.h"
 
 #include <QDate>
@@ -107,7 +108,8 @@ void NormaliseContractForm(ContractForm &form);
 
 // Whether another contract (any IDCON but editedId; -1 for a new contract) has this number and
 // date. Whether it is active does not matter. Raises StorageError.
-bool HasDuplicateContract(const QString &dataDir, qint64 number, DayNumber date, qint64 editedId);
+bool HasDuplicateContract(const DataSource &dataDir, qint64 number, DayNumber date,
+                          qint64 editedId);
 
 // The checks of "&Memoreaza", in their order; the first failure is returned. A numeric text that
 // does not read as one number is refused, naming the text, where its field's check stands. The
@@ -115,7 +117,7 @@ bool HasDuplicateContract(const QString &dataDir, qint64 number, DayNumber date,
 // normalised in place once the number, the dates and the duration have passed, and keeps its
 // normalised texts even when a later check fails. Raises StorageError (duplicate search).
 [[nodiscard]] std::optional<ContractProblem>
-ValidateContractForm(ContractForm &form, const QString &dataDir, qint64 editedId);
+ValidateContractForm(ContractForm &form, const DataSource &dataDir, qint64 editedId);
 
 // Whether a contract other than the one checked has this number and date.
 using DuplicateCheck = std::function<bool(qint64 number, DayNumber date)>;

@@ -30,7 +30,7 @@ QList<Installment> ScheduleRows(qint64 contractId, const ScheduleTerms &terms,
     return rows;
 }
 
-void GenerateSchedule(const QString &dataDir, qint64 contractId, const ScheduleTerms &terms)
+void GenerateSchedule(const DataSource &dataDir, qint64 contractId, const ScheduleTerms &terms)
 {
     const DataSettings settings(dataDir);
     const QList<Installment> rows =

@@ -2,6 +2,7 @@
 
 #include "core/amount.h"
 #include "core/day_number.h"
+#include "storage/data_source.h"
 #include "storage/tables.h"
 
 #include <QList>
@@ -30,4 +31,4 @@ QList<Installment> ScheduleRows(qint64 contractId, const ScheduleTerms &terms,
 // counter for each row in order. The rows go in with one append, so a failing write leaves
 // none of them behind (the counter steps already taken are not given back). Raises
 // StorageError.
-void GenerateSchedule(const QString &dataDir, qint64 contractId, const ScheduleTerms &terms);
+void GenerateSchedule(const DataSource &dataDir, qint64 contractId, const ScheduleTerms &terms);

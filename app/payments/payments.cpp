@@ -37,7 +37,7 @@ QList<InstallmentLine> linesOf(QList<Installment> rows, const PenaltyRateTable &
 // The whole schedule of a contract as LoadInstallmentLines gives it, its rows locked on a
 // server until the transaction ends, so another workstation's payment cannot land between
 // this reading and the writes made from it.
-QList<InstallmentLine> lockedInstallmentLines(const QString &dataDir, const Contract &contract,
+QList<InstallmentLine> lockedInstallmentLines(const DataSource &dataDir, const Contract &contract,
                                               const PenaltyRateTable &rates, DayNumber asOf)
 {
     return linesOf(
@@ -55,7 +55,7 @@ RateSnapshot snapshotOf(const Installment &row, qint64 paymentId)
 
 } // namespace
 
-QList<InstallmentLine> LoadInstallmentLines(const QString &dataDir, qint64 contractId,
+QList<InstallmentLine> LoadInstallmentLines(const DataSource &dataDir, qint64 contractId,
                                             const PenaltyRateTable &rates, DayNumber asOf,
                                             DayNumber stopPen, std::optional<DayNumber> upTo)
 {
@@ -73,7 +73,7 @@ InstallmentTotals TotalsOf(const QList<InstallmentLine> &lines)
     return totals;
 }
 
-QList<PaymentSummary> LoadPayments(const QString &dataDir, qint64 contractId)
+QList<PaymentSummary> LoadPayments(const DataSource &dataDir, qint64 contractId)
 {
     using Key = std::tuple<qint64, QString, qint64, qint64>; // IDCHIT, DOCJUS, DATACHIT, NRCHIT
     QMap<Key, PaymentSummary> groups;
@@ -162,7 +162,7 @@ qint64 RecordPayment(const ProgramState &state, const Contract &contract,
                      const PenaltyRateTable &rates, DayNumber asOf, const PaymentDialog &dialog,
                      Feedback &feedback)
 {
-    const QString &dataDir = state.places.dataDir;
+    const DataSource &dataDir = state.places.dataDir;
     const qint64 contractId = contract.IDCON;
     // The whole schedule, installments not yet imposed included, so that a payment can go
     // ahead of the due dates.
@@ -248,7 +248,7 @@ qint64 RecordPayment(const ProgramState &state, const Contract &contract,
 bool DeleteLastPayment(const ProgramState &state, const Contract &contract, qint64 selectedPayment,
                        QObject *button, Feedback &feedback)
 {
-    const QString &dataDir = state.places.dataDir;
+    const DataSource &dataDir = state.places.dataDir;
     const qint64 contractId = contract.IDCON;
     // Read afresh: another workstation may have recorded a later payment meanwhile.
     const QList<PaymentSummary> payments = LoadPayments(dataDir, contractId);

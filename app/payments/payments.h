@@ -1,6 +1,7 @@
 #pragma once
 
 #include "payments/penalty.h"
+#include "storage/data_source.h"
 #include "storage/tables.h"
 
 #include <QList>
@@ -23,7 +24,7 @@ struct InstallmentLine
 
 // The installments of a contract in NRRATA order with their figures as of `asOf`, only those
 // imposed on or before `upTo` (no limit when it is not given). Raises StorageError.
-QList<InstallmentLine> LoadInstallmentLines(const QString &dataDir, qint64 contractId,
+QList<InstallmentLine> LoadInstallmentLines(const DataSource &dataDir, qint64 contractId,
                                             const PenaltyRateTable &rates, DayNumber asOf,
                                             DayNumber stopPen,
                                             std::optional<DayNumber> upTo = std::nullopt);
@@ -46,7 +47,7 @@ struct PaymentSummary
 // The payments of a contract, one per IDCHIT (rows of one payment that disagree on the
 // document, date or number stand apart), in IDCHIT order; documents sorting before "A" are
 // left out. Raises StorageError.
-QList<PaymentSummary> LoadPayments(const QString &dataDir, qint64 contractId);
+QList<PaymentSummary> LoadPayments(const DataSource &dataDir, qint64 contractId);
 
 // What the payment dialog hands over once accepted.
 struct PaymentInput

@@ -54,7 +54,7 @@ double PenaltyRateTable::factor(DayNumber asOf, DayNumber start, DayNumber stop)
     return total;
 }
 
-PenaltyRateTable LoadPenaltyRates(const QString &dataDir)
+PenaltyRateTable LoadPenaltyRates(const DataSource &dataDir)
 {
     PenaltyRateTable table;
     Table<PenaltyRate>(dataDir).forEach([&](const PenaltyRate &row) {

@@ -2,6 +2,7 @@
 
 #include "core/amount.h"
 #include "core/day_number.h"
+#include "storage/data_source.h"
 
 #include <QList>
 #include <QString>
@@ -45,7 +46,7 @@ private:
 };
 
 // Reads every PenalIst row of the data directory, ordered by DATASTAB. Raises StorageError.
-PenaltyRateTable LoadPenaltyRates(const QString &dataDir);
+PenaltyRateTable LoadPenaltyRates(const DataSource &dataDir);
 
 inline double PenaltyFactor(const PenaltyRateTable &rates, DayNumber asOf, DayNumber start,
                             DayNumber stop)

@@ -18,7 +18,7 @@ constexpr int kTemplateLines = 7;
 
 } // namespace
 
-QList<ReceiptLine> LoadReceiptLines(const QString &dataDir, qint64 paymentId)
+QList<ReceiptLine> LoadReceiptLines(const DataSource &dataDir, qint64 paymentId)
 {
     const QList<PaymentLine> paid =
         Table<PaymentLine>(dataDir).selectByKey(&PaymentLine::IDCHIT, paymentId);
@@ -98,7 +98,7 @@ QString PrintReceipt(const ProgramState &state, const Contract &contract,
                        Feedback::Yes | Feedback::No, MessageKind::Warning) != Answer::Yes)
         return {};
 
-    const QString &dataDir = state.places.dataDir;
+    const DataSource &dataDir = state.places.dataDir;
     const DataSettings settings(dataDir);
     if (settings.ReadDataSetting(kConstSection, QStringLiteral("EDITAT_CHITANTA")) !=
         QStringLiteral("DA"))

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "payments/payments.h"
+#include "storage/data_source.h"
 
 #include <QList>
 #include <QPair>
@@ -32,7 +33,7 @@ struct ReceiptData
 
 // The lines of payment `paymentId`: its Chitante rows joined to their Rate rows, in NRRATA
 // order. Raises StorageError.
-QList<ReceiptLine> LoadReceiptLines(const QString &dataDir, qint64 paymentId);
+QList<ReceiptLine> LoadReceiptLines(const DataSource &dataDir, qint64 paymentId);
 
 // The placeholders of the receipt template and their values, in the order they are filled.
 // Lines beyond the payment's own, up to the seventh, print "-" in all five cells.

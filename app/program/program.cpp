@@ -170,7 +170,7 @@ void Program::runStartupSteps()
                 m_feedback->mesaj(kServerErrorHeading, problem, Feedback::Ok, MessageKind::Error);
             // On a database server the templates stay in this program's own Data folder, which
             // no local start prepares while the data are on the server.
-            if (IsServerSource(m_state.places.dataDir))
+            if (m_state.places.dataDir.isServer())
                 DeployTemplates(m_state.places.dataFilesDir());
         }
 

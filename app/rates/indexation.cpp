@@ -138,7 +138,7 @@ void InflationRateTable::add(const Row &row)
     m_rows.insert(at, row);
 }
 
-InflationRateTable LoadInflationRates(const QString &dataDir)
+InflationRateTable LoadInflationRates(const DataSource &dataDir)
 {
     InflationRateTable table;
     Table<InflationRate>(dataDir).forEach([&](const InflationRate &row) {

@@ -2,6 +2,7 @@
 
 #include "core/amount.h"
 #include "core/day_number.h"
+#include "storage/data_source.h"
 
 #include <QList>
 #include <QString>
@@ -37,7 +38,7 @@ private:
 };
 
 // Reads every Inflatie row of the data directory, ordered by DATASTAB. Raises StorageError.
-InflationRateTable LoadInflationRates(const QString &dataDir);
+InflationRateTable LoadInflationRates(const DataSource &dataDir);
 
 // The product of (1 + VALOARE / 100) over the rows with from <= DATASTAB < to, in ascending
 // order, starting from 1.0; exactly 1.0 when no row falls in the interval or to <= from.

@@ -13,7 +13,7 @@ namespace {
 constexpr qint64 kLargestHundredths = 99999;
 constexpr qint64 kSmallestHundredths = -9999;
 
-template <class Row> QList<Row> rowsByDate(const QString &dataDir)
+template <class Row> QList<Row> rowsByDate(const DataSource &dataDir)
 {
     return Table<Row>(dataDir).select(
         {}, [](const Row &a, const Row &b) { return a.DATASTAB < b.DATASTAB; });
@@ -82,12 +82,12 @@ QString NormalizedPercent(const QString &text, bool negativeAllowed)
     return reading.value.text();
 }
 
-QList<PenaltyRate> LoadPenaltyRows(const QString &dataDir)
+QList<PenaltyRate> LoadPenaltyRows(const DataSource &dataDir)
 {
     return rowsByDate<PenaltyRate>(dataDir);
 }
 
-QList<InflationRate> LoadInflationRows(const QString &dataDir)
+QList<InflationRate> LoadInflationRows(const DataSource &dataDir)
 {
     return rowsByDate<InflationRate>(dataDir);
 }

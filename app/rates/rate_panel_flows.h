@@ -2,6 +2,7 @@
 
 #include "common/list_helpers.h"
 #include "common/number_text.h"
+#include "storage/data_source.h"
 #include "storage/tables.h"
 
 #include <QDate>
@@ -62,8 +63,8 @@ QString NormalizedPercent(const QString &text, bool negativeAllowed);
 
 // The rows of each history ordered by DATASTAB (rows of one date in file order).
 // StorageError when the table cannot be read.
-QList<PenaltyRate> LoadPenaltyRows(const QString &dataDir);
-QList<InflationRate> LoadInflationRows(const QString &dataDir);
+QList<PenaltyRate> LoadPenaltyRows(const DataSource &dataDir);
+QList<InflationRate> LoadInflationRows(const DataSource &dataDir);
 
 // How one of the panel commands ended.
 enum class RateEditOutcome {

@@ -20,7 +20,7 @@ QString AddressLocality(const QString &adresa, const QString &loc)
     return adresa.trimmed();
 }
 
-QStringList ContractLocalities(const QString &dataDir)
+QStringList ContractLocalities(const DataSource &dataDir)
 {
     QStringList localities;
     QSet<QString> seen;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "storage/data_source.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -13,7 +15,7 @@ QString AddressLocality(const QString &adresa, const QString &loc);
 // The localities of the contracts of `dataDir`, each once whatever its letter case (written as
 // its first contract has it), in alphabetical order without regard to case; an empty one is
 // left out. Raises StorageError.
-QStringList ContractLocalities(const QString &dataDir);
+QStringList ContractLocalities(const DataSource &dataDir);
 
 // Whether two localities name the same place: compared trimmed and without regard to case.
 bool SameLocality(const QString &a, const QString &b);

@@ -20,7 +20,7 @@ QString penaltyRateText(double perDay, double perMonth)
 
 } // namespace
 
-ContractHistory LoadContractHistory(const QString &dataDir, qint64 idcon)
+ContractHistory LoadContractHistory(const DataSource &dataDir, qint64 idcon)
 {
     ContractHistory history;
     history.installments = Table<Installment>(dataDir).selectByKey(

@@ -3,6 +3,7 @@
 #include "core/amount.h"
 #include "core/day_number.h"
 #include "formats/xls/template_filler.h"
+#include "storage/data_source.h"
 #include "storage/table.h"
 
 #include <QList>
@@ -82,7 +83,7 @@ struct ContractHistory
     QList<InflationRate> inflationRates;
 };
 
-ContractHistory LoadContractHistory(const QString &dataDir, qint64 idcon);
+ContractHistory LoadContractHistory(const DataSource &dataDir, qint64 idcon);
 
 // The events of the sheet as they are found, one per rate row, installment and payment row.
 // Only what happened by `today` is listed: an installment falls due in the sheet only once

@@ -98,7 +98,7 @@ DebtChartData DebtChartsAsOf(const Places &places, DayNumber asOf, Feedback &fee
     return data;
 }
 
-QList<MonthReceipts> ReceiptsByMonth(const QString &dataDir, DayNumber today, int months)
+QList<MonthReceipts> ReceiptsByMonth(const DataSource &dataDir, DayNumber today, int months)
 {
     QList<MonthReceipts> result;
     if (months <= 0)

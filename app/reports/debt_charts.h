@@ -3,6 +3,7 @@
 #include "core/amount.h"
 #include "core/day_number.h"
 #include "reports/ageing_report.h"
+#include "storage/data_source.h"
 
 #include <QDate>
 #include <QList>
@@ -87,5 +88,5 @@ inline constexpr int kReceiptMonths = 24;
 // The `months` calendar months ending with the month of `today`, oldest first, each with the
 // sums of the payments register of the whole month for any document type (payments whose
 // contract no longer exists are left out, as the register leaves them). Raises StorageError.
-QList<MonthReceipts> ReceiptsByMonth(const QString &dataDir, DayNumber today,
+QList<MonthReceipts> ReceiptsByMonth(const DataSource &dataDir, DayNumber today,
                                      int months = kReceiptMonths);

@@ -82,7 +82,7 @@ Amount PaymentNotice::penalties() const
 QList<PaymentNotice> SelectPaymentNotices(const ProgramState &state, const NoticeOptions &options,
                                           Feedback &feedback)
 {
-    const QString &dataDir = state.places.dataDir;
+    const DataSource &dataDir = state.places.dataDir;
     QHash<qint64, HolderContract> contracts;
     Table<Contract>(dataDir).forEach([&](const Contract &contract) {
         contracts.insert(contract.IDCON,
@@ -226,7 +226,7 @@ NoticesResult MakePaymentNotices(const ProgramState &state, const NoticeOptions 
     if (notices.isEmpty())
         return result;
 
-    const QString &dataDir = state.places.dataDir;
+    const DataSource &dataDir = state.places.dataDir;
     const QString templatePath = ResolveNoCase(state.places.dataFilesDir(), kNoticesTemplateFile);
     QFile source(templatePath);
     if (!source.exists()) {

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <vector>
 
-QList<RegisterLine> RegisterLines(const QString &dataDir, DayNumber first, DayNumber last,
+QList<RegisterLine> RegisterLines(const DataSource &dataDir, DayNumber first, DayNumber last,
                                   const QString &documentType)
 {
     const bool anyType = documentType == kAnyDocumentType;
@@ -94,7 +94,7 @@ private:
 
 } // namespace
 
-std::shared_ptr<const ReportRows> RegisterRows(const QString &dataDir, DayNumber first,
+std::shared_ptr<const ReportRows> RegisterRows(const DataSource &dataDir, DayNumber first,
                                                DayNumber last, const QString &documentType)
 {
     auto rows = std::make_shared<CompactRegisterRows>();

@@ -3,6 +3,7 @@
 #include "core/amount.h"
 #include "core/day_number.h"
 #include "formats/xls/template_filler.h"
+#include "storage/data_source.h"
 
 #include <QList>
 #include <QString>
@@ -35,14 +36,14 @@ struct RegisterLine
 // Payment rows dated from `first` through `last` (both included) whose contract exists, of
 // the document type `documentType` unless it is kAnyDocumentType, ordered by date, then by
 // receipt number. Raises StorageError.
-QList<RegisterLine> RegisterLines(const QString &dataDir, DayNumber first, DayNumber last,
+QList<RegisterLine> RegisterLines(const DataSource &dataDir, DayNumber first, DayNumber last,
                                   const QString &documentType);
 
 ReportTable RegisterTable(const QList<RegisterLine> &lines);
 
 // RegisterTable(RegisterLines(...)) held compactly and read as the report is written: a row
 // keeps its numbers, its document type's and its contract's place. Raises StorageError.
-std::shared_ptr<const ReportRows> RegisterRows(const QString &dataDir, DayNumber first,
+std::shared_ptr<const ReportRows> RegisterRows(const DataSource &dataDir, DayNumber first,
                                                DayNumber last, const QString &documentType);
 
 // "in perioada dd.MM.yyyy - dd.MM.yyyy"

@@ -73,7 +73,7 @@ QVariant HistoryModel::headerData(int section, Qt::Orientation orientation, int 
     return {};
 }
 
-QList<LogEntry> LoadHistory(const QString &dataDir)
+QList<LogEntry> LoadHistory(const DataSource &dataDir)
 {
     return Table<LogEntry>(dataDir).select(
         {}, [](const LogEntry &a, const LogEntry &b) { return a.IDLOG < b.IDLOG; });

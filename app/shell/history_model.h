@@ -1,5 +1,6 @@
 #pragma once
 
+#include "storage/data_source.h"
 #include "storage/tables.h"
 
 #include <QAbstractTableModel>
@@ -30,4 +31,4 @@ private:
 
 // The change log of a data directory, oldest first (ascending IDLOG). StorageError when the
 // log cannot be read.
-QList<LogEntry> LoadHistory(const QString &dataDir);
+QList<LogEntry> LoadHistory(const DataSource &dataDir);

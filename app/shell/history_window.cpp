@@ -60,7 +60,7 @@ TLogView::TLogView(QWidget *parent)
     RememberColumnWidths(this, {m_grid}, [this] { return m_machineDir; });
 }
 
-void TLogView::ShowHistory(const QString &dataDir, const QString &machineDir)
+void TLogView::ShowHistory(const DataSource &dataDir, const QString &machineDir)
 {
     m_machineDir = machineDir;
     m_model->setEntries(LoadHistory(dataDir));

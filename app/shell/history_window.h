@@ -1,5 +1,7 @@
 #pragma once
 
+#include "storage/data_source.h"
+
 #include <QDialog>
 
 class BandedHeaderView;
@@ -26,7 +28,7 @@ public:
     // shows it modally and lets the rows go when the window closes. StorageError (the log
     // cannot be read) reaches the caller before anything is shown. The grid's column widths
     // are kept in the machine settings of `machineDir` (none when it is empty).
-    void ShowHistory(const QString &dataDir, const QString &machineDir = QString());
+    void ShowHistory(const DataSource &dataDir, const QString &machineDir = QString());
 
     QLabel *titleBand() const { return m_title; }
     QTableView *grid() const { return m_grid; }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/list_helpers.h"
+#include "storage/data_source.h"
 
 class QComboBox;
 
@@ -13,7 +14,7 @@ void FillDistinctValues(QComboBox *list, const QStringList &values);
 
 // Fills the list from a table column, as above. StorageError when the table cannot be read.
 template <class Row>
-void FillDistinctValues(QComboBox *list, const QString &dataDir, QString Row::*column,
+void FillDistinctValues(QComboBox *list, const DataSource &dataDir, QString Row::*column,
                         const typename Table<Row>::Filter &condition = {})
 {
     FillDistinctValues(list, DistinctColumnValues<Row>(dataDir, column, condition));

@@ -278,7 +278,7 @@ const QStringList kCounterKeys = {QStringLiteral("IDCON"),  QStringLiteral("IDRA
 // The largest value of every counter's id column of `Row`'s table, merged into `highest`. A
 // server answers with its maximum; a folder's table is read through. A table that is missing
 // or cannot be read is left to the operations that will report it.
-template <class Row> void highestIdsOf(const QString &dataDir, QMap<QString, qint64> &highest)
+template <class Row> void highestIdsOf(const DataSource &dataDir, QMap<QString, qint64> &highest)
 {
     QList<std::pair<QString, qint64 Row::*>> ids;
     for (const ColumnBinding<Row> &binding : Row::definition().columns) {
@@ -296,8 +296,9 @@ template <class Row> void highestIdsOf(const QString &dataDir, QMap<QString, qin
             QByteArrayList maxima;
             for (const auto &id : std::as_const(ids))
                 maxima.append("coalesce(max(" + id.first.toLower().toLatin1() + "), 0)");
-            const ServerResult result = ServerConnection::forSource(dataDir).exec(
-                "SELECT " + maxima.join(", ") + " FROM " + ServerRows<Row>::name());
+            const ServerResult result =
+                ServerConnection::forSource(dataDir.connectionText())
+                    .exec("SELECT " + maxima.join(", ") + " FROM " + ServerRows<Row>::name());
             for (int i = 0; i < ids.size(); ++i)
                 found[ids[i].first] = server_sql::integerOf(result.value(0, i));
         } else {
@@ -413,7 +414,8 @@ QString RestoreCannotBegin(const Places &places)
 QString ReplaceDataDirectory(const Places &places, const QStringList &files,
                              const RestoreStepFn &step)
 {
-    Journal j = Journal::forPlaces(places.programDir, places.dataDir);
+    // Only a data folder is replaced this way; a server's data are replaced by ReplaceData.
+    Journal j = Journal::forPlaces(places.programDir, places.dataDir.folderPath());
     // Held until the end, so that no start in another process takes this replace for one that
     // was killed and undoes it under our feet.
     TempFolderLock running;
@@ -535,7 +537,7 @@ RestoreRecovery RecoverInterruptedRestore(const QString &programDir)
     return recovery;
 }
 
-QStringList RaiseCountersToIdsInUse(const QString &dataDir)
+QStringList RaiseCountersToIdsInUse(const DataSource &dataDir)
 {
     QMap<QString, qint64> highest;
     highestIdsOf<LogEntry>(dataDir, highest);

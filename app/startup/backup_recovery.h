@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/file_lock.h"
+#include "storage/data_source.h"
 
 #include <QString>
 #include <QStringList>
@@ -98,4 +99,4 @@ RestoreRecovery RecoverInterruptedRestore(const QString &programDir);
 // so that no id in use is ever drawn again after the settings file was lost or replaced. A
 // table that cannot be read is left to the operations that will report it. Returns the
 // counters raised.
-QStringList RaiseCountersToIdsInUse(const QString &dataDir);
+QStringList RaiseCountersToIdsInUse(const DataSource &dataDir);

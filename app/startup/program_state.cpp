@@ -11,7 +11,7 @@
 
 QString Places::dataFilesDir() const
 {
-    return IsServerSource(dataDir) ? nonNetworkDataDir : dataDir;
+    return dataDir.isServer() ? nonNetworkDataDir : dataDir.folderPath();
 }
 
 QString Places::tempFolder() const

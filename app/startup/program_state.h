@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/clock.h"
+#include "storage/data_source.h"
 
 #include <QString>
 
@@ -9,7 +10,7 @@ struct Places
 {
     QString programDir; // the program file's directory (the archive work directory in archive work)
     QString machineDir; // where GMT.dII and the temporary folder live (the Windows directory)
-    QString dataDir;    // the data directory in use
+    DataSource dataDir; // the data folder or server in use
     QString nonNetworkDataDir; // <program directory>/Data, or the archive's data directory
     QString openedArchive;     // the archive given at launch; empty unless in archive work
 
@@ -18,7 +19,10 @@ struct Places
     QString dataFilesDir() const;
 
     // Network work is recognised by the data directory differing from the non-network one.
-    bool isNetworkWork() const { return dataDir != nonNetworkDataDir; }
+    bool isNetworkWork() const
+    {
+        return dataDir.isServer() || dataDir.folderPath() != nonNetworkDataDir;
+    }
     bool isArchiveWork() const { return !openedArchive.isEmpty(); }
     QString localDataDir() const { return programDir + QStringLiteral("/Data"); }
 

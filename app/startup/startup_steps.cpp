@@ -68,13 +68,13 @@ ProgramState PrepareProgramState(const QString &programDir, const QString &machi
     state.userIdentity = userIdentity;
     state.places.machineDir = machineDir;
     state.places.programDir = programDir;
-    state.places.dataDir = state.places.localDataDir();
-    state.places.nonNetworkDataDir = state.places.dataDir;
+    state.places.nonNetworkDataDir = state.places.localDataDir();
+    state.places.dataDir = DataSource::folder(state.places.nonNetworkDataDir);
 
     QDir().mkpath(machineDir);
-    if (!QDir().mkpath(state.places.dataDir))
-        throw StorageError(
-            QStringLiteral("Nu pot crea directorul de date %1.").arg(state.places.dataDir));
+    if (!QDir().mkpath(state.places.nonNetworkDataDir))
+        throw StorageError(QStringLiteral("Nu pot crea directorul de date %1.")
+                               .arg(state.places.nonNetworkDataDir));
     const MachineSettings machine(machineDir);
     machine.WriteMachineSetting(QStringLiteral("CALE"), QDir::toNativeSeparators(programDir));
     machine.WriteMachineSetting(QStringLiteral("VER"), VersionText());
@@ -86,14 +86,15 @@ ProgramState PrepareProgramState(const QString &programDir, const QString &machi
 QString DecideNetworkWork(Places &places)
 {
     const MachineSettings machine(places.machineDir);
-    const QString database = machine.ReadMachineSetting(kDatabaseServerSetting).trimmed();
-    if (!database.isEmpty()) {
-        const ServerCheckResult check = CheckServer(database);
+    const QString databaseText = machine.ReadMachineSetting(kDatabaseServerSetting).trimmed();
+    if (!databaseText.isEmpty()) {
+        const DataSource database = DataSource::server(databaseText);
+        const ServerCheckResult check = CheckServer(database.connectionText());
         if (!check.accepted)
             return QStringLiteral("Serverul de baze de date %1\nNU poate fi folosit:\n%2\n"
                                   "Programul lucreaza local. Verificati conexiunea si "
                                   "reporniti programul!")
-                .arg(DataSourceDisplayName(database), check.message);
+                .arg(database.displayName(), check.message);
         places.dataDir = database;
         return {};
     }
@@ -106,7 +107,7 @@ QString DecideNetworkWork(Places &places)
                QStringLiteral("\nNU este accesibila sau este incompleta!\n"
                               "Verificati conexiunea si baza si reporniti programul!");
     }
-    places.dataDir = server;
+    places.dataDir = DataSource::folder(server);
     return {};
 }
 
@@ -281,9 +282,9 @@ namespace {
 // Makes a rate history again as a new data directory gets it, when it holds shipped rows only
 // (or is missing); otherwise adds the shipped rows whose date it lacks, deleting nothing.
 template <class Row>
-RateHistoryRefresh refreshRateHistory(const QString &dataDir, int &rowsAdded,
-                                      void (*insertShipped)(const QString &),
-                                      int (*addMissing)(const QString &))
+RateHistoryRefresh refreshRateHistory(const DataSource &dataDir, int &rowsAdded,
+                                      void (*insertShipped)(const DataSource &),
+                                      int (*addMissing)(const DataSource &))
 {
     const Table<Row> table(dataDir);
     if (table.exists() && !HoldsOnlyShippedRates(table.select())) {
@@ -299,7 +300,7 @@ RateHistoryRefresh refreshRateHistory(const QString &dataDir, int &rowsAdded,
 
 } // namespace
 
-MigrationResult MigrateTables(const QString &dataDir)
+MigrationResult MigrateTables(const DataSource &dataDir)
 {
     MigrationResult result;
     const Table<Contract> contracts(dataDir);
@@ -353,9 +354,9 @@ void DeployFiles(const Places &places)
     DeployTemplates(places.dataFilesDir());
 }
 
-void DeployTemplates(const QString &dataDir)
+void DeployTemplates(const QString &folder)
 {
-    deployInto(dataDir, false);
+    deployInto(folder, false);
 }
 
 qint64 WeekNumber(const QDateTime &now)
@@ -365,7 +366,7 @@ qint64 WeekNumber(const QDateTime &now)
     return day >= 0 ? day / 7 : (day - 6) / 7;
 }
 
-QStringList WeeklyPack(const QString &dataDir, const Clock &clock, StartupObserver &observer)
+QStringList WeeklyPack(const DataSource &dataDir, const Clock &clock, StartupObserver &observer)
 {
     observer.progressMaximum(kPackProgressMaximum);
     const DataSettings settings(dataDir);
@@ -378,9 +379,9 @@ QStringList WeeklyPack(const QString &dataDir, const Clock &clock, StartupObserv
     QStringList problems;
     int step = 0;
     for (const QString &name : kCoreTableFiles) {
-        if (due) {
+        if (due && dataDir.isFolder()) {
             try {
-                DbfTable(ResolveNoCase(dataDir, name)).pack();
+                DbfTable(ResolveNoCase(dataDir.folderPath(), name)).pack();
             } catch (const StorageError &error) {
                 problems.append(error.message());
             }
@@ -392,7 +393,7 @@ QStringList WeeklyPack(const QString &dataDir, const Clock &clock, StartupObserv
 
 QStringList PrepareLocalData(const ProgramState &state, StartupObserver &observer)
 {
-    const QString &dataDir = state.places.dataDir;
+    const DataSource &dataDir = state.places.dataDir;
     observer.status(QStringLiteral("Verific baza de date ..."));
     observer.progress(0);
     CreateMissingTables(dataDir);
@@ -408,11 +409,11 @@ QStringList PrepareLocalData(const ProgramState &state, StartupObserver &observe
 
 QString WorkingModeText(const Places &places)
 {
-    if (IsServerSource(places.dataDir))
-        return QStringLiteral("Lucru pe serverul de baze de date: ") +
-               DataSourceDisplayName(places.dataDir);
+    if (places.dataDir.isServer())
+        return QStringLiteral("Lucru pe serverul de baze de date: ") + places.dataDir.displayName();
     if (places.isNetworkWork())
-        return QStringLiteral("Lucru in retea: ") + QDir::toNativeSeparators(places.dataDir);
+        return QStringLiteral("Lucru in retea: ") +
+               QDir::toNativeSeparators(places.dataDir.folderPath());
     if (places.isArchiveWork())
         return QStringLiteral("Lucru in salvarea: ") +
                QFileInfo(places.openedArchive).fileName().toUpper() + QLatin1Char('.');

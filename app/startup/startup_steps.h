@@ -1,6 +1,7 @@
 #pragma once
 
 #include "startup/program_state.h"
+#include "storage/data_source.h"
 #include "storage/missing_tables.h"
 
 #include <QStringList>
@@ -113,13 +114,13 @@ struct MigrationResult
 // refreshed. A history holding shipped rows only is made again with the shipped rows; one
 // holding rows a user entered or changed keeps every row and gets the shipped rows whose date
 // it lacks.
-[[nodiscard]] MigrationResult MigrateTables(const QString &dataDir);
+[[nodiscard]] MigrationResult MigrateTables(const DataSource &dataDir);
 void DeployFiles(const Places &places);
 // The data directory's part of DeployFiles: the templates, without the program's icon, for
 // work on a data directory that has no program beside it.
-void DeployTemplates(const QString &dataDir);
+void DeployTemplates(const QString &folder);
 // Packs the core tables once a week (weeks change on Saturday at midnight).
-QStringList WeeklyPack(const QString &dataDir, const Clock &clock, StartupObserver &observer);
+QStringList WeeklyPack(const DataSource &dataDir, const Clock &clock, StartupObserver &observer);
 qint64 WeekNumber(const QDateTime &now);
 
 // The status bar text of the working mode.

@@ -7,7 +7,7 @@ namespace {
 constexpr qint64 kLogKeep = 1000;
 }
 
-void WriteLogEntry(const QString &dataDir, const Clock &clock, const QString &user,
+void WriteLogEntry(const DataSource &dataDir, const Clock &clock, const QString &user,
                    const QString &action)
 {
     LogEntry entry;
@@ -20,7 +20,7 @@ void WriteLogEntry(const QString &dataDir, const Clock &clock, const QString &us
     Table<LogEntry>(dataDir).insert(entry);
 }
 
-void TrimLog(const QString &dataDir)
+void TrimLog(const DataSource &dataDir)
 {
     const Table<LogEntry> log(dataDir);
     qint64 rows = 0;

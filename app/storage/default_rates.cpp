@@ -104,7 +104,8 @@ template <class Row> QList<Row> missingShipped(const QList<Row> &rows, const QLi
 
 // Gives each row a new id from the counter `key`, in order, and appends them to the table.
 template <class Row>
-int insertWithNewIds(const QString &dataDir, const QString &key, qint64 Row::*id, QList<Row> rows)
+int insertWithNewIds(const DataSource &dataDir, const QString &key, qint64 Row::*id,
+                     QList<Row> rows)
 {
     if (rows.isEmpty())
         return 0;
@@ -117,12 +118,12 @@ int insertWithNewIds(const QString &dataDir, const QString &key, qint64 Row::*id
 
 } // namespace
 
-void InsertDefaultPenaltyRates(const QString &dataDir)
+void InsertDefaultPenaltyRates(const DataSource &dataDir)
 {
     insertWithNewIds(dataDir, QStringLiteral("IDP"), &PenaltyRate::IDP, shippedPenaltyRates());
 }
 
-void InsertDefaultInflationRates(const QString &dataDir)
+void InsertDefaultInflationRates(const DataSource &dataDir)
 {
     insertWithNewIds(dataDir, QStringLiteral("IDINF"), &InflationRate::IDINF,
                      shippedInflationRates());
@@ -138,14 +139,14 @@ bool HoldsOnlyShippedRates(const QList<InflationRate> &rows)
     return holdsOnlyShipped(rows, shippedInflationRates());
 }
 
-int AddMissingShippedPenaltyRates(const QString &dataDir)
+int AddMissingShippedPenaltyRates(const DataSource &dataDir)
 {
     return insertWithNewIds(
         dataDir, QStringLiteral("IDP"), &PenaltyRate::IDP,
         missingShipped(Table<PenaltyRate>(dataDir).select(), shippedPenaltyRates()));
 }
 
-int AddMissingShippedInflationRates(const QString &dataDir)
+int AddMissingShippedInflationRates(const DataSource &dataDir)
 {
     return insertWithNewIds(
         dataDir, QStringLiteral("IDINF"), &InflationRate::IDINF,

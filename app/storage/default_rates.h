@@ -1,5 +1,7 @@
 #pragma once
 
+#include "storage/data_source.h"
+
 #include <QList>
 #include <QString>
 
@@ -8,8 +10,8 @@ struct InflationRate;
 
 // The rate histories every new data directory starts with: nine penalty-rate rows and one
 // inflation rate for 1 January of each year from 1989 to 2021, each row with a new id.
-void InsertDefaultPenaltyRates(const QString &dataDir);
-void InsertDefaultInflationRates(const QString &dataDir);
+void InsertDefaultPenaltyRates(const DataSource &dataDir);
+void InsertDefaultInflationRates(const DataSource &dataDir);
 
 inline constexpr int kDefaultInflationRows = 33;
 
@@ -22,5 +24,5 @@ bool HoldsOnlyShippedRates(const QList<InflationRate> &rows);
 // Appends, each with a new id, the shipped rows whose date no row of the table has. A row on a
 // shipped date stands for that shipped row whatever its rates, so a rate the user changed is
 // never doubled by the original one. Returns how many rows were added.
-int AddMissingShippedPenaltyRates(const QString &dataDir);
-int AddMissingShippedInflationRates(const QString &dataDir);
+int AddMissingShippedPenaltyRates(const DataSource &dataDir);
+int AddMissingShippedInflationRates(const DataSource &dataDir);

@@ -5,7 +5,7 @@
 
 namespace {
 
-template <class Row> bool createIfMissing(const QString &dataDir)
+template <class Row> bool createIfMissing(const DataSource &dataDir)
 {
     const Table<Row> table(dataDir);
     if (table.exists())
@@ -16,7 +16,7 @@ template <class Row> bool createIfMissing(const QString &dataDir)
 
 } // namespace
 
-void CreateMissingTables(const QString &dataDir)
+void CreateMissingTables(const DataSource &dataDir)
 {
     createIfMissing<LogEntry>(dataDir);
     createIfMissing<Contract>(dataDir);

@@ -47,11 +47,11 @@ void MachineSettings::WriteWindowSetting(const QString &window, const QString &k
     m_file.write(kWindowSectionPrefix + window, key, text);
 }
 
-DataSettings::DataSettings(const QString &dataSource)
-    : m_file(IsServerSource(dataSource)
-                 ? QStringLiteral("tarvelo_settings (%1)").arg(DataSourceDisplayName(dataSource))
-                 : ResolveNoCase(dataSource, QStringLiteral("TVLO.set"))),
-      m_server(IsServerSource(dataSource) ? dataSource : QString())
+DataSettings::DataSettings(const DataSource &dataSource)
+    : m_file(dataSource.isServer()
+                 ? QStringLiteral("tarvelo_settings (%1)").arg(dataSource.displayName())
+                 : ResolveNoCase(dataSource.folderPath(), QStringLiteral("TVLO.set"))),
+      m_server(dataSource.connectionText())
 {
 }
 

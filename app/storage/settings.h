@@ -2,6 +2,7 @@
 
 #include "core/fixed_point.h"
 #include "formats/ini/ini_file.h"
+#include "storage/data_source.h"
 
 // The machine settings file GMT.dII: what belongs to one computer. The program's keys live in
 // section "56", its product number, and how its windows were left in a section per window;
@@ -39,7 +40,7 @@ struct SettingEntry
 class DataSettings
 {
 public:
-    explicit DataSettings(const QString &dataSource);
+    explicit DataSettings(const DataSource &dataSource);
     // The settings file, or on a server the settings table and the server, for messages.
     const QString &path() const { return m_file.path(); }
     bool isOnServer() const { return !m_server.isEmpty(); }

@@ -12,7 +12,7 @@ namespace {
 
 const QString kSettingsFileName = QStringLiteral("TVLO.set");
 
-QStringList tablePaths(const QString &dataDir)
+QStringList tablePaths(const DataSource &dataDir)
 {
     QStringList paths;
     for (const QString &name :
@@ -20,7 +20,7 @@ QStringList tablePaths(const QString &dataDir)
           PaymentLine::definition().fileName, RateSnapshot::definition().fileName,
           PenaltyRate::definition().fileName, InflationRate::definition().fileName,
           LogEntry::definition().fileName}) {
-        const QString path = ResolveNoCase(dataDir, name);
+        const QString path = ResolveNoCase(dataDir.folderPath(), name);
         if (QFileInfo(path).isFile())
             paths.append(path);
     }
@@ -29,23 +29,23 @@ QStringList tablePaths(const QString &dataDir)
 
 } // namespace
 
-QStringList DataLockOrder(const QString &dataDir)
+QStringList DataLockOrder(const DataSource &dataDir)
 {
     QStringList paths = tablePaths(dataDir);
-    const QString settings = ResolveNoCase(dataDir, kSettingsFileName);
+    const QString settings = ResolveNoCase(dataDir.folderPath(), kSettingsFileName);
     if (QFileInfo(settings).isFile())
         paths.append(settings);
     return paths;
 }
 
-StorageTransaction::StorageTransaction(const QString &dataSource)
+StorageTransaction::StorageTransaction(const DataSource &dataSource)
 {
-    if (!IsServerSource(dataSource)) {
+    if (dataSource.isFolder()) {
         if (!m_locks.lock(tablePaths(dataSource), LockKind::Exclusive))
             throw StorageError(m_locks.errorString());
         return;
     }
-    m_server = &ServerConnection::forSource(dataSource);
+    m_server = &ServerConnection::forSource(dataSource.connectionText());
     m_server->begin();
     m_open = true;
 }
@@ -71,14 +71,14 @@ void StorageTransaction::commit()
     m_server->commit();
 }
 
-ConsistentRead::ConsistentRead(const QString &dataSource)
+ConsistentRead::ConsistentRead(const DataSource &dataSource)
 {
-    if (!IsServerSource(dataSource)) {
+    if (dataSource.isFolder()) {
         if (!m_locks.lock(DataLockOrder(dataSource), LockKind::Shared))
             throw StorageError(m_locks.errorString());
         return;
     }
-    ServerConnection &server = ServerConnection::forSource(dataSource);
+    ServerConnection &server = ServerConnection::forSource(dataSource.connectionText());
     m_outermost = !server.inTransaction();
     m_snapshot.emplace(server);
     // Only the first statement of a transaction may choose its snapshot; should it fail, the

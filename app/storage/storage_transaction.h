@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/file_lock.h"
+#include "storage/data_source.h"
 
 #include <QString>
 #include <QStringList>
@@ -12,7 +13,7 @@ class ServerConnection;
 // in the one order every such work takes them: Contract, Rate, Chitante, UndoRate, PenalIst,
 // Inflatie, LOG, then TVLO.set. The settings file comes last because an id is drawn from it
 // while a writer holds its tables. Only the files that exist are named.
-QStringList DataLockOrder(const QString &dataDir);
+QStringList DataLockOrder(const DataSource &dataDir);
 
 // Makes the table and settings operations between its construction and commit() one piece of
 // work that another workstation sees whole or not at all.
@@ -29,7 +30,7 @@ QStringList DataLockOrder(const QString &dataDir);
 class StorageTransaction
 {
 public:
-    explicit StorageTransaction(const QString &dataSource);
+    explicit StorageTransaction(const DataSource &dataSource);
     // The same on a connection the caller already holds (the server layer's own work).
     explicit StorageTransaction(ServerConnection &server);
     ~StorageTransaction();
@@ -52,7 +53,7 @@ private:
 class ConsistentRead
 {
 public:
-    explicit ConsistentRead(const QString &dataSource);
+    explicit ConsistentRead(const DataSource &dataSource);
     ~ConsistentRead();
     ConsistentRead(const ConsistentRead &) = delete;
     ConsistentRead &operator=(const ConsistentRead &) = delete;

@@ -25,14 +25,14 @@ public:
     using Filter = std::function<bool(const Row &)>;
     using Order = std::function<bool(const Row &, const Row &)>;
 
-    explicit Table(const QString &dataSource)
+    explicit Table(const DataSource &dataSource)
     {
-        if (IsServerSource(dataSource)) {
-            m_server.emplace(dataSource);
+        if (dataSource.isServer()) {
+            m_server.emplace(dataSource.connectionText());
             m_path = QStringLiteral("%1 (%2)").arg(QString::fromLatin1(ServerRows<Row>::name()),
-                                                   DataSourceDisplayName(dataSource));
+                                                   dataSource.displayName());
         } else {
-            m_path = ResolveNoCase(dataSource, Row::definition().fileName);
+            m_path = ResolveNoCase(dataSource.folderPath(), Row::definition().fileName);
         }
     }
 

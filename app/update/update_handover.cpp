@@ -174,7 +174,7 @@ bool StartNewVersion(const ProgramState &state)
 
 QStringList UpdaterParameters(const QString &localDataDir)
 {
-    const DataSettings settings(localDataDir);
+    const DataSettings settings(DataSource::folder(localDataDir));
     QString locality = settings.ReadDataSetting(kConstSection, QStringLiteral("COMUNA"));
     if (locality.isEmpty())
         locality = QStringLiteral("nespecificata");

@@ -36,7 +36,7 @@ public:
         root.mkpath(QStringLiteral("Server"));
         places.programDir = m_root.filePath(QStringLiteral("Program"));
         places.machineDir = m_root.filePath(QStringLiteral("Machine"));
-        places.dataDir = places.localDataDir();
+        places.dataDir = DataSource::folder(places.localDataDir());
         places.nonNetworkDataDir = places.localDataDir();
         for (const char *name : {"log.dbf", "contract.dbf", "RATE.DBF", "Chitante.dbf",
                                  "PenalIst.DBF", "inflatie.DBF", "UndoRate.DBF", "tvlo.set"})
@@ -213,13 +213,13 @@ void AdministrationTest::loadAdministrationFields()
 
     // In network work the server field shows the data directory in use.
     data.machine().WriteMachineSetting(kServerKey, data.server());
-    data.places.dataDir = data.server();
+    data.places.dataDir = DataSource::fromText(data.server());
     QCOMPARE(LoadAdministrationFields(data.places, {candidate}).serverText,
              QDir::toNativeSeparators(data.server()));
 
     // A database server stored shows in its own field, also when the start refused it and the
     // work is local.
-    data.places.dataDir = data.places.nonNetworkDataDir;
+    data.places.dataDir = DataSource::folder(data.places.nonNetworkDataDir);
     data.machine().WriteMachineSetting(kServerKey, QString());
     data.machine().WriteMachineSetting(kDatabaseServerSetting, QStringLiteral("service=tarvelo"));
     const AdministrationFields withServer = LoadAdministrationFields(data.places, {candidate});
@@ -275,14 +275,14 @@ void AdministrationTest::connectServer()
     Fixture data;
     QString chosen = data.path(folder);
     if (folder == QLatin1String("<data>"))
-        chosen = data.places.dataDir;
+        chosen = data.places.dataDir.text();
     if (folder == QLatin1String("<data upper>"))
-        chosen = data.places.dataDir.left(data.places.dataDir.size() - 4) + QStringLiteral("DATA");
+        chosen = data.places.dataDir.text().chopped(4) + QStringLiteral("DATA");
     if (folder == QLatin1String("<server>"))
         chosen = data.server();
     if (folder == QLatin1String("<local>")) {
         // Working on another server now: the local data directory is still refused.
-        data.places.dataDir = data.path(QStringLiteral("Other"));
+        data.places.dataDir = DataSource::folder(data.path(QStringLiteral("Other")));
         chosen = data.places.nonNetworkDataDir;
     }
     if (folder == QLatin1String("<no undo>")) {
@@ -459,7 +459,7 @@ void AdministrationTest::stopUsingDatabaseServer()
     data.machine().WriteMachineSetting(kDatabaseServerSetting, stored);
     data.machine().WriteMachineSetting(kServerKey, QStringLiteral("/srv/tarvelo"));
     if (workingOnIt)
-        data.places.dataDir = stored;
+        data.places.dataDir = DataSource::fromText(stored);
     ScriptedFeedback feedback;
     if (answer)
         feedback.answer(*answer, QStringLiteral("Doriti sa renuntati la serverul de baze de date"));
@@ -485,13 +485,14 @@ void AdministrationTest::stopUsingDatabaseServer()
 void AdministrationTest::workingModeOnADatabaseServer()
 {
     Fixture data;
-    data.places.dataDir = QStringLiteral("postgresql://ion:secret@srv:5433/tarvelo");
+    data.places.dataDir =
+        DataSource::fromText(QStringLiteral("postgresql://ion:secret@srv:5433/tarvelo"));
     const QString text = WorkingModeText(data.places);
     QVERIFY2(text.startsWith(QStringLiteral("Lucru pe serverul de baze de date: postgresql://ion@"
                                             "srv:5433/tarvelo")),
              qPrintable(text));
     QVERIFY(!text.contains(QStringLiteral("secret")));
-    data.places.dataDir = QStringLiteral("service=tarvelo");
+    data.places.dataDir = DataSource::fromText(QStringLiteral("service=tarvelo"));
     QCOMPARE(WorkingModeText(data.places),
              QStringLiteral("Lucru pe serverul de baze de date: service=tarvelo"));
     // The start's way back to local work forgets the server as it forgets the folder.
@@ -509,7 +510,7 @@ void AdministrationTest::backupFolderRefusedInNetworkWork()
     QVERIFY(BackupFolderMayChange(data.places, feedback));
     QVERIFY(feedback.questions().isEmpty());
 
-    data.places.dataDir = data.server();
+    data.places.dataDir = DataSource::fromText(data.server());
     QVERIFY(!BackupFolderMayChange(data.places, feedback));
     QCOMPARE(feedback.questions().size(), 1);
     QCOMPARE(feedback.questions()[0].heading, QStringLiteral("Salvare Automata"));
@@ -634,31 +635,32 @@ void AdministrationTest::chosenFolderLosesItsTrailingSeparator()
 void AdministrationTest::editingTheReceiptTemplateIsRecorded()
 {
     Fixture data;
-    QCOMPARE(PrepareTemplateEditing(data.places.dataDir, ReportTemplate::Receipt), QString());
+    QCOMPARE(PrepareTemplateEditing(data.places.dataDir.text(), ReportTemplate::Receipt),
+             QString());
     QCOMPARE(data.dataSetting(kReceiptEditedKey), QStringLiteral("DA"));
 
-    touch(data.places.dataDir + QStringLiteral("/modelchitanta.RTF"));
-    touch(data.places.dataDir + QStringLiteral("/FisaCalcul.xls"));
+    touch(data.places.dataDir.folderPath() + QStringLiteral("/modelchitanta.RTF"));
+    touch(data.places.dataDir.folderPath() + QStringLiteral("/FisaCalcul.xls"));
     DataSettings(data.places.dataDir)
         .WriteDataSetting(kConstSection, kReceiptEditedKey, QStringLiteral("NU"));
-    QCOMPARE(PrepareTemplateEditing(data.places.dataDir, ReportTemplate::CalculationSheet),
-             data.places.dataDir + QStringLiteral("/FisaCalcul.xls"));
+    QCOMPARE(PrepareTemplateEditing(data.places.dataDir.text(), ReportTemplate::CalculationSheet),
+             data.places.dataDir.folderPath() + QStringLiteral("/FisaCalcul.xls"));
     QCOMPARE(data.dataSetting(kReceiptEditedKey), QStringLiteral("NU"));
-    QCOMPARE(PrepareTemplateEditing(data.places.dataDir, ReportTemplate::Receipt),
-             data.places.dataDir + QStringLiteral("/modelchitanta.RTF"));
+    QCOMPARE(PrepareTemplateEditing(data.places.dataDir.text(), ReportTemplate::Receipt),
+             data.places.dataDir.folderPath() + QStringLiteral("/modelchitanta.RTF"));
     QCOMPARE(data.dataSetting(kReceiptEditedKey), QStringLiteral("DA"));
 }
 
 void AdministrationTest::receiptTemplateIsWrittenAgain()
 {
     Fixture data;
-    const QString path = data.places.dataDir + QStringLiteral("/ModelChitanta.rtf");
+    const QString path = data.places.dataDir.folderPath() + QStringLiteral("/ModelChitanta.rtf");
     touch(path, "{\\rtf1 edited by the user}");
     DataSettings(data.places.dataDir)
         .WriteDataSetting(kConstSection, kReceiptEditedKey, QStringLiteral("DA"));
     ScriptedFeedback feedback;
 
-    QVERIFY(RestoreTemplate(data.places.dataDir, ReportTemplate::Receipt, feedback));
+    QVERIFY(RestoreTemplate(data.places.dataDir.text(), ReportTemplate::Receipt, feedback));
 
     QFile original(QStringLiteral(":/deploy/ModelChitanta.rtf"));
     QVERIFY(original.open(QIODevice::ReadOnly));
@@ -674,13 +676,13 @@ void AdministrationTest::failedTemplateWriteKeepsTheEditedFile()
 {
     Fixture data;
     // A folder in the template's place cannot be replaced by a file.
-    const QString path = data.places.dataDir + QStringLiteral("/ModelChitanta.rtf");
+    const QString path = data.places.dataDir.folderPath() + QStringLiteral("/ModelChitanta.rtf");
     QVERIFY(QDir().mkpath(path + QStringLiteral("/inside")));
     DataSettings(data.places.dataDir)
         .WriteDataSetting(kConstSection, kReceiptEditedKey, QStringLiteral("DA"));
     ScriptedFeedback feedback;
 
-    QVERIFY(!RestoreTemplate(data.places.dataDir, ReportTemplate::Receipt, feedback));
+    QVERIFY(!RestoreTemplate(data.places.dataDir.text(), ReportTemplate::Receipt, feedback));
 
     QVERIFY(QFileInfo(path + QStringLiteral("/inside")).isDir());
     QCOMPARE(data.dataSetting(kReceiptEditedKey), QStringLiteral("DA"));

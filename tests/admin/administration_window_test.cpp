@@ -35,7 +35,7 @@ public:
         root.mkpath(QStringLiteral("Salvari"));
         state.places.programDir = path(QStringLiteral("Program"));
         state.places.machineDir = path(QStringLiteral("Machine"));
-        state.places.dataDir = state.places.localDataDir();
+        state.places.dataDir = DataSource::folder(state.places.localDataDir());
         state.places.nonNetworkDataDir = state.places.localDataDir();
         Table<PenaltyRate>(dataDir()).create();
         Table<PenaltyRate>(dataDir()).insert(QList<PenaltyRate>{{1, DayNumber(38718), 0.1, 2},
@@ -50,7 +50,7 @@ public:
     }
 
     QString path(const QString &name) const { return m_root.filePath(name); }
-    QString dataDir() const { return state.places.dataDir; }
+    const DataSource &dataDir() const { return state.places.dataDir; }
     QString dataSetting(const QString &section, const QString &key) const
     {
         return DataSettings(dataDir()).ReadDataSetting(section, key);
@@ -161,7 +161,7 @@ void AdministrationWindowTest::networkDatabaseRefusedAndAccepted()
         return chosen;
     });
 
-    chosen = data.dataDir() + QLatin1Char('/');
+    chosen = data.dataDir().folderPath() + QLatin1Char('/');
     QTest::mouseClick(window.changeServerButton(), Qt::LeftButton);
     QCOMPARE(titles.last(), QStringLiteral("Indicati baza de date din retea"));
     QCOMPARE(feedback.questions().last().text, QStringLiteral("Nu puteti salva aici!"));
@@ -296,7 +296,8 @@ void AdministrationWindowTest::templatesOpenAndRestore()
     QCOMPARE(data.dataSetting(kConstSection, QStringLiteral("EDITAT_CHITANTA")),
              QStringLiteral("NU"));
     window.EditTemplate(ReportTemplate::Receipt);
-    QCOMPARE(opened, QStringList{data.dataDir() + QStringLiteral("/ModelChitanta.rtf")});
+    QCOMPARE(opened,
+             QStringList{data.dataDir().folderPath() + QStringLiteral("/ModelChitanta.rtf")});
 
     // The menu under the button holds every template with their two items.
     const QList<QAction *> menus = window.templateMenu()->actions();

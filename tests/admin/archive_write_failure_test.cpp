@@ -95,17 +95,17 @@ struct Fixture
         places.machineDir = root.filePath(QStringLiteral("machine"));
         QDir().mkpath(places.machineDir);
         places.programDir = QDir(places.ensureTempFolder()).filePath(QStringLiteral("DIR1"));
-        places.dataDir = places.localDataDir();
-        places.nonNetworkDataDir = places.dataDir;
+        places.dataDir = DataSource::folder(places.localDataDir());
+        places.nonNetworkDataDir = places.dataDir.folderPath();
         places.openedArchive = root.filePath(QStringLiteral("arhive/lucru.TVL"));
-        QDir().mkpath(places.dataDir);
+        QDir().mkpath(places.dataDir.text());
         QDir().mkpath(root.filePath(QStringLiteral("arhive")));
         state.administratorMode = true;
         // A header that reads (a backup refuses a damaged table), then rows it does not count.
-        writeFile(QDir(places.dataDir).filePath(QStringLiteral("Contract.dbf")),
+        writeFile(QDir(places.dataDir.folderPath()).filePath(QStringLiteral("Contract.dbf")),
                   DbfHeader::forColumns(Contract::definition().dbfColumns()).serialize() +
                       rows(4000));
-        writeFile(QDir(places.dataDir).filePath(QStringLiteral("TVLO.set")),
+        writeFile(QDir(places.dataDir.folderPath()).filePath(QStringLiteral("TVLO.set")),
                   "[INDEX]\r\nIDCON=41\r\n");
     }
 };
@@ -200,7 +200,8 @@ private Q_SLOTS:
         writeFile(f.places.openedArchive, "the archive as opened");
         const QString archiveFolder = QFileInfo(f.places.openedArchive).absolutePath();
         const QStringList archivesBefore = entries(archiveFolder);
-        const QByteArray data = readFile(QDir(f.places.dataDir).filePath("Contract.dbf"));
+        const QByteArray data =
+            readFile(QDir(f.places.dataDir.folderPath()).filePath("Contract.dbf"));
 
         ArchiveOptions options = fixedOptions();
         options.writeFilter = FailDevice::filter(failAfter(point, m_archive.size()));
@@ -218,7 +219,7 @@ private Q_SLOTS:
         QCOMPARE(readFile(f.places.openedArchive), QByteArray("the archive as opened"));
         QCOMPARE(entries(archiveFolder), archivesBefore);
         QCOMPARE(entries(backups), QStringList());
-        QCOMPARE(readFile(QDir(f.places.dataDir).filePath("Contract.dbf")), data);
+        QCOMPARE(readFile(QDir(f.places.dataDir.folderPath()).filePath("Contract.dbf")), data);
         QCOMPARE(QDir(f.places.tempFolder())
                      .entryList({QStringLiteral("GMT*")}, QDir::Dirs | QDir::NoDotAndDotDot),
                  QStringList());

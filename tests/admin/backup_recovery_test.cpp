@@ -35,10 +35,11 @@ struct Fixture
     {
         places.machineDir = root.filePath("machine");
         places.programDir = root.filePath("program");
-        places.dataDir = dataOnAnotherDrive ? otherDrive.filePath("Data") : places.localDataDir();
+        places.dataDir = DataSource::folder(dataOnAnotherDrive ? otherDrive.filePath("Data")
+                                                               : places.localDataDir());
         places.nonNetworkDataDir = places.localDataDir();
         QDir().mkpath(places.machineDir);
-        QDir().mkpath(places.dataDir);
+        QDir().mkpath(places.dataDir.folderPath());
         // The archives of the data that restores replace go here, not to the user's home.
         MachineSettings(places.machineDir)
             .WriteMachineSetting(QStringLiteral("CALESALVARI"), keepFolder());
@@ -126,7 +127,7 @@ void BackupRecoveryTest::killedRestore()
     const Files current = council("CURRENT");
     const Files earlier = council("EARLIER");
     const Files saved = council("SAVED");
-    writeFiles(f.places.dataDir, current);
+    writeFiles(f.places.dataDir.text(), current);
     if (earlierBackup)
         writeFiles(f.dataBak(), earlier);
     const QString archive = f.path("salvare.tvl");
@@ -134,8 +135,8 @@ void BackupRecoveryTest::killedRestore()
 
     QProcess worker;
     worker.setProcessChannelMode(QProcess::ForwardedChannels);
-    worker.start(QStringLiteral(BACKUP_RESTORE_WORKER),
-                 {f.places.machineDir, f.places.programDir, f.places.dataDir, archive, step});
+    worker.start(QStringLiteral(BACKUP_RESTORE_WORKER), {f.places.machineDir, f.places.programDir,
+                                                         f.places.dataDir.text(), archive, step});
     QVERIFY(worker.waitForFinished(60000));
     QCOMPARE(worker.exitStatus(), QProcess::CrashExit);
     // Once the restore got past "kept", the data it was replacing are whole in an archive of
@@ -158,7 +159,7 @@ void BackupRecoveryTest::killedRestore()
     // The next start, before anything opens the data: the program's own steps, or any command
     // of tarvelo-cli, which must find the data folder put back even where the kill left none.
     if (byCli) {
-        const CliRun run = RunCli({"check", "--data", f.places.dataDir}, f.path("cli"));
+        const CliRun run = RunCli({"check", "--data", f.places.dataDir.text()}, f.path("cli"));
         QVERIFY2(run.exitCode == 0, qPrintable(run.err));
         QCOMPARE(run.err.contains("Datele anterioare au fost puse la loc."), unfinished);
     } else {
@@ -168,7 +169,7 @@ void BackupRecoveryTest::killedRestore()
             QVERIFY(recovery.text.contains("Datele anterioare au fost puse la loc."));
     }
     RemoveTempLeftovers(f.places);
-    QCOMPARE(filesOf(f.places.dataDir), replaced ? saved : current);
+    QCOMPARE(filesOf(f.places.dataDir.text()), replaced ? saved : current);
     QCOMPARE(filesOf(f.dataBak()), replaced ? current : (earlierBackup ? earlier : Files{}));
     QStringList expected{"DataBAK"};
     if (!otherDrive)
@@ -188,9 +189,9 @@ void BackupRecoveryTest::killedRestore()
     }
 
     // The restore can be made again, and DataBAK then holds the data it replaced.
-    const Files before = filesOf(f.places.dataDir);
+    const Files before = filesOf(f.places.dataDir.text());
     QCOMPARE(RestoreFromArchive(f.places, archive, now, feedback), RestoreResult::Restored);
-    QCOMPARE(filesOf(f.places.dataDir), saved);
+    QCOMPARE(filesOf(f.places.dataDir.text()), saved);
     QCOMPARE(filesOf(f.dataBak()), before);
     QVERIFY(!f.programEntries().contains("Restaurare.jnl"));
     QCOMPARE(f.keptArchives().size(), keptYet ? 2 : 1);
@@ -241,7 +242,7 @@ void BackupRecoveryTest::handMadeStates()
 
     for (const bool byCli : {false, true}) {
         Fixture f;
-        DelDir(f.places.dataDir);
+        DelDir(f.places.dataDir.text());
         QMap<QString, Files> councils;
         for (const QString &folder : folders) {
             const QString name = folder.section('=', 0, 0);
@@ -260,14 +261,14 @@ void BackupRecoveryTest::handMadeStates()
         writeFile(journal, QStringLiteral(R"({"data": "%1", "backup": "%2/DataBAK",
             "oldBackup": "%2/DataBAK.vechi", "newBackup": "%2/DataBAK.nou",
             "hadBackup": %3, "phase": "%4", "moved": true})")
-                               .arg(f.places.dataDir, f.places.programDir,
+                               .arg(f.places.dataDir.folderPath(), f.places.programDir,
                                     hadBackup ? "true" : "false", phase)
                                .toUtf8());
-        const Files before = filesOf(f.places.dataDir);
+        const Files before = filesOf(f.places.dataDir.text());
         const Files backupBefore = filesOf(f.dataBak());
 
         if (byCli) {
-            const CliRun run = RunCli({"check", "--data", f.places.dataDir}, f.path("cli"));
+            const CliRun run = RunCli({"check", "--data", f.places.dataDir.text()}, f.path("cli"));
             QVERIFY2(run.exitCode == (undone ? 0 : 1), qPrintable(run.err));
             if (!undone)
                 QVERIFY2(run.err.contains("nu a fost sters"), qPrintable(run.err));
@@ -278,13 +279,13 @@ void BackupRecoveryTest::handMadeStates()
         }
         if (!undone) {
             // Stopped before anything was deleted; the journal stays for the next start.
-            QCOMPARE(filesOf(f.places.dataDir), before);
+            QCOMPARE(filesOf(f.places.dataDir.text()), before);
             QCOMPARE(filesOf(f.dataBak()), backupBefore);
             QCOMPARE(filesOf(f.places.programDir + "/DataBAK.vechi"), councils.value("EARLIER"));
             QVERIFY(QFileInfo::exists(journal));
             continue;
         }
-        QCOMPARE(filesOf(f.places.dataDir), councils.value(dataAfter));
+        QCOMPARE(filesOf(f.places.dataDir.text()), councils.value(dataAfter));
         QCOMPARE(filesOf(f.dataBak()), councils.value(backupAfter));
         QStringList expected{"Data"};
         if (!backupAfter.isEmpty())
@@ -297,14 +298,14 @@ void BackupRecoveryTest::unreadableJournalStopsTheStart()
 {
     Fixture f;
     const Files current = council("CURRENT");
-    writeFiles(f.places.dataDir, current);
+    writeFiles(f.places.dataDir.text(), current);
     writeFile(f.places.programDir + "/Restaurare.jnl", "{ not a journal");
     const RestoreRecovery recovery = RecoverInterruptedRestore(f.places.programDir);
     QCOMPARE(recovery.outcome, RestoreRecovery::Failed);
     QVERIFY(recovery.text.contains("Datele anterioare sunt in"));
     // Kept, so that every start stops until someone looks at it; nothing was touched.
     QVERIFY(QFileInfo::exists(f.places.programDir + "/Restaurare.jnl"));
-    QCOMPARE(filesOf(f.places.dataDir), current);
+    QCOMPARE(filesOf(f.places.dataDir.text()), current);
 }
 
 // A restore running in another process (the command-line program beside the windows) holds
@@ -315,7 +316,7 @@ void BackupRecoveryTest::restoreRunningElsewhereIsLeftAlone()
     Fixture f;
     const Files current = council("CURRENT");
     const Files earlier = council("EARLIER");
-    writeFiles(f.places.dataDir, current);
+    writeFiles(f.places.dataDir.text(), current);
     writeFiles(f.dataBak(), earlier);
     const QString journal = f.places.programDir + "/Restaurare.jnl";
     writeFile(journal, "{ being written");
@@ -336,7 +337,7 @@ void BackupRecoveryTest::restoreRunningElsewhereIsLeftAlone()
                  RestoreResult::Failed);
         QVERIFY(error.contains("in curs"));
         QVERIFY(QFileInfo::exists(journal));
-        QCOMPARE(filesOf(f.places.dataDir), current);
+        QCOMPARE(filesOf(f.places.dataDir.text()), current);
         QCOMPARE(filesOf(f.dataBak()), earlier);
     }
     // Once its holder is gone, the journal is one left by a restore that did not end.
@@ -411,9 +412,10 @@ void BackupRecoveryTest::countersGoPastTheIdsInUse()
     QFETCH(QString, nextContract);
     QFETCH(QString, nextInstallment);
     Fixture f;
-    const QString data = f.places.dataDir;
-    CreateMissingTables(data); // the rate tables' ids come from the counters: 1 up
-    const QString rateIds = DataSettings(data).PeekCounter("IDP");
+    const QString data = f.places.dataDir.text();
+    CreateMissingTables(
+        DataSource::fromText(data)); // the rate tables' ids come from the counters: 1 up
+    const QString rateIds = DataSettings(DataSource::fromText(data)).PeekCounter("IDP");
     QList<Contract> contracts;
     QList<Installment> installments;
     for (qint64 id = 1; id <= 20; ++id) {
@@ -427,28 +429,29 @@ void BackupRecoveryTest::countersGoPastTheIdsInUse()
             installments.append(installment);
         }
     }
-    Table<Contract>(data).insert(contracts);
-    Table<Installment>(data).insert(installments);
+    Table<Contract>(DataSource::fromText(data)).insert(contracts);
+    Table<Installment>(DataSource::fromText(data)).insert(installments);
     // A payment that was undone leaves no Chitante row, only its UndoRate copy.
     RateSnapshot snapshot;
     snapshot.IDCHIT = 12;
     snapshot.IDCON = 20;
     snapshot.IDRATA = 60;
-    Table<RateSnapshot>(data).insert(snapshot);
+    Table<RateSnapshot>(DataSource::fromText(data)).insert(snapshot);
     if (lost)
-        QVERIFY(QFile::remove(DataSettings(data).path()));
+        QVERIFY(QFile::remove(DataSettings(DataSource::fromText(data)).path()));
     for (const QString &counter : stored)
-        DataSettings(data).SetCounter(counter.section('=', 0, 0), counter.section('=', 1));
+        DataSettings(DataSource::fromText(data))
+            .SetCounter(counter.section('=', 0, 0), counter.section('=', 1));
 
-    QStringList got = RaiseCountersToIdsInUse(data);
+    QStringList got = RaiseCountersToIdsInUse(DataSource::fromText(data));
     got.sort();
-    const DataSettings after(data);
+    const DataSettings after(DataSource::fromText(data));
     QCOMPARE(got, raised);
     QCOMPARE(after.PeekCounter("IDCON"), nextContract);
     QCOMPARE(after.PeekCounter("IDRATA"), nextInstallment);
     QVERIFY(after.PeekCounter("IDCHIT").toInt() >= 13);
     QCOMPARE(after.PeekCounter("IDP"), rateIds); // the default rates' ids, drawn from 1
-    QVERIFY(RaiseCountersToIdsInUse(data).isEmpty());
+    QVERIFY(RaiseCountersToIdsInUse(DataSource::fromText(data)).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(BackupRecoveryTest)

@@ -48,7 +48,7 @@ int main(int argc, char **argv)
     Places places;
     places.machineDir = arguments[1];
     places.programDir = arguments[2];
-    places.dataDir = arguments[3];
+    places.dataDir = DataSource::fromText(arguments[3]);
     places.nonNetworkDataDir = places.localDataDir();
     const QByteArray stopAt = arguments[5].toLatin1();
     SilentFeedback feedback;

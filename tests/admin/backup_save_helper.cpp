@@ -45,7 +45,7 @@ int main(int argc, char **argv)
         return 2;
     Places places;
     places.machineDir = arguments[1];
-    places.dataDir = arguments[2];
+    places.dataDir = DataSource::fromText(arguments[2]);
     places.nonNetworkDataDir = arguments[2];
     ArchiveOptions options;
     options.threads = 1;

@@ -76,10 +76,10 @@ struct Fixture
     {
         places.machineDir = root.filePath(QStringLiteral("machine"));
         places.programDir = root.filePath(QStringLiteral("program"));
-        places.dataDir = places.localDataDir();
-        places.nonNetworkDataDir = places.dataDir;
+        places.nonNetworkDataDir = places.localDataDir();
+        places.dataDir = DataSource::folder(places.nonNetworkDataDir);
         QDir().mkpath(places.machineDir);
-        QDir().mkpath(places.dataDir);
+        QDir().mkpath(places.dataDir.folderPath());
         state.administratorMode = true;
         state.userIdentity = QStringLiteral("BIROU - ana");
         // The archives of the data restores replace go here, not to the user's home.
@@ -130,9 +130,9 @@ private:
 void BackupTest::saveDetachesTheCopyNotTheData()
 {
     Fixture f;
-    writeFiles(f.places.dataDir, kData);
-    writeFile(f.places.dataDir + "/CONTRACT.MDX", "index");
-    writeFile(f.places.dataDir + "/gol.txt", {});
+    writeFiles(f.places.dataDir.text(), kData);
+    writeFile(f.places.dataDir.folderPath() + "/CONTRACT.MDX", "index");
+    writeFile(f.places.dataDir.folderPath() + "/gol.txt", {});
     ScriptedFeedback feedback;
 
     const QString archive = f.path("copie.tvl");
@@ -144,8 +144,9 @@ void BackupTest::saveDetachesTheCopyNotTheData()
     QCOMPARE(extracted(archive), expected);
     QCOMPARE(qFromLittleEndian<qint32>(readFile(archive).constData()), 2);
     // The data directory itself is left as it was, and the copy is gone.
-    QCOMPARE(readFile(f.places.dataDir + "/Contract.dbf"), kData[QStringLiteral("Contract.dbf")]);
-    QVERIFY(QFile::exists(f.places.dataDir + "/CONTRACT.MDX"));
+    QCOMPARE(readFile(f.places.dataDir.folderPath() + "/Contract.dbf"),
+             kData[QStringLiteral("Contract.dbf")]);
+    QVERIFY(QFile::exists(f.places.dataDir.folderPath() + "/CONTRACT.MDX"));
     QCOMPARE(gmtFolders(f.places), QStringList());
 
     QStringList shown;
@@ -161,7 +162,7 @@ void BackupTest::saveDetachesTheCopyNotTheData()
 void BackupTest::automaticBackupNames()
 {
     Fixture f;
-    writeFiles(f.places.dataDir, kData);
+    writeFiles(f.places.dataDir.text(), kData);
     ScriptedFeedback feedback;
     const QString folder = f.path("salvari/auto"); // created by the first backup
 
@@ -198,7 +199,7 @@ void BackupTest::unwritableTargetSavesNothing()
 {
     QFETCH(bool, saveBack);
     Fixture f;
-    writeFiles(f.places.dataDir, kData);
+    writeFiles(f.places.dataDir.text(), kData);
     ScriptedFeedback feedback;
     QString folder;
     QString target;
@@ -220,7 +221,7 @@ void BackupTest::unwritableTargetSavesNothing()
     QVERIFY(!QFileInfo::exists(target));
     QCOMPARE(gmtFolders(f.places), QStringList());
     // The data, and in archive work its work directory, are still there.
-    QCOMPARE(filesOf(f.places.dataDir), kData);
+    QCOMPARE(filesOf(f.places.dataDir.text()), kData);
 }
 
 void BackupTest::manualSavePlace_data()
@@ -246,7 +247,7 @@ void BackupTest::manualSavePlace()
     Fixture f;
     QDir().mkpath(f.path("server"));
     if (network)
-        f.places.dataDir = f.path("server");
+        f.places.dataDir = DataSource::folder(f.path("server"));
     QCOMPARE(ManualSaveProblem(f.places, f.path(relative)),
              refused ? QStringLiteral("Nu puteti salva aici!") : QString());
 }
@@ -305,7 +306,7 @@ void BackupTest::closingQuestions()
     Fixture f;
     f.state.administratorMode = administrator;
     if (mode == "network")
-        f.places.dataDir = f.path("server");
+        f.places.dataDir = DataSource::folder(f.path("server"));
     if (mode == "archive")
         f.places.openedArchive = f.path("lucru.tvl");
     ScriptedFeedback feedback;
@@ -333,14 +334,14 @@ void BackupTest::saveBackReplacesArchiveOnlyWhenComplete()
     Fixture f;
     // Archive work: the program directory is the work directory in the temporary folder.
     f.places.programDir = QDir(f.places.ensureTempFolder()).filePath(QStringLiteral("DIR1"));
-    f.places.dataDir = f.places.localDataDir();
-    f.places.nonNetworkDataDir = f.places.dataDir;
+    f.places.nonNetworkDataDir = f.places.localDataDir();
+    f.places.dataDir = DataSource::folder(f.places.nonNetworkDataDir);
     f.places.openedArchive = f.path("arhive/lucru.TVL");
     QVERIFY(QDir().mkpath(f.path("arhive")));
     QCOMPARE(makeArchive(f.places.openedArchive, {{"Vechi.dbf", "before"}}), QString());
     const QByteArray before = readFile(f.places.openedArchive);
     const Files work = {{"A.xls", textRows(60000, 1)}, {"B.xls", textRows(100, 2)}};
-    writeFiles(f.places.dataDir, work);
+    writeFiles(f.places.dataDir.text(), work);
 
     // The copy of B shrinks while A is being compressed: the save fails half way.
     ArchiveOptions options;
@@ -358,7 +359,7 @@ void BackupTest::saveBackReplacesArchiveOnlyWhenComplete()
     QCOMPARE(feedback.questions()[0].heading, QStringLiteral("Salvare"));
     QVERIFY(feedback.questions()[0].text.contains("B.xls"));
     QCOMPARE(readFile(f.places.openedArchive), before);
-    QCOMPARE(filesOf(f.places.dataDir), work);
+    QCOMPARE(filesOf(f.places.dataDir.text()), work);
     QCOMPARE(gmtFolders(f.places), QStringList());
 
     // Complete, the archive is replaced and the work directory removed.
@@ -389,10 +390,10 @@ void BackupTest::openArchiveWork()
     QCOMPARE(QDir::currentPath(), QDir(workDir).canonicalPath());
     QDir::setCurrent(current);
     QCOMPARE(f.places.programDir, workDir);
-    QCOMPARE(f.places.dataDir, workDir + "/Data");
-    QCOMPARE(f.places.nonNetworkDataDir, f.places.dataDir);
+    QCOMPARE(f.places.dataDir.folderPath(), workDir + "/Data");
+    QCOMPARE(f.places.nonNetworkDataDir, f.places.dataDir.folderPath());
     QVERIFY(!f.places.isNetworkWork() && f.places.isArchiveWork());
-    QCOMPARE(filesOf(f.places.dataDir), kData);
+    QCOMPARE(filesOf(f.places.dataDir.text()), kData);
     QCOMPARE(feedback.progressCalls().first().text, QStringLiteral("Deschid baza de date..."));
     QVERIFY(!feedback.progressShown());
 }
@@ -446,7 +447,7 @@ void BackupTest::badArchiveRestoresNothing()
     QFETCH(QString, why);
     Fixture f;
     const Files current = CouncilFiles("CURRENT");
-    writeFiles(f.places.dataDir, current);
+    writeFiles(f.places.dataDir.text(), current);
     const QString dataBak = f.places.programDir + "/DataBAK";
     writeFile(dataBak + "/Contract.dbf", "from an earlier restore");
     const QString archive = f.path("rea.tvl");
@@ -457,7 +458,7 @@ void BackupTest::badArchiveRestoresNothing()
     QCOMPARE(RestoreFromArchive(f.places, archive, f.clock.now(), feedback, &error),
              RestoreResult::Failed);
     QVERIFY2(error.contains(why), qPrintable(error));
-    QCOMPARE(filesOf(f.places.dataDir), current);
+    QCOMPARE(filesOf(f.places.dataDir.text()), current);
     QCOMPARE(filesOf(dataBak), (Files{{"Contract.dbf", "from an earlier restore"}}));
     QCOMPARE(QDir(f.places.programDir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
              (QStringList{"Data", "DataBAK"}));
@@ -527,14 +528,14 @@ void BackupTest::foreignArchiveIsRefused()
     QFETCH(QString, why);
     Fixture f;
     const Files current = CouncilFiles("CURRENT");
-    writeFiles(f.places.dataDir, current);
+    writeFiles(f.places.dataDir.text(), current);
     ScriptedFeedback feedback;
 
     RestoreJob job(f.places, archive);
     QCOMPARE(job.unpack(feedback), RestoreResult::Failed);
     QVERIFY2(job.error().contains(why), qPrintable(job.error()));
     QCOMPARE(job.replace(f.clock.now(), feedback), RestoreResult::Failed);
-    QCOMPARE(filesOf(f.places.dataDir), current);
+    QCOMPARE(filesOf(f.places.dataDir.text()), current);
     QCOMPARE(QDir(f.places.programDir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
              QStringList{"Data"});
     QCOMPARE(QDir(f.keepFolder()).entryList(QDir::Files), QStringList());
@@ -547,7 +548,7 @@ void BackupTest::foreignArchiveIsRefused()
 void BackupTest::olderArchiveAndStrayMembers()
 {
     Fixture f;
-    writeFiles(f.places.dataDir, CouncilFiles("CURRENT"));
+    writeFiles(f.places.dataDir.text(), CouncilFiles("CURRENT"));
     Files older = CouncilFiles("SALVARE");
     older.remove("UndoRate.DBF");
     older.remove("LOG.DBF");
@@ -569,7 +570,7 @@ void BackupTest::olderArchiveAndStrayMembers()
     Files expected = older;
     expected.insert("incas.XLS", "sablonul consiliului");
     expected.insert("Contract7.jnl", "ADD 7");
-    QCOMPARE(filesOf(f.places.dataDir), expected);
+    QCOMPARE(filesOf(f.places.dataDir.text()), expected);
 }
 
 // The issue of two restores in a row: each keeps the data it replaces as an archive of its
@@ -589,14 +590,14 @@ void BackupTest::secondRestoreKeepsOnlyWhatItReplaced()
     Fixture f;
     QTemporaryDir otherDrive(QStringLiteral("/dev/shm/tarvelo-XXXXXX"));
     if (dataOnAnotherDrive) {
-        f.places.dataDir = otherDrive.filePath("Data");
-        QVERIFY(QDir().mkpath(f.places.dataDir));
+        f.places.dataDir = DataSource::folder(otherDrive.filePath("Data"));
+        QVERIFY(QDir().mkpath(f.places.dataDir.folderPath()));
     }
     Files original = CouncilFiles("ORIGINAL");
     original.insert("gol.txt", "");
     const Files first = CouncilFiles("FIRST");
     const Files second = CouncilFiles("SECOND");
-    writeFiles(f.places.dataDir, original);
+    writeFiles(f.places.dataDir.text(), original);
     QCOMPARE(makeArchive(f.path("prima.tvl"), first), QString());
     QCOMPARE(makeArchive(f.path("a_doua.tvl"), second), QString());
     ScriptedFeedback feedback;
@@ -606,12 +607,12 @@ void BackupTest::secondRestoreKeepsOnlyWhatItReplaced()
     const QDateTime firstTime(QDate(2026, 12, 14), QTime(9, 5, 7));
     QCOMPARE(RestoreFromArchive(f.places, f.path("prima.tvl"), firstTime, feedback, &error),
              RestoreResult::Restored);
-    QCOMPARE(filesOf(f.places.dataDir), first);
+    QCOMPARE(filesOf(f.places.dataDir.text()), first);
     QCOMPARE(filesOf(dataBak), original);
 
     QCOMPARE(RestoreFromArchive(f.places, f.path("a_doua.tvl"), firstTime, feedback, &error),
              RestoreResult::Restored);
-    QCOMPARE(filesOf(f.places.dataDir), second);
+    QCOMPARE(filesOf(f.places.dataDir.text()), second);
     QCOMPARE(filesOf(dataBak), first);
     QCOMPARE(gmtFolders(f.places), QStringList());
 
@@ -639,7 +640,7 @@ void BackupTest::restoreQuestionNamesDateAndLosses()
     Fixture f;
     // The current data: the archive's two contracts and payments, and three more of each since.
     Files current = CouncilFiles("AZI", 5, QDate(2026, 12, 10));
-    writeFiles(f.places.dataDir, current);
+    writeFiles(f.places.dataDir.text(), current);
     const QString archive = f.path("salvare.tvl");
     QCOMPARE(makeArchive(archive, CouncilFiles("IERI", 2, QDate(2026, 11, 30))), QString());
     ScriptedFeedback feedback;
@@ -674,7 +675,7 @@ void BackupTest::restoreQuestionNamesDateAndLosses()
     QVERIFY(RestorePreviewText(empty, undated).contains("fisierul ei este din"));
     QCOMPARE(none.preview().contractsLost, 5);
     // Declined: nothing was touched.
-    QCOMPARE(filesOf(f.places.dataDir), current);
+    QCOMPARE(filesOf(f.places.dataDir.text()), current);
 }
 
 void BackupTest::killedBackupKeepsOldArchive()
@@ -682,7 +683,8 @@ void BackupTest::killedBackupKeepsOldArchive()
     Fixture f;
     // Enough work for one compressing thread that the kill lands half way.
     for (int i = 0; i < 24; ++i)
-        writeFile(f.places.dataDir + QStringLiteral("/T%1.dbf").arg(i, 2, 10, QLatin1Char('0')),
+        writeFile(f.places.dataDir.folderPath() +
+                      QStringLiteral("/T%1.dbf").arg(i, 2, 10, QLatin1Char('0')),
                   textRows(50000, quint32(i)));
     const QString folder = f.path("salvari");
     const QString archive = folder + "/14122026_0.TVL";
@@ -693,7 +695,7 @@ void BackupTest::killedBackupKeepsOldArchive()
     QProcess helper;
     helper.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     helper.start(QStringLiteral(BACKUP_SAVE_HELPER),
-                 {f.places.machineDir, f.places.dataDir, archive});
+                 {f.places.machineDir, f.places.dataDir.text(), archive});
     QVERIFY(helper.waitForStarted());
     while (!helper.canReadLine() && helper.state() == QProcess::Running)
         helper.waitForReadyRead(-1);

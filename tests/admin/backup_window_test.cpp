@@ -84,12 +84,12 @@ struct Fixture
     {
         state.places.machineDir = root.filePath("machine");
         state.places.programDir = root.filePath("program");
-        state.places.dataDir = state.places.localDataDir();
-        state.places.nonNetworkDataDir = state.places.dataDir;
+        state.places.dataDir = DataSource::folder(state.places.localDataDir());
+        state.places.nonNetworkDataDir = state.places.dataDir.folderPath();
         state.administratorMode = true;
         QDir().mkpath(state.places.machineDir);
         for (auto it = kData.begin(); it != kData.end(); ++it)
-            writeFile(state.places.dataDir + "/" + it.key(), it.value());
+            writeFile(state.places.dataDir.folderPath() + "/" + it.key(), it.value());
         window.show();
     }
     QString path(const QString &name) const { return root.filePath(name); }
@@ -101,7 +101,7 @@ struct Fixture
         MachineSettings(state.places.machineDir).WriteMachineSetting("CALESALVARI", folder);
         return folder;
     }
-    QString dataDir() const { return state.places.dataDir; }
+    const DataSource &dataDir() const { return state.places.dataDir; }
 };
 
 // Table-like text, large enough that compressing or extracting it takes many blocks of data.
@@ -151,17 +151,17 @@ struct LiveWindows
     {
         state.places.machineDir = root.filePath("machine");
         state.places.programDir = root.filePath("program");
-        state.places.dataDir = state.places.localDataDir();
-        state.places.nonNetworkDataDir = state.places.dataDir;
+        state.places.dataDir = DataSource::folder(state.places.localDataDir());
+        state.places.nonNetworkDataDir = state.places.dataDir.folderPath();
         state.administratorMode = true;
         QDir().mkpath(state.places.machineDir);
         MachineSettings(state.places.machineDir)
             .WriteMachineSetting(QStringLiteral("CALESALVARI"), root.filePath("salvari"));
         // A header that reads, then text enough for the archive to take a while.
-        writeFile(state.places.dataDir + "/Contract.dbf",
+        writeFile(state.places.dataDir.folderPath() + "/Contract.dbf",
                   DbfHeader::forColumns(Contract::definition().dbfColumns()).serialize() +
                       tableRows(250000));
-        writeFile(state.places.dataDir + "/TVLO.set", "[INDEX]\r\nIDCON=3\r\n");
+        writeFile(state.places.dataDir.folderPath() + "/TVLO.set", "[INDEX]\r\nIDCON=3\r\n");
 
         MainWindowCommands commands;
         commands.closingQuestions = [this] {
@@ -171,7 +171,7 @@ struct LiveWindows
         // A command that writes into the data directory, as the contract list's would.
         commands.openContractList = [this] {
             ++contractLists;
-            writeFile(state.places.dataDir + "/scris_in_timpul_operatiei.txt", "x");
+            writeFile(state.places.dataDir.folderPath() + "/scris_in_timpul_operatiei.txt", "x");
         };
         commands.backupWindow = [this] { return window.run(); };
         main.setCommands(commands);
@@ -270,14 +270,14 @@ void BackupWindowTest::saveAppendsExtension()
 void BackupWindowTest::saveRefusedInTheDataDirectory()
 {
     Fixture f;
-    f.dialogs.paths = {f.dataDir() + "/copie.tvl"};
+    f.dialogs.paths = {f.dataDir().folderPath() + "/copie.tvl"};
     f.window.saveButton()->click();
 
     QCOMPARE(f.feedback.questions().size(), 1);
     QCOMPARE(f.feedback.questions()[0].heading, QStringLiteral("Salvare date"));
     QCOMPARE(f.feedback.questions()[0].text, QStringLiteral("Nu puteti salva aici!"));
     QCOMPARE(f.feedback.questions()[0].kind, MessageKind::Error);
-    QCOMPARE(filesOf(f.dataDir()), kData);
+    QCOMPARE(filesOf(f.dataDir().text()), kData);
     QVERIFY(f.window.isVisible());
 }
 
@@ -335,7 +335,7 @@ void BackupWindowTest::loadDeclinedOrMissing()
                        "se sterg datele curente si sunt inlocuite cu cele din salvare!\n"
                        "Salvarea %1 are date pana la 01.12.2026")
             .arg(QDir::toNativeSeparators(archive))));
-    QCOMPARE(filesOf(f.dataDir()), kData);
+    QCOMPARE(filesOf(f.dataDir().text()), kData);
     QVERIFY(!f.window.restored());
     QCOMPARE(QDir(keep).entryList(QDir::Files), QStringList());
     QCOMPARE(QDir(f.state.places.tempFolder()).entryList({"GMT*"}, QDir::Dirs), QStringList());
@@ -347,7 +347,7 @@ void BackupWindowTest::loadDeclinedOrMissing()
     QCOMPARE(f.feedback.questions().last().heading, QStringLiteral("Eroare"));
     QCOMPARE(f.feedback.questions().last().text,
              QStringLiteral("Salvarea %1 nu exista !").arg(QDir::toNativeSeparators(missing)));
-    QCOMPARE(filesOf(f.dataDir()), kData);
+    QCOMPARE(filesOf(f.dataDir().text()), kData);
     QVERIFY(!f.window.restored());
 }
 
@@ -418,7 +418,7 @@ void BackupWindowTest::loadRefusesBadArchive()
     QCOMPARE(f.feedback.questions().last().heading, QStringLiteral("Restaurare date"));
     QCOMPARE(f.feedback.questions().last().text,
              QStringLiteral("Restaurare esuata!\nArhiva nu contine niciun fisier."));
-    QCOMPARE(filesOf(f.dataDir()), kData);
+    QCOMPARE(filesOf(f.dataDir().text()), kData);
     QVERIFY(!QFileInfo::exists(f.state.places.programDir + "/DataBAK"));
     QVERIFY(!f.window.restored());
 }
@@ -442,7 +442,7 @@ void BackupWindowTest::loadReplacesTheData()
                             "Va rog sa porniti programul din nou !")
                  .arg(QDir::toNativeSeparators(kept),
                       QDir::toNativeSeparators(f.state.places.programDir + "/DataBAK")));
-    QCOMPARE(filesOf(f.dataDir()), saved);
+    QCOMPARE(filesOf(f.dataDir().text()), saved);
     QCOMPARE(filesOf(f.state.places.programDir + "/DataBAK"), kData);
     QCOMPARE(extracted(kept), kData);
     QVERIFY(f.window.restored());
@@ -501,7 +501,7 @@ void BackupWindowTest::moduleReportsRestore()
     f.feedback.answer(Answer::Yes);
     QTimer::singleShot(0, &module.window(), [&] { module.window().loadButton()->click(); });
     QVERIFY(module.showBackupWindow());
-    QCOMPARE(filesOf(f.dataDir()), saved);
+    QCOMPARE(filesOf(f.dataDir().text()), saved);
 
     // Opened again and closed with Escape: nothing was restored this time.
     QTimer::singleShot(0, &module.window(),
@@ -571,7 +571,7 @@ void BackupWindowTest::mainWindowTakesNoInputWhileSaving()
     LiveWindows w;
     QVERIFY(QTest::qWaitForWindowActive(&w.main));
     const QString archive = w.path("copie.tvl");
-    QByteArray table = readFile(w.state.places.dataDir + "/Contract.dbf");
+    QByteArray table = readFile(w.state.places.dataDir.folderPath() + "/Contract.dbf");
     table[28] = 0; // archived detached from its index
     w.dialogs.paths = {archive};
     w.pokeDuring(QStringLiteral("Salvez datele..."), QStringLiteral("Iesire"));
@@ -594,7 +594,7 @@ void BackupWindowTest::mainWindowTakesNoInputWhileRestoring()
 {
     LiveWindows w;
     QVERIFY(QTest::qWaitForWindowActive(&w.main));
-    const Files before = filesOf(w.state.places.dataDir);
+    const Files before = filesOf(w.state.places.dataDir.text());
     // Large enough that extracting it takes many blocks of data.
     const Files saved = CouncilFiles("SALVARE", 20000);
     const QString archive = w.path("veche.tvl");
@@ -607,7 +607,7 @@ void BackupWindowTest::mainWindowTakesNoInputWhileRestoring()
 
     QVERIFY2(w.poked, qPrintable(QString::number(w.timerTicks)));
     QCOMPARE(w.contractLists, 0);
-    QCOMPARE(filesOf(w.state.places.dataDir), saved);
+    QCOMPARE(filesOf(w.state.places.dataDir.text()), saved);
     QCOMPARE(filesOf(w.state.places.programDir + "/DataBAK"), before);
 }
 

@@ -73,7 +73,7 @@ private:
     ScriptedFeedback m_feedback;
 
     QString path(const QString &name) const { return m_dir->filePath(name); }
-    QString newServer(const QString &name) const { return TestDataSource(path(name)); }
+    DataSource newServer(const QString &name) const { return TestDataSource(path(name)); }
 
 private Q_SLOTS:
     void init()
@@ -81,7 +81,7 @@ private Q_SLOTS:
         m_dir = std::make_unique<QTemporaryDir>();
         QVERIFY(m_dir->isValid());
         const ProgramState state = LocalStateIn(m_dir->path());
-        m_folder = state.places.dataDir;
+        m_folder = state.places.dataDir.text();
         MakeSmallCouncil(state);
         dateTheFiles(m_folder);
         m_feedback = ScriptedFeedback();
@@ -91,31 +91,36 @@ private Q_SLOTS:
 
     void folderToServerAndBackIsTheSameByteForByte()
     {
-        const QStringList council = SourceContent(m_folder);
-        const QString server = newServer(QStringLiteral("server"));
-        QCOMPARE(CopyData(m_folder, server, m_feedback), QString());
-        QCOMPARE(SourceContent(server), council);
+        const QStringList council = SourceContent(DataSource::folder(m_folder));
+        const QString server = (newServer(QStringLiteral("server"))).text();
+        QCOMPARE(CopyData(DataSource::folder(m_folder), DataSource::fromText(server), m_feedback),
+                 QString());
+        QCOMPARE(SourceContent(DataSource::fromText(server)), council);
         // The contract deleted in the folder stays behind.
         QCOMPARE(serverCount(server, "contract"), 2);
 
         const QString back = path(QStringLiteral("back/Data"));
-        QCOMPARE(CopyData(server, back, m_feedback), QString());
+        QCOMPARE(CopyData(DataSource::fromText(server), DataSource::fromText(back), m_feedback),
+                 QString());
         // Deleted records are not copied: what comes back is the folder packed, with the
         // header dates it had.
-        Table<Contract>(m_folder).pack();
-        Table<Installment>(m_folder).pack();
+        Table<Contract>(DataSource::folder(m_folder)).pack();
+        Table<Installment>(DataSource::folder(m_folder)).pack();
         dateTheFiles(m_folder);
         for (const QString &name : kTableFiles) {
             const QByteArray original = readFile(ResolveNoCase(m_folder, name));
             QVERIFY2(!original.isEmpty(), qPrintable(name));
             QVERIFY2(readFile(ResolveNoCase(back, name)) == original, qPrintable(name));
         }
-        QCOMPARE(DataSettings(back).entries(), DataSettings(m_folder).entries());
+        QCOMPARE(DataSettings(DataSource::fromText(back)).entries(),
+                 DataSettings(DataSource::folder(m_folder)).entries());
 
         // And a server copied out and in again holds the same rows and settings.
-        const QString again = newServer(QStringLiteral("again"));
-        QCOMPARE(CopyData(back, again, m_feedback), QString());
-        QCOMPARE(SourceContent(again), SourceContent(server));
+        const QString again = (newServer(QStringLiteral("again"))).text();
+        QCOMPARE(CopyData(DataSource::fromText(back), DataSource::fromText(again), m_feedback),
+                 QString());
+        QCOMPARE(SourceContent(DataSource::fromText(again)),
+                 SourceContent(DataSource::fromText(server)));
         QCOMPARE(serverCount(again, "tarvelo_file_dates"), 7);
         // One progress window, stepped per table and for the settings.
         QCOMPARE(m_feedback.progressMaximum(), 8);
@@ -141,17 +146,19 @@ private Q_SLOTS:
             if (target.endsWith(QLatin1String("settings")))
                 writeFile(to + QStringLiteral("/tvlo.set"), "[INDEX]\r\nIDCON=5\r\n");
             else
-                Table<LogEntry>(to).create();
+                Table<LogEntry>(DataSource::fromText(to)).create();
             const Files before = filesOf(to);
-            const QString refusal = CopyData(m_folder, to, m_feedback);
+            const QString refusal =
+                CopyData(DataSource::folder(m_folder), DataSource::fromText(to), m_feedback);
             QVERIFY2(refusal.contains(QLatin1String("contine deja")), qPrintable(refusal));
             QCOMPARE(filesOf(to), before);
             return;
         }
-        to = newServer(QStringLiteral("other"));
+        to = newServer(QStringLiteral("other")).text();
         if (target.endsWith(QLatin1String("foreign"))) {
             ServerConnection::forSource(to).exec("CREATE TABLE clienti (nume text)");
-            const QString refusal = CopyData(m_folder, to, m_feedback);
+            const QString refusal =
+                CopyData(DataSource::folder(m_folder), DataSource::fromText(to), m_feedback);
             QVERIFY2(refusal.contains(QLatin1String("clienti")), qPrintable(refusal));
             QCOMPARE(ServerConnection::forSource(to)
                          .exec("SELECT count(*) FROM pg_tables WHERE schemaname = "
@@ -161,19 +168,21 @@ private Q_SLOTS:
             return;
         }
         if (target.endsWith(QLatin1String("row"))) {
-            QCOMPARE(CopyData(m_folder, to, m_feedback), QString());
+            QCOMPARE(CopyData(DataSource::folder(m_folder), DataSource::fromText(to), m_feedback),
+                     QString());
             ServerConnection::forSource(to).exec(
                 "DELETE FROM contract WHERE nume <> 'POPESCU ION'");
         } else {
             EnsureServerSchema(to);
-            DataSettings(to).WriteDataSetting(kConstSection, QStringLiteral("JUDET"),
-                                              QStringLiteral("12"));
+            DataSettings(DataSource::fromText(to))
+                .WriteDataSetting(kConstSection, QStringLiteral("JUDET"), QStringLiteral("12"));
         }
-        const QStringList before = SourceContent(to);
+        const QStringList before = SourceContent(DataSource::fromText(to));
         const qint64 rows = serverRows(to);
-        const QString refusal = CopyData(m_folder, to, m_feedback);
+        const QString refusal =
+            CopyData(DataSource::folder(m_folder), DataSource::fromText(to), m_feedback);
         QVERIFY2(refusal.contains(QLatin1String("contine deja")), qPrintable(refusal));
-        QCOMPARE(SourceContent(to), before);
+        QCOMPARE(SourceContent(DataSource::fromText(to)), before);
         QCOMPARE(serverRows(to), rows);
     }
 
@@ -187,26 +196,30 @@ private Q_SLOTS:
     void copyFailingHalfWayLeavesTheServerAsItWas()
     {
         QFETCH(int, failingCopy);
-        const QString server = newServer(QStringLiteral("server"));
+        const QString server = (newServer(QStringLiteral("server"))).text();
         // The program's new tables, as a first start on the server leaves them: no council yet,
         // only the shipped rate histories, which the failed copy leaves as they were.
         EnsureServerSchema(server);
         const qint64 shippedRates = serverRows(server); // the new tables' rate histories
         failAtCopy(failingCopy);
-        const QString error = CopyData(m_folder, server, m_feedback);
+        const QString error =
+            CopyData(DataSource::folder(m_folder), DataSource::fromText(server), m_feedback);
         QVERIFY2(error.contains(QLatin1String("conexiune pierduta")), qPrintable(error));
         ServerConnection::setStatementHook({});
         QCOMPARE(serverRows(server), shippedRates);
         // Nothing was written, so the copy may simply be made again.
-        QCOMPARE(CopyData(m_folder, server, m_feedback), QString());
-        QCOMPARE(SourceContent(server), SourceContent(m_folder));
+        QCOMPARE(CopyData(DataSource::folder(m_folder), DataSource::fromText(server), m_feedback),
+                 QString());
+        QCOMPARE(SourceContent(DataSource::fromText(server)),
+                 SourceContent(DataSource::folder(m_folder)));
     }
 
     void replaceOnServerPutsTheSourceInPlaceOrLeavesItAsItWas()
     {
-        const QString server = newServer(QStringLiteral("server"));
-        QCOMPARE(CopyData(m_folder, server, m_feedback), QString());
-        const QStringList council = SourceContent(server);
+        const QString server = (newServer(QStringLiteral("server"))).text();
+        QCOMPARE(CopyData(DataSource::folder(m_folder), DataSource::fromText(server), m_feedback),
+                 QString());
+        const QStringList council = SourceContent(DataSource::fromText(server));
 
         // Another council: the shipped rate histories and one contract.
         const ProgramState other = LocalStateIn(path(QStringLiteral("other")));
@@ -219,22 +232,27 @@ private Q_SLOTS:
             .WriteDataSetting(kIndexSection, QStringLiteral("IDCON"), QStringLiteral("41"));
 
         failAtCopy(2); // Inflatie, after the contract and PenalIst are in
-        QVERIFY(!ReplaceData(other.places.dataDir, server, m_feedback).isEmpty());
+        QVERIFY(
+            !ReplaceData(other.places.dataDir, DataSource::fromText(server), m_feedback).isEmpty());
         ServerConnection::setStatementHook({});
-        QCOMPARE(SourceContent(server), council);
+        QCOMPARE(SourceContent(DataSource::fromText(server)), council);
 
-        QCOMPARE(ReplaceData(other.places.dataDir, server, m_feedback), QString());
-        QCOMPARE(SourceContent(server), SourceContent(other.places.dataDir));
-        QVERIFY(!ReplaceData(other.places.dataDir, m_folder, m_feedback).isEmpty());
+        QCOMPARE(ReplaceData(other.places.dataDir, DataSource::fromText(server), m_feedback),
+                 QString());
+        QCOMPARE(SourceContent(DataSource::fromText(server)), SourceContent(other.places.dataDir));
+        QVERIFY(
+            !ReplaceData(other.places.dataDir, DataSource::folder(m_folder), m_feedback).isEmpty());
     }
 
     void sourceWithoutDataIsRefused()
     {
         const QString empty = path(QStringLiteral("empty"));
         QDir().mkpath(empty);
-        const QString refusal = CopyData(empty, newServer(QStringLiteral("server")), m_feedback);
+        const QString refusal =
+            CopyData(DataSource::fromText(empty), newServer(QStringLiteral("server")), m_feedback);
         QVERIFY2(refusal.contains(QLatin1String("nu contine datele")), qPrintable(refusal));
-        QVERIFY(!CopyData(m_folder, m_folder, m_feedback).isEmpty());
+        QVERIFY(!CopyData(DataSource::folder(m_folder), DataSource::folder(m_folder), m_feedback)
+                     .isEmpty());
     }
 };
 

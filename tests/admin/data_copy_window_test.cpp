@@ -45,7 +45,8 @@ private Q_SLOTS:
         dialog.otherData()->setText(QDir::toNativeSeparators(folder));
         QTest::mouseClick(dialog.copyButton(), Qt::LeftButton);
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
-        QCOMPARE(SourceContent(folder), SourceContent(m_council->places.dataDir));
+        QCOMPARE(SourceContent(DataSource::folder(folder)),
+                 SourceContent(m_council->places.dataDir));
         QCOMPARE(m_feedback.questions().size(), 1);
         QCOMPARE(m_feedback.questions().first().kind, MessageKind::Information);
     }
@@ -54,10 +55,10 @@ private Q_SLOTS:
     {
         ProgramState onServer = LocalStateIn(path(QStringLiteral("station")));
         onServer.places.dataDir = TestDataSource(path(QStringLiteral("server")));
-        EnsureServerSchema(onServer.places.dataDir);
+        EnsureServerSchema(onServer.places.dataDir.text());
         TCopiereDate dialog(nullptr, onServer, m_feedback);
         dialog.copyIn()->setChecked(true);
-        dialog.otherData()->setText(m_council->places.dataDir);
+        dialog.otherData()->setText(m_council->places.dataDir.text());
 
         m_feedback.answer(Answer::No, QStringLiteral("vor deveni datele curente"));
         QTest::mouseClick(dialog.copyButton(), Qt::LeftButton);

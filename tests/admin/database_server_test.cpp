@@ -187,11 +187,12 @@ private Q_SLOTS:
         QCOMPARE(tablesIn(source), ServerTableNames().size());
 
         // A second check finds the tables and leaves them be.
-        DataSettings(source).WriteDataSetting(kConstSection, QStringLiteral("COMUNA"),
-                                              QStringLiteral("BEIUS"));
+        DataSettings(DataSource::fromText(source))
+            .WriteDataSetting(kConstSection, QStringLiteral("COMUNA"), QStringLiteral("BEIUS"));
         QVERIFY(UseDatabaseServer(places(), source, feedback));
         QVERIFY(feedback.questions()[1].text.contains(QStringLiteral("contine tabelele")));
-        QCOMPARE(DataSettings(source).ReadDataSetting(kConstSection, QStringLiteral("COMUNA")),
+        QCOMPARE(DataSettings(DataSource::fromText(source))
+                     .ReadDataSetting(kConstSection, QStringLiteral("COMUNA")),
                  QStringLiteral("BEIUS"));
     }
 
@@ -247,11 +248,11 @@ private Q_SLOTS:
         Places &places = m_state->places;
         QCOMPARE(DecideNetworkWork(places), QString());
 
-        QCOMPARE(places.dataDir, source);
+        QCOMPARE(places.dataDir, DataSource::server(source));
         QVERIFY(places.isNetworkWork());
         QCOMPARE(places.dataFilesDir(), places.nonNetworkDataDir);
-        QCOMPARE(WorkingModeText(places), QStringLiteral("Lucru pe serverul de baze de date: ") +
-                                              DataSourceDisplayName(source));
+        QCOMPARE(WorkingModeText(places),
+                 QStringLiteral("Lucru pe serverul de baze de date: ") + ServerDisplayName(source));
         QCOMPARE(tablesIn(source), ServerTableNames().size());
         StoreLocality(places.dataDir, {1, 5, QStringLiteral("Beius")});
         const AdministrationFields fields = LoadAdministrationFields(places, {});
@@ -277,11 +278,11 @@ private Q_SLOTS:
 
         QVERIFY2(problem.startsWith(QStringLiteral("Serverul de baze de date %1\nNU poate fi "
                                                    "folosit:\n")
-                                        .arg(DataSourceDisplayName(source))),
+                                        .arg(ServerDisplayName(source))),
                  qPrintable(problem));
         QVERIFY2(problem.contains(reason), qPrintable(problem));
         QVERIFY(problem.contains(QStringLiteral("Programul lucreaza local.")));
-        QCOMPARE(places.dataDir, places.localDataDir());
+        QCOMPARE(places.dataDir.folderPath(), places.localDataDir());
         QVERIFY(!places.isNetworkWork());
         QCOMPARE(WorkingModeText(places), QStringLiteral("Lucru local."));
         verifyUntouched(server, source);
@@ -385,7 +386,7 @@ private Q_SLOTS:
         if (usable) {
             QVERIFY2(boxes.boxes.isEmpty(), qPrintable(boxes.boxes.join(QLatin1Char('\n'))));
             QCOMPARE(mode, QStringLiteral("Lucru pe serverul de baze de date: ") +
-                               DataSourceDisplayName(source));
+                               ServerDisplayName(source));
             QVERIFY(QFile::exists(ownData + QStringLiteral("/ModelChitanta.rtf")));
             QVERIFY(QFile::exists(ownData + QStringLiteral("/ModelInstiintare.rtf")));
             // The start and the end of the work are logged on the server.

@@ -86,11 +86,13 @@ private Q_SLOTS:
 private:
     QString stored() const
     {
-        return DataSettings(m_dir->path()).ReadDataSetting(kPasswordSection, kPasswordKey);
+        return DataSettings(DataSource::folder(m_dir->path()))
+            .ReadDataSetting(kPasswordSection, kPasswordKey);
     }
     void store(const QString &text)
     {
-        DataSettings(m_dir->path()).WriteDataSetting(kPasswordSection, kPasswordKey, text);
+        DataSettings(DataSource::folder(m_dir->path()))
+            .WriteDataSetting(kPasswordSection, kPasswordKey, text);
     }
     void setPassword(const QString &password)
     {
@@ -109,7 +111,7 @@ void PasswordTest::init()
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
     m_state = ProgramState(m_clock);
-    m_state.places.dataDir = m_dir->path();
+    m_state.places.dataDir = DataSource::folder(m_dir->path());
     m_state.places.nonNetworkDataDir = m_dir->path();
 }
 
@@ -300,7 +302,8 @@ void PasswordTest::changePassword()
     if (answer)
         feedback.answer(*answer, text);
     int beeps = 0;
-    QCOMPARE(ChangePassword(m_dir->path(), newPassword, again, feedback, [&] { ++beeps; }),
+    QCOMPARE(ChangePassword(DataSource::folder(m_dir->path()), newPassword, again, feedback,
+                            [&] { ++beeps; }),
              outcome);
     QCOMPARE(feedback.questions().size(), 1);
     QCOMPARE(feedback.questions().first().heading, heading);
@@ -347,7 +350,8 @@ void PasswordTest::storedTextIsAHash()
 {
     QFETCH(QString, password);
     ScriptedFeedback feedback;
-    QCOMPARE(ChangePassword(m_dir->path(), password, password, feedback), PasswordChange::Changed);
+    QCOMPARE(ChangePassword(DataSource::folder(m_dir->path()), password, password, feedback),
+             PasswordChange::Changed);
     const QString text = stored();
 
     QVERIFY(text.startsWith(QStringLiteral("$argon2id$")));
@@ -365,7 +369,7 @@ void PasswordTest::storedTextIsAHash()
     QVERIFY(PasswordMatches(password, second));
 
     // The settings file gives back exactly what was written, next to other keys.
-    QFile file(DataSettings(m_dir->path()).path());
+    QFile file(DataSettings(DataSource::folder(m_dir->path())).path());
     QVERIFY(file.open(QIODevice::ReadOnly));
     QVERIFY(file.readAll().contains("WIN=" + text.toLatin1()));
 }
@@ -375,9 +379,9 @@ void PasswordTest::foreignHashStillOpens()
     // A data directory carried over from another computer keeps its password.
     store(kForeignHash);
     QTemporaryDir moved;
-    QVERIFY(QFile::copy(DataSettings(m_dir->path()).path(),
+    QVERIFY(QFile::copy(DataSettings(DataSource::folder(m_dir->path())).path(),
                         moved.filePath(QStringLiteral("TVLO.set"))));
-    m_state.places.dataDir = moved.path();
+    m_state.places.dataDir = DataSource::folder(moved.path());
 
     ScriptedFeedback feedback;
     ScriptedPrompt prompt;

@@ -50,12 +50,12 @@ private:
     ProgramState serverState(const QString &root, const QString &server) const
     {
         ProgramState state = LocalStateIn(root);
-        CreateMissingTables(state.places.localDataDir());
+        CreateMissingTables(DataSource::folder(state.places.localDataDir()));
         Contract local;
         local.IDCON = 900;
         local.NUME = QStringLiteral("LOCAL");
-        Table<Contract>(state.places.localDataDir()).insert(local);
-        state.places.dataDir = server;
+        Table<Contract>(DataSource::folder(state.places.localDataDir())).insert(local);
+        state.places.dataDir = DataSource::fromText(server);
         return state;
     }
 
@@ -65,7 +65,7 @@ private Q_SLOTS:
         m_dir = std::make_unique<QTemporaryDir>();
         QVERIFY(m_dir->isValid());
         const ProgramState state = LocalStateIn(path(QStringLiteral("council")));
-        m_council = state.places.dataDir;
+        m_council = state.places.dataDir.text();
         MakeSmallCouncil(state);
         m_feedback = ScriptedFeedback();
     }
@@ -74,9 +74,9 @@ private Q_SLOTS:
 
     void backupOnServerRestoresIntoFolder()
     {
-        const QString server = TestDataSource(path(QStringLiteral("server")));
-        QCOMPARE(CopyData(m_council, server, m_feedback), QString());
-        const ProgramState onServer = serverState(path(QStringLiteral("station")), server);
+        const DataSource server = TestDataSource(path(QStringLiteral("server")));
+        QCOMPARE(CopyData(DataSource::fromText(m_council), server, m_feedback), QString());
+        const ProgramState onServer = serverState(path(QStringLiteral("station")), server.text());
         writeFile(onServer.places.dataFilesDir() + QStringLiteral("/ModelChitanta.rtf"),
                   kEditedTemplate);
         const QString archive = path(QStringLiteral("server.tvl"));
@@ -91,19 +91,20 @@ private Q_SLOTS:
                  RestoreResult::Restored);
         QCOMPARE(error, QString());
         QCOMPARE(SourceContent(local.places.dataDir), SourceContent(server));
-        QCOMPARE(readFile(local.places.dataDir + QStringLiteral("/ModelChitanta.rtf")),
+        QCOMPARE(readFile(local.places.dataDir.folderPath() + QStringLiteral("/ModelChitanta.rtf")),
                  kEditedTemplate);
         // The station's own tables stayed out of the archive.
-        QCOMPARE(SourceContent(local.places.dataDir), SourceContent(m_council));
+        QCOMPARE(SourceContent(local.places.dataDir),
+                 SourceContent(DataSource::fromText(m_council)));
     }
 
     // Another workstation adds a contract with its schedule once the backup has read Contract
     // and before it reads Rate: the archive holds neither, as the data were when it began.
     void backupOnServerIsOneMomentOfTheData()
     {
-        const QString server = TestDataSource(path(QStringLiteral("server")));
-        QCOMPARE(CopyData(m_council, server, m_feedback), QString());
-        const ProgramState onServer = serverState(path(QStringLiteral("station")), server);
+        const DataSource server = TestDataSource(path(QStringLiteral("server")));
+        QCOMPARE(CopyData(DataSource::fromText(m_council), server, m_feedback), QString());
+        const ProgramState onServer = serverState(path(QStringLiteral("station")), server.text());
         const QStringList before = SourceContent(server);
 
         bool added = false;
@@ -137,7 +138,7 @@ private Q_SLOTS:
 
         const QString restored = path(QStringLiteral("restored"));
         QCOMPARE(DecompressFiles(archive, restored), QString());
-        QCOMPARE(SourceContent(restored), before);
+        QCOMPARE(SourceContent(DataSource::fromText(restored)), before);
     }
 
     void folderBackupRestoresOntoServerOrLeavesItAsItWas()
@@ -154,10 +155,10 @@ private Q_SLOTS:
         contract.IDCON = 40;
         contract.NUME = QStringLiteral("VASILE DAN");
         Table<Contract>(other.places.dataDir).insert(contract);
-        const QString server = TestDataSource(path(QStringLiteral("server")));
+        const DataSource server = TestDataSource(path(QStringLiteral("server")));
         QCOMPARE(CopyData(other.places.dataDir, server, m_feedback), QString());
         const QStringList before = SourceContent(server);
-        const ProgramState onServer = serverState(path(QStringLiteral("station")), server);
+        const ProgramState onServer = serverState(path(QStringLiteral("station")), server.text());
         keepReplacedDataIn(onServer, QStringLiteral("salvari"));
 
         // Broken off at the fourth table: nothing of the archive stays.
@@ -177,7 +178,7 @@ private Q_SLOTS:
         QCOMPARE(RestoreFromArchive(onServer.places, archive, onServer.clock().now(), m_feedback,
                                     &error),
                  RestoreResult::Restored);
-        QCOMPARE(SourceContent(server), SourceContent(m_council));
+        QCOMPARE(SourceContent(server), SourceContent(DataSource::fromText(m_council)));
         // The server's data it replaced are kept as an archive that restores into a folder.
         const QStringList kept = QDir(path(QStringLiteral("salvari"))).entryList(QDir::Files);
         QCOMPARE(kept.size(), 2); // the failed attempt kept them too

@@ -44,8 +44,8 @@ QByteArray windowsReport(ReportFixture &f, const QDate &day)
 
 CliRun runAgeing(const ReportFixture &f, const QStringList &options)
 {
-    return RunCli(QStringList{"report", "ageing", "--data", f.state.places.dataDir} + options,
-                  f.dir);
+    return RunCli(
+        QStringList{"report", "ageing", "--data", f.state.places.dataDir.text()} + options, f.dir);
 }
 
 } // namespace

@@ -39,9 +39,9 @@ public:
     Council()
     {
         const ProgramState state = LocalStateIn(m_dir.path());
-        m_data = state.places.dataDir;
-        CreateMissingTables(m_data);
-        const DataSettings settings(m_data);
+        m_data = state.places.dataDir.text();
+        CreateMissingTables(DataSource::fromText(m_data));
+        const DataSettings settings(DataSource::fromText(m_data));
         settings.WriteDataSetting(kConstSection, QStringLiteral("JUDET"), QStringLiteral("12"));
         settings.WriteDataSetting(kConstSection, QStringLiteral("COMUNA"), QStringLiteral("DEJ"));
     }
@@ -81,7 +81,7 @@ private:
 QStringList findingsIn(const QString &folder)
 {
     QStringList texts;
-    for (const IntegrityFinding &finding : CheckDataIntegrity(folder))
+    for (const IntegrityFinding &finding : CheckDataIntegrity(DataSource::folder(folder)))
         texts.append(finding.text);
     return texts;
 }
@@ -127,14 +127,15 @@ void CliBackupDuringImportTest::everyBackupTakenDuringAnImportIsAWholeCouncil()
         QVERIFY2(findingsIn(restored).isEmpty(),
                  qPrintable(archive + QLatin1Char('\n') + findingsIn(restored).join('\n')));
         // The archives follow the import: none holds fewer contracts than the one before it.
-        const qsizetype contracts = Table<Contract>(restored).count();
+        const qsizetype contracts = Table<Contract>(DataSource::fromText(restored)).count();
         QVERIFY(contracts >= previous && contracts <= kContracts);
         previous = contracts;
     }
     const QString last = council.path(QStringLiteral("dupa.tvl"));
     QCOMPARE(council.backup(last).exitCode, 0);
     QCOMPARE(DecompressFiles(last, last + QStringLiteral(".d")), QString());
-    QCOMPARE(Table<Contract>(last + QStringLiteral(".d")).count(), qint64(kContracts));
+    QCOMPARE(Table<Contract>(DataSource::fromText(last + QStringLiteral(".d"))).count(),
+             qint64(kContracts));
 }
 
 void CliBackupDuringImportTest::importKilledAnywhereIsFinishedByTheNextStart()

@@ -65,7 +65,7 @@ void CliBackupTest::backupRestoredGivesTheTablesBackByteForByte()
 {
     ReportFixture f;
     addCouncil(f);
-    const QString data = f.state.places.dataDir;
+    const QString data = f.state.places.dataDir.text();
     const QString machine = CliMachineHome(f.dir);
     const QString archive = f.dir.filePath(QStringLiteral("noaptea.tvl"));
     CliRun run = RunCli({"backup", "--data", data, "--out", archive}, machine);
@@ -114,7 +114,7 @@ void CliBackupTest::backupIsAnArchiveTheWindowsOpen()
 {
     ReportFixture f;
     addCouncil(f);
-    const QString data = f.state.places.dataDir;
+    const QString data = f.state.places.dataDir.text();
     const QString archive = f.dir.filePath(QStringLiteral("copie"));
     const CliRun run = RunCli({"backup", "--data", data, "--out", archive}, f.dir);
     QVERIFY2(run.exitCode == 0, qPrintable(run.err));
@@ -137,7 +137,7 @@ void CliBackupTest::backupIntoAFolderTakesTheAutomaticBackupsName()
     const QString machine = CliMachineHome(f.dir);
     for (int i = 0; i < 2; ++i) {
         const CliRun run =
-            RunCli({"backup", "--data", f.state.places.dataDir, "--out", folder}, machine);
+            RunCli({"backup", "--data", f.state.places.dataDir.text(), "--out", folder}, machine);
         QVERIFY2(run.exitCode == 0, qPrintable(run.err));
     }
     const QString stem = QDate::currentDate().toString(QStringLiteral("ddMMyyyy"));
@@ -155,12 +155,14 @@ void CliBackupTest::backupReplacesAnArchiveOnlyWithYes()
     const QString archive = f.dir.filePath(QStringLiteral("copie.tvl"));
     writeFile(archive, "an older archive");
     const QString machine = CliMachineHome(f.dir);
-    CliRun run = RunCli({"backup", "--data", f.state.places.dataDir, "--out", archive}, machine);
+    CliRun run =
+        RunCli({"backup", "--data", f.state.places.dataDir.text(), "--out", archive}, machine);
     QCOMPARE(run.exitCode, 2);
     QCOMPARE(filesOf(f.dir.path()).value(QStringLiteral("copie.tvl")),
              QByteArray("an older archive"));
 
-    run = RunCli({"backup", "--data", f.state.places.dataDir, "--out", archive, "--yes"}, machine);
+    run = RunCli({"backup", "--data", f.state.places.dataDir.text(), "--out", archive, "--yes"},
+                 machine);
     QVERIFY2(run.exitCode == 0, qPrintable(run.err));
     ScriptedFeedback feedback;
     QCOMPARE(OpenArchive(archive, f.dir.filePath(QStringLiteral("opened")), feedback), QString());
@@ -183,8 +185,8 @@ void CliBackupTest::keepRemovesTheOldestArchives()
     writeFile(folder + QStringLiteral("/note.txt"), "not an archive");
     setModified(folder + QStringLiteral("/note.txt"), base.addYears(-5));
 
-    const CliRun run =
-        RunCli({"backup", "--data", f.state.places.dataDir, "--out", folder, "--keep", "3"}, f.dir);
+    const CliRun run = RunCli(
+        {"backup", "--data", f.state.places.dataDir.text(), "--out", folder, "--keep", "3"}, f.dir);
     QVERIFY2(run.exitCode == 0, qPrintable(run.err));
     QStringList left = QDir(folder).entryList(QDir::Files, QDir::Name);
     QCOMPARE(left.size(), 4);
@@ -203,11 +205,11 @@ void CliBackupTest::keepRemovesNothingWhenTheBackupFails()
     QVERIFY(QDir().mkpath(folder));
     writeFile(folder + QStringLiteral("/veche.tvl"), "archive");
     LockedFile holder;
-    QVERIFY(holder.open(f.state.places.dataDir + QStringLiteral("/Rate.DBF"), QIODevice::ReadWrite,
-                        LockKind::Exclusive));
-    const CliRun run = RunCli(
-        {"backup", "--data", f.state.places.dataDir, "--out", folder, "--keep", "1", "--wait", "0"},
-        f.dir);
+    QVERIFY(holder.open(f.state.places.dataDir.folderPath() + QStringLiteral("/Rate.DBF"),
+                        QIODevice::ReadWrite, LockKind::Exclusive));
+    const CliRun run = RunCli({"backup", "--data", f.state.places.dataDir.text(), "--out", folder,
+                               "--keep", "1", "--wait", "0"},
+                              f.dir);
     QCOMPARE(run.exitCode, 1);
     QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{"veche.tvl"});
 }
@@ -248,15 +250,15 @@ void CliBackupTest::damagedTablesMakeNoBackup()
     const QString folder = f.dir.filePath(QStringLiteral("salvari"));
     QVERIFY(QDir().mkpath(folder));
     writeFile(folder + QStringLiteral("/veche.tvl"), "archive");
-    QFile file(f.state.places.dataDir + QLatin1Char('/') + table);
+    QFile file(f.state.places.dataDir.folderPath() + QLatin1Char('/') + table);
     QVERIFY2(file.exists(), qPrintable(table)); // a table of the council, damaged
     QVERIFY(file.open(QIODevice::ReadWrite));
     QVERIFY(file.seek(offset));
     QCOMPARE(file.write(written), written.size());
     file.close();
 
-    const CliRun run =
-        RunCli({"backup", "--data", f.state.places.dataDir, "--out", folder, "--keep", "1"}, f.dir);
+    const CliRun run = RunCli(
+        {"backup", "--data", f.state.places.dataDir.text(), "--out", folder, "--keep", "1"}, f.dir);
     QCOMPARE(run.exitCode, 1);
     QCOMPARE(run.errorLines().size(), 1);
     QVERIFY2(run.err.contains(refusal), qPrintable(run.err));
@@ -278,13 +280,13 @@ void CliBackupTest::failedRestoreLeavesTheDataAsTheyWere()
     QFETCH(int, keptBytes);
     ReportFixture f;
     addCouncil(f);
-    const QString data = f.state.places.dataDir;
+    const QString data = f.state.places.dataDir.text();
     const QString machine = CliMachineHome(f.dir);
     const QString archive = f.dir.filePath(QStringLiteral("salvare.tvl"));
     QCOMPARE(RunCli({"backup", "--data", data, "--out", archive}, machine).exitCode, 0);
     // Rows the archive does not hold, written as the windows write them (the counters drawn).
     f.addContract(3, QStringLiteral("Bîrlea Ion"), "", "9");
-    QCOMPARE(DataSettings(data).NextId(QStringLiteral("IDCON")), 3);
+    QCOMPARE(DataSettings(DataSource::fromText(data)).NextId(QStringLiteral("IDCON")), 3);
     QByteArray bytes = filesOf(f.dir.path()).value(QStringLiteral("salvare.tvl"));
     if (keptBytes < 0)
         bytes = QByteArray("PK\x03\x04 a zip, not an archive of ours");
@@ -307,7 +309,7 @@ void CliBackupTest::restoreOfAForeignArchiveIsRefused()
 {
     ReportFixture f;
     addCouncil(f);
-    const QString data = f.state.places.dataDir;
+    const QString data = f.state.places.dataDir.text();
     const QString machine = CliMachineHome(f.dir);
     QTemporaryDir source;
     writeFile(source.filePath(QStringLiteral("readme.txt")), "o arhiva straina");
@@ -332,9 +334,10 @@ void CliBackupTest::progressIsDrawnOnATerminalAndWipedAtTheEnd()
         QSKIP("script (util-linux) is not installed");
     ReportFixture f;
     addCouncil(f);
-    const QString command = QStringLiteral("'%1' backup --data '%2' --out '%3'")
-                                .arg(QStringLiteral(TARVELO_CLI_PATH), f.state.places.dataDir,
-                                     f.dir.filePath(QStringLiteral("tty.tvl")));
+    const QString command =
+        QStringLiteral("'%1' backup --data '%2' --out '%3'")
+            .arg(QStringLiteral(TARVELO_CLI_PATH), f.state.places.dataDir.text(),
+                 f.dir.filePath(QStringLiteral("tty.tvl")));
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("XDG_DATA_HOME"), f.dir.filePath(QStringLiteral("m")));

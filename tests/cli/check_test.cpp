@@ -27,7 +27,8 @@ public:
     {
         QDir().mkpath(data());
         QDir().mkpath(home());
-        CreateMissingTables(data()); // with the shipped rates, their ids drawn from 1
+        CreateMissingTables(
+            DataSource::fromText(data())); // with the shipped rates, their ids drawn from 1
         const qint64 first = addContract(QStringLiteral("Popescu Ion"), 2);
         const qint64 second = addContract(QStringLiteral("Ionescu Maria"), 1);
         const qint64 r1 = addInstallment(first, 1, 500);
@@ -41,13 +42,13 @@ public:
         entry.IDLOG = settings().NextId(QStringLiteral("IDLOG"));
         entry.DATAL = QDate(2024, 3, 1);
         entry.ACTIUNE = QStringLiteral("Incasare");
-        Table<LogEntry>(data()).insert(entry);
+        Table<LogEntry>(DataSource::fromText(data())).insert(entry);
     }
 
     QString data() const { return m_dir.filePath(QStringLiteral("Data")); }
     QString home() const { return m_dir.filePath(QStringLiteral("home")); }
     QString table(const QString &name) const { return QDir(data()).filePath(name); }
-    DataSettings settings() const { return DataSettings(data()); }
+    DataSettings settings() const { return DataSettings(DataSource::fromText(data())); }
 
     CliRun check(const QStringList &more = {}) const
     {
@@ -68,7 +69,7 @@ public:
         contract.RATA = Amount(1000);
         contract.NUME = name;
         contract.ACTIV = QStringLiteral("DA");
-        Table<Contract>(data()).insert(contract);
+        Table<Contract>(DataSource::fromText(data())).insert(contract);
         return contract.IDCON;
     }
 
@@ -80,7 +81,7 @@ public:
         installment.NRRATA = number;
         installment.RATAINI = installment.RATACALC = Amount(1000);
         installment.ACHITAT = Amount(paid);
-        Table<Installment>(data()).insert(installment);
+        Table<Installment>(DataSource::fromText(data())).insert(installment);
         return installment.IDRATA;
     }
 
@@ -88,12 +89,14 @@ public:
     qint64 addPayment(qint64 contract, const QList<std::pair<qint64, qint64>> &lines) const
     {
         const qint64 id = settings().NextId(QStringLiteral("IDCHIT"));
-        for (const Installment &row : Table<Installment>(data()).select(
-                 [&](const Installment &i) { return i.IDCON == contract; })) {
+        for (const Installment &row :
+             Table<Installment>(DataSource::fromText(data())).select([&](const Installment &i) {
+                 return i.IDCON == contract;
+             })) {
             RateSnapshot copy;
             static_cast<Installment &>(copy) = row;
             copy.IDCHIT = id;
-            Table<RateSnapshot>(data()).insert(copy);
+            Table<RateSnapshot>(DataSource::fromText(data())).insert(copy);
         }
         for (const auto &[installment, sum] : lines) {
             PaymentLine line;
@@ -104,7 +107,7 @@ public:
             line.NRCHIT = id;
             line.SUMA = Amount(sum);
             line.PENAL = Amount(5);
-            Table<PaymentLine>(data()).insert(line);
+            Table<PaymentLine>(DataSource::fromText(data())).insert(line);
         }
         return id;
     }
@@ -116,7 +119,7 @@ private:
 // Rewrites a table with `columns`, keeping its rows where the columns allow.
 template <class Row> void rebuildTable(const Council &council, const QList<DbfColumn> &columns)
 {
-    const Table<Row> table(council.data());
+    const Table<Row> table(DataSource::fromText(council.data()));
     const QList<Row> rows = table.select();
     DbfTable::create(table.path(), columns);
     table.insert(rows);
@@ -147,14 +150,14 @@ void damage(const Council &council, const QString &kind)
     } else if (kind == QLatin1String("missing table")) {
         QVERIFY(QFile::remove(council.table(QStringLiteral("UndoRate.DBF"))));
     } else if (kind == QLatin1String("duplicate id")) {
-        Contract copy = Table<Contract>(data).select().first();
+        Contract copy = Table<Contract>(DataSource::fromText(data)).select().first();
         copy.NRCON = 7;
-        Table<Contract>(data).insert(copy);
+        Table<Contract>(DataSource::fromText(data)).insert(copy);
     } else if (kind == QLatin1String("zero id")) {
         Installment installment;
         installment.IDCON = 1;
         installment.NRRATA = 3;
-        Table<Installment>(data).insert(installment);
+        Table<Installment>(DataSource::fromText(data)).insert(installment);
     } else if (kind == QLatin1String("counter behind")) {
         council.settings().SetCounter(kIdcon, QStringLiteral("2"));
     } else if (kind == QLatin1String("counter not a number")) {
@@ -166,11 +169,14 @@ void damage(const Council &council, const QString &kind)
         // What an addition killed between the contract's row and its installments left.
         council.addContract(QStringLiteral("Stan Ana"), 3);
     } else if (kind == QLatin1String("payment lines not summing")) {
-        Table<Installment>(data).update([](const Installment &i) { return i.IDRATA == 3; },
-                                        [](Installment &i) { i.ACHITAT = Amount(250); });
+        Table<Installment>(DataSource::fromText(data))
+            .update([](const Installment &i) { return i.IDRATA == 3; },
+                    [](Installment &i) { i.ACHITAT = Amount(250); });
     } else if (kind == QLatin1String("payment line without installment")) {
         // Installment 2 gone, the penalty line of payment 3 left behind.
-        Table<Installment>(data).remove([](const Installment &i) { return i.IDRATA == 2; });
+        Table<Installment>(DataSource::fromText(data)).remove([](const Installment &i) {
+            return i.IDRATA == 2;
+        });
     } else if (kind == QLatin1String("unparseable settings file")) {
         // A write cut off by a power failure leaves zeros where text was.
         const QString path = council.settings().path();
@@ -393,7 +399,7 @@ void CliCheckTest::repairMakesTheScheduleOfAContractWithoutPayments()
     QCOMPARE(run.exitCode, 1);
 
     const QList<Installment> made =
-        Table<Installment>(council.data())
+        Table<Installment>(DataSource::fromText(council.data()))
             .selectByKey(
                 &Installment::IDCON, 3, {},
                 [](const Installment &a, const Installment &b) { return a.NRRATA < b.NRRATA; });

@@ -58,24 +58,24 @@ private Q_SLOTS:
     {
         QVERIFY(m_dir.isValid());
         const ProgramState state = LocalStateIn(path(QStringLiteral("council")));
-        m_council = state.places.dataDir;
+        m_council = state.places.dataDir.text();
         MakeSmallCouncil(state);
         // What comes back holds no deleted records.
-        Table<Contract>(m_council).pack();
-        Table<Installment>(m_council).pack();
+        Table<Contract>(DataSource::fromText(m_council)).pack();
+        Table<Installment>(DataSource::fromText(m_council)).pack();
     }
 
     void copyToServerAndBackAndReportThere()
     {
-        const QString server = TestDataSource(path(QStringLiteral("server")));
+        const DataSource server = TestDataSource(path(QStringLiteral("server")));
         CliRun copied = run({QStringLiteral("copy"), QStringLiteral("--from"), m_council,
-                             QStringLiteral("--to"), server});
+                             QStringLiteral("--to"), server.text()});
         QCOMPARE(copied.exitCode, 0);
         QVERIFY2(copied.err.isEmpty(), qPrintable(copied.err));
-        QCOMPARE(SourceContent(server), SourceContent(m_council));
+        QCOMPARE(SourceContent(server), SourceContent(DataSource::fromText(m_council)));
 
         const QString back = path(QStringLiteral("back"));
-        copied = run({QStringLiteral("copy"), QStringLiteral("--from"), server,
+        copied = run({QStringLiteral("copy"), QStringLiteral("--from"), server.text(),
                       QStringLiteral("--to"), back});
         QCOMPARE(copied.exitCode, 0);
         for (const QString &name : kTableFiles)
@@ -91,7 +91,7 @@ private Q_SLOTS:
                      .exitCode,
                  0);
         const CliRun onServer = run(report + QStringList{path(QStringLiteral("server.xls")),
-                                                         QStringLiteral("--data"), server});
+                                                         QStringLiteral("--data"), server.text()});
         QVERIFY2(onServer.exitCode == 0, qPrintable(onServer.err));
         const QByteArray fromFolder = readFile(path(QStringLiteral("folder.xls")));
         QVERIFY(!fromFolder.isEmpty());
@@ -109,8 +109,8 @@ private Q_SLOTS:
     {
         QFETCH(QString, table);
         QFETCH(QString, format);
-        const QString server = TestDataSource(path(QStringLiteral("export_") + table));
-        QCOMPARE(CopyData(m_council, server, m_feedback), QString());
+        const DataSource server = TestDataSource(path(QStringLiteral("export_") + table));
+        QCOMPARE(CopyData(DataSource::fromText(m_council), server, m_feedback), QString());
         const QStringList exported{QStringLiteral("export"), table, QStringLiteral("--format"),
                                    format, QStringLiteral("--out")};
         const QString fromFolder = path(QStringLiteral("folder.") + format);
@@ -119,7 +119,7 @@ private Q_SLOTS:
             run(exported + QStringList{fromFolder, QStringLiteral("--data"), m_council}).exitCode,
             0);
         const CliRun onServer =
-            run(exported + QStringList{fromServer, QStringLiteral("--data"), server});
+            run(exported + QStringList{fromServer, QStringLiteral("--data"), server.text()});
         QVERIFY2(onServer.exitCode == 0, qPrintable(onServer.err));
         const QByteArray folderBytes = readFile(fromFolder);
         QVERIFY(!folderBytes.isEmpty());
@@ -130,14 +130,14 @@ private Q_SLOTS:
 
     void checkOnServerFindsWhatAppliesAndRepairsCountersOnly()
     {
-        const QString server = TestDataSource(path(QStringLiteral("check")));
-        QCOMPARE(CopyData(m_council, server, m_feedback), QString());
-        const QStringList check{QStringLiteral("check"), QStringLiteral("--data"), server};
+        const DataSource server = TestDataSource(path(QStringLiteral("check")));
+        QCOMPARE(CopyData(DataSource::fromText(m_council), server, m_feedback), QString());
+        const QStringList check{QStringLiteral("check"), QStringLiteral("--data"), server.text()};
         CliRun checked = run(check);
         QVERIFY2(checked.exitCode == 0, qPrintable(checked.err));
         QVERIFY(checked.err.contains(QLatin1String("anteturile fisierelor dBase")));
 
-        ServerConnection &db = ServerConnection::forSource(server);
+        ServerConnection &db = ServerConnection::forSource(server.text());
         db.exec("UPDATE tarvelo_settings SET value = '1' WHERE key = 'IDCHIT'");
         db.exec("UPDATE rate SET achitat = achitat + 7 WHERE rec = (SELECT min(rec) FROM rate)");
         db.exec("INSERT INTO contract (idcon, nume) SELECT idcon, 'DUBLURA' FROM contract "
@@ -168,8 +168,9 @@ private Q_SLOTS:
     // server's "relation ... does not exist".
     void checkOnServerWithoutOurTablesSaysSo()
     {
-        const QString server = TestDataSource(path(QStringLiteral("empty")));
-        const CliRun checked = run({QStringLiteral("check"), QStringLiteral("--data"), server});
+        const DataSource server = TestDataSource(path(QStringLiteral("empty")));
+        const CliRun checked =
+            run({QStringLiteral("check"), QStringLiteral("--data"), server.text()});
         QCOMPARE(checked.exitCode, 1);
         QCOMPARE(checked.out, QString());
         QVERIFY2(checked.err.contains(QLatin1String("nu contine tabelele programului")),
@@ -180,21 +181,21 @@ private Q_SLOTS:
 
     void refusalsChangeNothing()
     {
-        const QString server = TestDataSource(path(QStringLiteral("held")));
+        const DataSource server = TestDataSource(path(QStringLiteral("held")));
         QCOMPARE(run({QStringLiteral("copy"), QStringLiteral("--from"), m_council,
-                      QStringLiteral("--to"), server})
+                      QStringLiteral("--to"), server.text()})
                      .exitCode,
                  0);
         const QStringList before = SourceContent(server);
         CliRun again = run({QStringLiteral("copy"), QStringLiteral("--from"), m_council,
-                            QStringLiteral("--to"), server});
+                            QStringLiteral("--to"), server.text()});
         QCOMPARE(again.exitCode, 1);
         QCOMPARE(again.errorLines().size(), 1);
         QVERIFY2(again.err.contains(QLatin1String("contine deja date")), qPrintable(again.err));
         QCOMPARE(SourceContent(server), before);
 
         const Files council = filesOf(m_council);
-        again = run({QStringLiteral("copy"), QStringLiteral("--from"), server,
+        again = run({QStringLiteral("copy"), QStringLiteral("--from"), server.text(),
                      QStringLiteral("--to"), m_council});
         QCOMPARE(again.exitCode, 1);
         QCOMPARE(again.errorLines().size(), 1);

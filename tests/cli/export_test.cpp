@@ -65,7 +65,7 @@ public:
     Council()
     {
         QDir().mkpath(data());
-        CreateMissingTables(data());
+        CreateMissingTables(DataSource::fromText(data()));
 
         Contract first;
         first.IDCON = 1;
@@ -95,7 +95,7 @@ public:
         second.RATA = Amount(-40);
         second.DATAPEN1 = day(29, 2, 2024);
         second.StopPen = day(31, 12, 2025);
-        Table<Contract>(data()).insert({first, second});
+        Table<Contract>(DataSource::fromText(data())).insert({first, second});
 
         Installment installment;
         installment.IDCON = 1;
@@ -108,11 +108,11 @@ public:
         installment.RATACALC = Amount(1620000);
         installment.ACHITAT = Amount(500);
         installment.PENALREST = Amount(7);
-        Table<Installment>(data()).insert(installment);
+        Table<Installment>(DataSource::fromText(data())).insert(installment);
         RateSnapshot copy;
         static_cast<Installment &>(copy) = installment;
         copy.IDCHIT = 1;
-        Table<RateSnapshot>(data()).insert(copy);
+        Table<RateSnapshot>(DataSource::fromText(data())).insert(copy);
 
         PaymentLine line;
         line.IDCHIT = 1;
@@ -123,7 +123,7 @@ public:
         line.NRCHIT = 123456789012;
         line.SUMA = Amount(500);
         line.PENAL = Amount(12);
-        Table<PaymentLine>(data()).insert(line);
+        Table<PaymentLine>(DataSource::fromText(data())).insert(line);
 
         LogEntry dated;
         dated.IDLOG = 1;
@@ -134,8 +134,8 @@ public:
         LogEntry undated;
         undated.IDLOG = 2;
         undated.ACTIUNE = QStringLiteral("Fara data");
-        Table<LogEntry>(data()).insert({dated, undated});
-        const DataSettings settings(data());
+        Table<LogEntry>(DataSource::fromText(data())).insert({dated, undated});
+        const DataSettings settings(DataSource::fromText(data()));
         for (const char *key : {"IDCON", "IDRATA", "IDCHIT", "IDLOG"})
             settings.SetCounter(QString::fromLatin1(key), QStringLiteral("3"));
     }
@@ -326,7 +326,7 @@ void CliExportTest::sheetTakesRowsUpToItsLimit()
         entries[i].IDLOG = i + 3;
         entries[i].ACTIUNE = QStringLiteral("Pornire");
     }
-    Table<LogEntry>(council.data()).insert(entries);
+    Table<LogEntry>(DataSource::fromText(council.data())).insert(entries);
     const QString out = council.file(QStringLiteral("jurnal.xls"));
 
     const CliRun run = council.exportTable(QStringLiteral("LOG"), out,

@@ -82,7 +82,7 @@ void CliImportTest::importPrintsRefusedRowsAndTheSummary()
     QFETCH(QList<qint64>, written);
 
     ReportFixture f;
-    const QString data = f.state.places.dataDir;
+    const QString data = f.state.places.dataDir.text();
     const QString dir = f.dir.path();
     QString file = f.dir.filePath(QStringLiteral("contracte.csv"));
     if (!bytes.isEmpty()) {
@@ -121,14 +121,16 @@ void CliImportTest::importPrintsRefusedRowsAndTheSummary()
         return;
     }
     QList<qint64> numbers;
-    for (const Contract &contract : Table<Contract>(data).select({})) {
+    for (const Contract &contract : Table<Contract>(DataSource::fromText(data)).select({})) {
         numbers.append(contract.NRCON);
-        QCOMPARE(Table<Installment>(data).selectByKey(&Installment::IDCON, contract.IDCON).size(),
+        QCOMPARE(Table<Installment>(DataSource::fromText(data))
+                     .selectByKey(&Installment::IDCON, contract.IDCON)
+                     .size(),
                  qsizetype(contract.NRRATE));
     }
     QCOMPARE(numbers, written);
-    QCOMPARE(Table<Contract>(data).select({}).first().RATA, Amount(1001));
-    QCOMPARE(Table<LogEntry>(data).count({}), qint64(written.size()));
+    QCOMPARE(Table<Contract>(DataSource::fromText(data)).select({}).first().RATA, Amount(1001));
+    QCOMPARE(Table<LogEntry>(DataSource::fromText(data)).count({}), qint64(written.size()));
 }
 
 QTEST_GUILESS_MAIN(CliImportTest)

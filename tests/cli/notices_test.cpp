@@ -21,11 +21,11 @@ using F = ReportFixture;
 void addCouncil(ReportFixture &f)
 {
     f.addPenaltyRate(F::day(1, 1, 2010), 0.1);
-    AddAddressedContract(f.state.places.dataDir, 1, QStringLiteral("Ţăran Ştefan"),
+    AddAddressedContract(f.state.places.dataDir.text(), 1, QStringLiteral("Ţăran Ştefan"),
                          QStringLiteral("Bradu, str. Morii 4"));
-    AddAddressedContract(f.state.places.dataDir, 2, QStringLiteral("Alexe Maria"),
+    AddAddressedContract(f.state.places.dataDir.text(), 2, QStringLiteral("Alexe Maria"),
                          QStringLiteral("Valea Mare, nr. 2"));
-    AddAddressedContract(f.state.places.dataDir, 3, QStringLiteral("Bîrlea Ion"),
+    AddAddressedContract(f.state.places.dataDir.text(), 3, QStringLiteral("Bîrlea Ion"),
                          QStringLiteral("Bradu, nr. 9"));
     f.addInstallment(1, F::day(1, 3, 2023), F::day(1, 4, 2023), F::day(1, 4, 2023), 1200, 200, 0);
     f.addInstallment(2, F::day(1, 3, 2024), F::day(1, 4, 2024), F::day(1, 4, 2024), 450, 0, 9);
@@ -75,7 +75,8 @@ void CliNoticesTest::documentIsTheWindowsDocumentByteForByte()
     addCouncil(f);
     const QString out = f.dir.filePath(QStringLiteral("instiintari.rtf"));
     const CliRun run = RunCli(
-        QStringList{"notices", "--data", f.state.places.dataDir, "--out", out} + arguments, f.dir);
+        QStringList{"notices", "--data", f.state.places.dataDir.text(), "--out", out} + arguments,
+        f.dir);
     QVERIFY2(run.exitCode == 0, qPrintable(run.err));
     QCOMPARE(run.err, QString());
     QCOMPARE(run.out, QStringLiteral("Instiintari de plata: %1, scrise in %2\n")
@@ -130,7 +131,8 @@ void CliNoticesTest::refusalLeavesOutAsItWas()
         earlier.write("earlier notices");
     }
     const CliRun run = RunCli(
-        QStringList{"notices", "--data", f.state.places.dataDir, "--out", out} + arguments, f.dir);
+        QStringList{"notices", "--data", f.state.places.dataDir.text(), "--out", out} + arguments,
+        f.dir);
     QCOMPARE(run.exitCode, exitCode);
     QCOMPARE(run.out, QString());
     QCOMPARE(run.errorLines().size(), 1);

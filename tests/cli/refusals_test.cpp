@@ -136,7 +136,7 @@ void CliRefusalsTest::refusalIsOneLineAndAnExitCode()
         Table<Contract>(f.state.places.dataDir).insert(c);
     }
     const QString dir = f.dir.path();
-    const QString data = f.state.places.dataDir;
+    const QString data = f.state.places.dataDir.text();
     writeFile(dir + QStringLiteral("/old.tvl"), "not an archive at all");
     const auto fill = [&](QString text) {
         return text.replace(QStringLiteral("{data}"), data).replace(QStringLiteral("{dir}"), dir);
@@ -147,8 +147,8 @@ void CliRefusalsTest::refusalIsOneLineAndAnExitCode()
 
     // The folder as a start of the program leaves it, so that a refusal at any point, before
     // the folder is opened or after, must leave it as it is.
-    CreateMissingTables(data);
-    RaiseCountersToIdsInUse(data);
+    CreateMissingTables(DataSource::fromText(data));
+    RaiseCountersToIdsInUse(DataSource::fromText(data));
     const QMap<QString, QByteArray> before = filesOf(data);
     LockedFile holder;
     if (holdContracts)
@@ -215,7 +215,7 @@ void CliRefusalsTest::tableHeldForAWhileIsWaitedFor()
     ReportFixture f;
     f.addContract(1, QStringLiteral("Alexe Maria"), "2800202123456", "0012");
     LockedFile holder;
-    QVERIFY(holder.open(f.state.places.dataDir + QStringLiteral("/Contract.DBF"),
+    QVERIFY(holder.open(f.state.places.dataDir.folderPath() + QStringLiteral("/Contract.DBF"),
                         QIODevice::ReadWrite, LockKind::Exclusive));
     // A pack or a write of another workstation ends after a moment.
     std::thread release([&holder] {
@@ -224,7 +224,8 @@ void CliRefusalsTest::tableHeldForAWhileIsWaitedFor()
     });
     const QString out = f.dir.filePath(QStringLiteral("d.xls"));
     const CliRun run = RunCli(
-        {"report", "debts", "--data", f.state.places.dataDir, "--out", out, "--wait", "60"}, f.dir);
+        {"report", "debts", "--data", f.state.places.dataDir.text(), "--out", out, "--wait", "60"},
+        f.dir);
     release.join();
     QVERIFY2(run.exitCode == 0, qPrintable(run.err));
     QVERIFY(QFileInfo(out).size() > 0);

@@ -145,8 +145,8 @@ void CliReportTest::reportIsTheWindowsReportByteForByte()
     ReportFixture f;
     addCouncil(f);
     const QString out = f.dir.filePath(QStringLiteral("out.xls"));
-    const CliRun run =
-        RunCli(arguments + QStringList{"--data", f.state.places.dataDir, "--out", out}, f.dir);
+    const CliRun run = RunCli(
+        arguments + QStringList{"--data", f.state.places.dataDir.text(), "--out", out}, f.dir);
     QVERIFY2(run.exitCode == 0, qPrintable(run.err));
     QCOMPARE(run.err, QString());
 
@@ -164,9 +164,9 @@ void CliReportTest::reportReadsCellForCellAsTheWindowsReportInLibreOffice()
     ReportFixture f;
     addCouncil(f);
     const QString out = f.dir.filePath(QStringLiteral("datorii.xls"));
-    const CliRun run = RunCli(
-        {"report", "debts", "--date", "15.05.2024", "--data", f.state.places.dataDir, "--out", out},
-        f.dir);
+    const CliRun run = RunCli({"report", "debts", "--date", "15.05.2024", "--data",
+                               f.state.places.dataDir.text(), "--out", out},
+                              f.dir);
     QVERIFY2(run.exitCode == 0, qPrintable(run.err));
 
     const QString windows = f.dir.filePath(QStringLiteral("windows.xls"));
@@ -200,8 +200,8 @@ void CliReportTest::reportReplacesOutAndLeavesNothingBehind()
         old.write("last month's list");
     }
     const QString machineHome = CliMachineHome(f.dir);
-    const CliRun run =
-        RunCli({"report", "debts", "--data", f.state.places.dataDir, "--out", out}, machineHome);
+    const CliRun run = RunCli(
+        {"report", "debts", "--data", f.state.places.dataDir.text(), "--out", out}, machineHome);
     QVERIFY2(run.exitCode == 0, qPrintable(run.err));
     QVERIFY(readFile(out).startsWith("\xD0\xCF\x11\xE0")); // an OLE compound file
     QCOMPARE(QDir(QFileInfo(out).path()).entryList(QDir::Files), QStringList{"luna.xls"});
@@ -215,7 +215,7 @@ void CliReportTest::failedReportLeavesThePreviousOut()
     ReportFixture f;
     addCouncil(f);
     // A template an administrator saved as something that is no workbook.
-    QFile damaged(f.state.places.dataDir + QStringLiteral("/Datorii.xls"));
+    QFile damaged(f.state.places.dataDir.folderPath() + QStringLiteral("/Datorii.xls"));
     QVERIFY(damaged.open(QIODevice::WriteOnly));
     damaged.write("saved as text by mistake");
     damaged.close();
@@ -226,7 +226,7 @@ void CliReportTest::failedReportLeavesThePreviousOut()
         old.write("last month's list");
     }
     const CliRun run =
-        RunCli({"report", "debts", "--data", f.state.places.dataDir, "--out", out}, f.dir);
+        RunCli({"report", "debts", "--data", f.state.places.dataDir.text(), "--out", out}, f.dir);
     QCOMPARE(run.exitCode, 1);
     QCOMPARE(run.errorLines().size(), 1);
     QVERIFY2(run.err.startsWith(QStringLiteral("Raportul nu poate fi realizat! ")),

@@ -37,7 +37,7 @@ void ListHelpersTest::distinctValues()
 void ListHelpersTest::columnValuesFollowTheCondition()
 {
     QTemporaryDir dir;
-    const Table<Contract> contracts(dir.path());
+    const Table<Contract> contracts(DataSource::folder(dir.path()));
     contracts.create();
     QList<Contract> rows;
     for (const auto &[locality, active] : QList<QPair<QString, QString>>{
@@ -50,9 +50,9 @@ void ListHelpersTest::columnValuesFollowTheCondition()
     }
     contracts.insert(rows);
 
-    QCOMPARE(DistinctColumnValues<Contract>(dir.path(), &Contract::LOC),
+    QCOMPARE(DistinctColumnValues<Contract>(DataSource::folder(dir.path()), &Contract::LOC),
              (QStringList{"ALESD", "BEIUS", "VADU"}));
-    QCOMPARE(DistinctColumnValues<Contract>(dir.path(), &Contract::LOC,
+    QCOMPARE(DistinctColumnValues<Contract>(DataSource::folder(dir.path()), &Contract::LOC,
                                             [](const Contract &row) { return row.ACTIV == "DA"; }),
              (QStringList{"ALESD", "BEIUS"}));
 }

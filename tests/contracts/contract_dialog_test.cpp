@@ -103,7 +103,7 @@ void ContractDialogTest::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
-    const QString data = TablesSource(m_dir->path());
+    const DataSource data = TablesSource(m_dir->path());
     Table<LogEntry>(data).create();
     Table<Contract>(data).create();
     Table<Installment>(data).create();

@@ -92,7 +92,7 @@ private:
     QList<Contract> importedContracts(const QString &dataDir) const;
 
     std::unique_ptr<QTemporaryDir> m_dir;
-    QString m_data;
+    DataSource m_data;
     FixedClock m_clock{QDateTime(kToday, QTime(9, 30))};
     ProgramState m_state{m_clock};
     ScriptedFeedback m_feedback;
@@ -103,7 +103,7 @@ void ContractImportTest::init()
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
     m_data = TablesSource(m_dir->filePath(QStringLiteral("data")));
-    createTables(m_data);
+    createTables(m_data.text());
     m_state = ProgramState(m_clock);
     m_state.places.dataDir = m_data;
     m_state.userIdentity = QStringLiteral("BIROU - ana");
@@ -127,12 +127,12 @@ void ContractImportTest::init()
 
 void ContractImportTest::createTables(const QString &dataDir) const
 {
-    Table<LogEntry>(dataDir).create();
-    Table<Contract>(dataDir).create();
-    Table<Installment>(dataDir).create();
-    Table<PaymentLine>(dataDir).create();
-    Table<RateSnapshot>(dataDir).create();
-    Table<InflationRate>(dataDir).create();
+    Table<LogEntry>(DataSource::fromText(dataDir)).create();
+    Table<Contract>(DataSource::fromText(dataDir)).create();
+    Table<Installment>(DataSource::fromText(dataDir)).create();
+    Table<PaymentLine>(DataSource::fromText(dataDir)).create();
+    Table<RateSnapshot>(DataSource::fromText(dataDir)).create();
+    Table<InflationRate>(DataSource::fromText(dataDir)).create();
 }
 
 QString ContractImportTest::writeFile(const QString &name, const QByteArray &bytes) const
@@ -146,7 +146,9 @@ QString ContractImportTest::writeFile(const QString &name, const QByteArray &byt
 
 QList<Contract> ContractImportTest::importedContracts(const QString &dataDir) const
 {
-    return Table<Contract>(dataDir).select([](const Contract &row) { return row.NRCON != 7; });
+    return Table<Contract>(DataSource::fromText(dataDir)).select([](const Contract &row) {
+        return row.NRCON != 7;
+    });
 }
 
 void ContractImportTest::importsOrWritesNothing_data()
@@ -346,7 +348,7 @@ void ContractImportTest::importsOrWritesNothing()
             QVERIFY2(after[i] == before[i], qPrintable(tables[i]));
         return;
     }
-    const QList<Contract> contracts = importedContracts(m_data);
+    const QList<Contract> contracts = importedContracts(m_data.text());
     QList<qint64> numbers;
     for (const Contract &contract : contracts)
         numbers.append(contract.NRCON);
@@ -376,8 +378,8 @@ void ContractImportTest::addsWhatTheDialogAdds()
     QCOMPARE(report.imported, 1);
     QVERIFY(!m_feedback.progressCalls().isEmpty());
 
-    const QString typed = TablesSource(m_dir->filePath(QStringLiteral("typed")));
-    createTables(typed);
+    const DataSource typed = TablesSource(m_dir->filePath(QStringLiteral("typed")));
+    createTables(typed.text());
     ProgramState typedState(m_clock);
     typedState.places.dataDir = typed;
     typedState.userIdentity = m_state.userIdentity;
@@ -401,7 +403,7 @@ void ContractImportTest::addsWhatTheDialogAdds()
     QVERIFY(!ValidateContractForm(form, typed, -1));
     AddContract(typedState, form, m_feedback);
 
-    const QList<Contract> imported = importedContracts(m_data);
+    const QList<Contract> imported = importedContracts(m_data.text());
     const QList<Contract> expected = Table<Contract>(typed).select({});
     QCOMPARE(imported.size(), 1);
     QCOMPARE(expected.size(), 1);
@@ -432,7 +434,7 @@ void ContractImportTest::addsWhatTheDialogAdds()
     QCOMPARE(a.TIPPENAL, b.TIPPENAL);
     QCOMPARE(a.StopPen, b.StopPen);
 
-    const auto installments = [](const QString &dataDir, qint64 id) {
+    const auto installments = [](const DataSource &dataDir, qint64 id) {
         QStringList rows;
         for (const Installment &rate :
              Table<Installment>(dataDir).selectByKey(&Installment::IDCON, id))
@@ -459,7 +461,7 @@ void ContractImportTest::missingColumnsAndEmptyCellsTakeTheDialogsDefaults()
         ImportContracts(m_state, writeFile(QStringLiteral("a.csv"), file), {}, m_feedback);
     QCOMPARE(report.error, QString());
     QCOMPARE(report.refused, QList<RefusedRow>());
-    const QList<Contract> contracts = importedContracts(m_data);
+    const QList<Contract> contracts = importedContracts(m_data.text());
     QCOMPARE(contracts.size(), 2);
     const Contract &row = contracts.first();
     QCOMPARE(row.DATACON.toDate(), kToday);
@@ -508,11 +510,11 @@ void ContractImportTest::mappingNamesOtherHeaders()
         ImportContracts(m_state, writeFile(QStringLiteral("a.csv"), file), options, m_feedback);
     if (!error.isEmpty()) {
         QVERIFY2(report.error.contains(error), qPrintable(report.error));
-        QCOMPARE(importedContracts(m_data).size(), 0);
+        QCOMPARE(importedContracts(m_data.text()).size(), 0);
         return;
     }
     QCOMPARE(report.error, QString());
-    const QList<Contract> contracts = importedContracts(m_data);
+    const QList<Contract> contracts = importedContracts(m_data.text());
     QCOMPARE(contracts.size(), 1);
     QCOMPARE(contracts.first().NUME, QStringLiteral("POP ANA"));
     QCOMPARE(contracts.first().CNP, QStringLiteral("2850312123459"));

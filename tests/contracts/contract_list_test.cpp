@@ -82,7 +82,7 @@ private:
                const QString &active = QStringLiteral("DA"));
     // Four contracts: 1 (10.01.2020 no.5), 2 (10.01.2020 no.3), 3 (01.02.2019), 4 (inactive).
     void storeFour();
-    QString data() const { return m_state.places.dataDir; }
+    const DataSource &data() const { return m_state.places.dataDir; }
     TEvidente &list() { return m_module->listWindow(); }
     QList<qint64> shownIds();
     // Clicks the title of `column` as the user does, on its lower half (under any band).
@@ -106,7 +106,7 @@ void ContractListTest::init()
     m_module.reset();
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
-    const QString dir = TablesSource(m_dir->path());
+    const DataSource dir = TablesSource(m_dir->path());
     Table<LogEntry>(dir).create();
     Table<Contract>(dir).create();
     Table<Installment>(dir).create();

@@ -53,12 +53,14 @@ ContractForm formFor(const QString &number, const QString &years)
 
 qsizetype installmentsOf(const QString &data, qint64 contract)
 {
-    return Table<Installment>(data).selectByKey(&Installment::IDCON, contract).size();
+    return Table<Installment>(DataSource::fromText(data))
+        .selectByKey(&Installment::IDCON, contract)
+        .size();
 }
 
 bool logHolds(const QString &data, const QString &start)
 {
-    for (const LogEntry &entry : Table<LogEntry>(data).select())
+    for (const LogEntry &entry : Table<LogEntry>(DataSource::fromText(data)).select())
         if (entry.ACTIUNE.startsWith(start))
             return true;
     return false;
@@ -67,7 +69,7 @@ bool logHolds(const QString &data, const QString &start)
 QStringList findingTexts(const QString &data)
 {
     QStringList texts;
-    for (const IntegrityFinding &finding : CheckDataIntegrity(data))
+    for (const IntegrityFinding &finding : CheckDataIntegrity(DataSource::fromText(data)))
         texts.append(finding.text);
     return texts;
 }
@@ -91,8 +93,8 @@ void ContractRecoveryTest::finishedWorkLeavesNoJournal()
     const ProgramState state = LocalStateIn(dir.path());
     // Additions, payments and a deletion, each of them whole.
     MakeSmallCouncil(state);
-    const QString &data = state.places.dataDir;
-    QVERIFY(FindInterruptedContractWork(data).isEmpty());
+    const QString &data = state.places.dataDir.text();
+    QVERIFY(FindInterruptedContractWork(DataSource::fromText(data)).isEmpty());
     ScriptedFeedback feedback;
     QVERIFY(CompleteInterruptedContractWork(state, feedback).isEmpty());
     QCOMPARE(findingTexts(data), QStringList());
@@ -125,8 +127,8 @@ void ContractRecoveryTest::interruptedAdditionIsFinishedAtNextStart()
     QFETCH(bool, contractRemains);
     QTemporaryDir dir;
     const ProgramState state = LocalStateIn(dir.path());
-    const QString &data = state.places.dataDir;
-    CreateMissingTables(data);
+    const QString &data = state.places.dataDir.text();
+    CreateMissingTables(DataSource::fromText(data));
 
     KillingFeedback killing;
     killing.arm(true);
@@ -134,11 +136,12 @@ void ContractRecoveryTest::interruptedAdditionIsFinishedAtNextStart()
         Killed, AddContract(state, formFor(QStringLiteral("15"), QStringLiteral("3")), killing));
     const qint64 id = 1;
     if (lost == QLatin1String("schedule"))
-        Table<Installment>(data).removeByKey(&Installment::IDCON, id);
+        Table<Installment>(DataSource::fromText(data)).removeByKey(&Installment::IDCON, id);
     if (lost == QLatin1String("contract"))
-        Table<Contract>(data).removeByKey(&Contract::IDCON, id);
+        Table<Contract>(DataSource::fromText(data)).removeByKey(&Contract::IDCON, id);
 
-    const QList<InterruptedContractWork> left = FindInterruptedContractWork(data);
+    const QList<InterruptedContractWork> left =
+        FindInterruptedContractWork(DataSource::fromText(data));
     QCOMPARE(left.size(), 1);
     QCOMPARE(left.first().contractId, id);
     QCOMPARE(left.first().text, QStringLiteral("Adaugarea contractului Nr.15 / 15.03.2024, "
@@ -150,10 +153,10 @@ void ContractRecoveryTest::interruptedAdditionIsFinishedAtNextStart()
                                                "ION (IDCON 1) a fost intrerupta; ") +
                                 said});
     QCOMPARE(installmentsOf(data, id), qsizetype(installments));
-    QCOMPARE(Table<Contract>(data).selectByKey(&Contract::IDCON, id).size(),
+    QCOMPARE(Table<Contract>(DataSource::fromText(data)).selectByKey(&Contract::IDCON, id).size(),
              qsizetype(contractRemains ? 1 : 0));
     QVERIFY(logHolds(data, QStringLiteral("Completare Adaugare Contract Nr.15 / 15.03.2024")));
-    QVERIFY(FindInterruptedContractWork(data).isEmpty());
+    QVERIFY(FindInterruptedContractWork(DataSource::fromText(data)).isEmpty());
     QCOMPARE(findingTexts(data), QStringList());
     // Indexed as a contract of the same terms added whole.
     if (contractRemains) {
@@ -161,10 +164,11 @@ void ContractRecoveryTest::interruptedAdditionIsFinishedAtNextStart()
             AddContract(state, formFor(QStringLiteral("16"), QStringLiteral("3")), feedback);
         QList<Amount> repaired;
         QList<Amount> added;
-        for (const Installment &row : Table<Installment>(data).selectByKey(&Installment::IDCON, id))
+        for (const Installment &row :
+             Table<Installment>(DataSource::fromText(data)).selectByKey(&Installment::IDCON, id))
             repaired.append(row.RATACALC);
         for (const Installment &row :
-             Table<Installment>(data).selectByKey(&Installment::IDCON, whole))
+             Table<Installment>(DataSource::fromText(data)).selectByKey(&Installment::IDCON, whole))
             added.append(row.RATACALC);
         QCOMPARE(repaired, added);
     }
@@ -176,8 +180,8 @@ void ContractRecoveryTest::interruptedChangeGetsItsNewSchedule()
 {
     QTemporaryDir dir;
     const ProgramState state = LocalStateIn(dir.path());
-    const QString &data = state.places.dataDir;
-    CreateMissingTables(data);
+    const QString &data = state.places.dataDir.text();
+    CreateMissingTables(DataSource::fromText(data));
     KillingFeedback killing;
     const qint64 id =
         AddContract(state, formFor(QStringLiteral("15"), QStringLiteral("3")), killing);
@@ -187,7 +191,7 @@ void ContractRecoveryTest::interruptedChangeGetsItsNewSchedule()
     QVERIFY_THROWS_EXCEPTION(
         Killed, static_cast<void>(ModifyContract(
                     state, id, formFor(QStringLiteral("15"), QStringLiteral("5")), killing)));
-    Table<Installment>(data).removeByKey(&Installment::IDCON, id);
+    Table<Installment>(DataSource::fromText(data)).removeByKey(&Installment::IDCON, id);
     QCOMPARE(findingTexts(data).filter(QStringLiteral("are 0 rate in loc de 5")).size(), 1);
     QCOMPARE(findingTexts(data).filter(QStringLiteral("Modificarea contractului")).size(), 1);
 

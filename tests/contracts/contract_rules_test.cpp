@@ -52,7 +52,7 @@ QString problemText(const std::optional<ContractProblem> &problem)
                    : QStringLiteral("accepted");
 }
 
-template <class Row> QList<Row> rowsOf(const QString &dataDir, qint64 contractId)
+template <class Row> QList<Row> rowsOf(const DataSource &dataDir, qint64 contractId)
 {
     return Table<Row>(dataDir).select(
         [contractId](const Row &row) { return row.IDCON == contractId; });
@@ -110,7 +110,7 @@ private:
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<FixedClock> m_clock = std::make_unique<FixedClock>(QDateTime());
     ProgramState m_state{*m_clock};
-    QString m_data;
+    DataSource m_data;
     ScriptedFeedback m_feedback;
 };
 

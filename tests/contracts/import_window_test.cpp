@@ -60,7 +60,7 @@ private:
     int contractCount() const { return int(Table<Contract>(m_data).count({})); }
 
     std::unique_ptr<QTemporaryDir> m_dir;
-    QString m_data;
+    DataSource m_data;
     FixedClock m_clock{QDateTime(QDate(2024, 3, 10), QTime(9, 30))};
     ProgramState m_state{m_clock};
     ScriptedFeedback m_feedback;

@@ -40,7 +40,7 @@ private Q_SLOTS:
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
-    QString m_data;
+    DataSource m_data;
 };
 
 void ScheduleTest::init()

@@ -15,24 +15,24 @@
 
 // The data source of a test in `folder`: the folder itself, or a new schema of the cluster
 // holding the program's tables, empty.
-inline QString TablesSource(const QString &folder)
+inline DataSource TablesSource(const QString &folder)
 {
-    const QString source = TestDataSource(folder);
+    const DataSource source = TestDataSource(folder);
     if (TestsOnServer())
-        EnsureServerSchema(source);
+        EnsureServerSchema(source.connectionText());
     return source;
 }
 
 // Closes the test's connection to `source`: one left open per test would use up the cluster's
 // connections. Nothing on a folder.
-inline void ReleaseTablesSource(const QString &source)
+inline void ReleaseTablesSource(const DataSource &source)
 {
-    ServerConnection::forget(source);
+    ServerConnection::forget(source.connectionText());
 }
 
 // What a table holds, to tell that an operation left it alone: its file's bytes, or on a server
 // the values of its rows in file order.
-template <class Row> QByteArray TableState(const QString &source)
+template <class Row> QByteArray TableState(const DataSource &source)
 {
     const Table<Row> table(source);
     if (!table.isOnServer()) {
@@ -50,7 +50,7 @@ template <class Row> QByteArray TableState(const QString &source)
 }
 
 // What the data settings hold: TVLO.set's bytes, or the settings table's entries.
-inline QByteArray SettingsState(const QString &source)
+inline QByteArray SettingsState(const DataSource &source)
 {
     const DataSettings settings(source);
     if (!settings.isOnServer()) {
@@ -66,11 +66,12 @@ inline QByteArray SettingsState(const QString &source)
 }
 
 // Takes a table away under the program's feet: its file, or its table on the server.
-template <class Row> void DropTable(const QString &source)
+template <class Row> void DropTable(const DataSource &source)
 {
     const Table<Row> table(source);
     if (table.isOnServer())
-        ServerConnection::forSource(source).exec("DROP TABLE " + ServerRows<Row>::name());
+        ServerConnection::forSource(source.connectionText())
+            .exec("DROP TABLE " + ServerRows<Row>::name());
     else
         QVERIFY(QFile::remove(table.path()));
 }

@@ -166,16 +166,16 @@ void TypedNumbersTest::init()
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
     const QString data = m_dir->path();
-    Table<LogEntry>(data).create();
-    Table<Contract>(data).create();
-    Table<Installment>(data).create();
-    Table<PaymentLine>(data).create();
-    Table<RateSnapshot>(data).create();
-    Table<InflationRate>(data).create();
-    DataSettings(data).WriteDataNumber(kConstSection, QStringLiteral("JUDET"),
-                                       FixedPoint4::fromWhole(12));
+    Table<LogEntry>(DataSource::fromText(data)).create();
+    Table<Contract>(DataSource::fromText(data)).create();
+    Table<Installment>(DataSource::fromText(data)).create();
+    Table<PaymentLine>(DataSource::fromText(data)).create();
+    Table<RateSnapshot>(DataSource::fromText(data)).create();
+    Table<InflationRate>(DataSource::fromText(data)).create();
+    DataSettings(DataSource::fromText(data))
+        .WriteDataNumber(kConstSection, QStringLiteral("JUDET"), FixedPoint4::fromWhole(12));
     m_state = ProgramState(m_clock);
-    m_state.places.dataDir = data;
+    m_state.places.dataDir = DataSource::fromText(data);
     m_state.userIdentity = QStringLiteral("BIROU - ana");
     m_feedback = ScriptedFeedback();
 }

@@ -49,7 +49,7 @@ int main(int argc, char *argv[])
     ProgramState state(clock);
     state.places.programDir = machine.path();
     state.places.machineDir = machine.path();
-    state.places.dataDir = source;
+    state.places.dataDir = DataSource::fromText(source);
     state.places.nonNetworkDataDir = machine.path();
     state.userIdentity = QStringLiteral("casier %1").arg(QCoreApplication::applicationPid());
 
@@ -61,12 +61,12 @@ int main(int argc, char *argv[])
     };
     try {
         const QList<Contract> found =
-            Table<Contract>(source).selectByKey(&Contract::IDCON, contractId);
+            Table<Contract>(DataSource::fromText(source)).selectByKey(&Contract::IDCON, contractId);
         if (found.size() != 1) {
             err << "no contract " << contractId << '\n';
             return 1;
         }
-        const PenaltyRateTable rates = LoadPenaltyRates(source);
+        const PenaltyRateTable rates = LoadPenaltyRates(DataSource::fromText(source));
         out << "ready\n";
         out.flush();
         if (std::getchar() == EOF)

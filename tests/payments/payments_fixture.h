@@ -52,7 +52,7 @@ public:
         m_state.places.machineDir = m_dir.path() + QStringLiteral("/Machine");
         m_state.userIdentity = QStringLiteral("casier");
         if (TestsOnServer())
-            EnsureServerSchema(dataDir());
+            EnsureServerSchema(dataDir().text());
         CreateMissingTables(dataDir());
         // Rates only where a test asks for them, so penalties are what the test lays out.
         Table<PenaltyRate>(dataDir()).remove({});
@@ -73,12 +73,12 @@ public:
     }
 
     // A connection left open per fixture would use up the cluster's connections.
-    ~PaymentsFixture() { ServerConnection::forget(dataDir()); }
+    ~PaymentsFixture() { ServerConnection::forget(dataDir().text()); }
     PaymentsFixture(const PaymentsFixture &) = delete;
     PaymentsFixture &operator=(const PaymentsFixture &) = delete;
 
     // The data source: a folder, or a server's URI.
-    const QString &dataDir() const { return m_state.places.dataDir; }
+    const DataSource &dataDir() const { return m_state.places.dataDir; }
     // Where the receipt's template and the other files of the data are.
     QString filesDir() const { return m_state.places.dataFilesDir(); }
     const ProgramState &state() const { return m_state; }
@@ -137,7 +137,8 @@ public:
     template <class Row> void dropTable() const
     {
         if (TestsOnServer())
-            ServerConnection::forSource(dataDir()).exec("DROP TABLE " + ServerRows<Row>::name());
+            ServerConnection::forSource(dataDir().text())
+                .exec("DROP TABLE " + ServerRows<Row>::name());
         else
             QVERIFY(QFile::remove(Table<Row>(dataDir()).path()));
     }

@@ -255,9 +255,9 @@ void PenaltyTest::loadReadsTableAndGrowsPastFifty()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const QString source = TestDataSource(dir.path());
+    const DataSource source = TestDataSource(dir.path());
     if (TestsOnServer())
-        EnsureServerSchema(source);
+        EnsureServerSchema(source.text());
     const Table<PenaltyRate> penalist(source);
     penalist.create();
 
@@ -290,7 +290,7 @@ void PenaltyTest::loadFromDamagedTableRaises()
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(QByteArray(7, '\x03') + QByteArray("not a table at all"));
     file.close();
-    QVERIFY_THROWS_EXCEPTION(StorageError, LoadPenaltyRates(dir.path()));
+    QVERIFY_THROWS_EXCEPTION(StorageError, LoadPenaltyRates(DataSource::folder(dir.path())));
 }
 
 QTEST_GUILESS_MAIN(PenaltyTest)

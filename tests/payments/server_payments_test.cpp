@@ -49,7 +49,7 @@ public:
         m_state.places.dataDir = TestDataSource(m_state.places.nonNetworkDataDir);
         m_state.userIdentity = QStringLiteral("casier");
         QDir().mkpath(m_state.places.machineDir);
-        EnsureServerSchema(source());
+        EnsureServerSchema(source().text());
         CreateMissingTables(source());
         // Penalties are only what the installments keep, so every figure is the test's own.
         Table<PenaltyRate>(source()).remove({});
@@ -65,7 +65,7 @@ public:
         Table<Contract>(source()).insert(m_contract);
     }
 
-    const QString &source() const { return m_state.places.dataDir; }
+    const DataSource &source() const { return m_state.places.dataDir; }
     ProgramState &state() { return m_state; }
     const Contract &contract() const { return m_contract; }
 
@@ -187,7 +187,7 @@ Standing standingAfter(const QList<Installment> &rows, const QList<PaymentLine> 
 QStringList settingsOf(const QString &source)
 {
     QStringList texts;
-    for (const SettingEntry &entry : DataSettings(source).entries())
+    for (const SettingEntry &entry : DataSettings(DataSource::fromText(source)).entries())
         texts.append(entry.section + QLatin1Char('/') + entry.key + QLatin1Char('=') + entry.value);
     return texts;
 }
@@ -196,7 +196,7 @@ QString lostConnectionText(const QString &source)
 {
     return QStringLiteral("Legatura cu serverul de baze de date %1 s-a pierdut; ce era in curs "
                           "nu a fost salvat.")
-        .arg(DataSourceDisplayName(source));
+        .arg(ServerDisplayName(source));
 }
 
 // Ends the test connection's server process from a connection of its own, and waits until it
@@ -254,7 +254,7 @@ void ServerPaymentsTest::twoWorkstationsPayingOneContractLoseNothing()
     const qint64 firstNumber = 301;
     DataSettings(data.source()).SetCounter(QStringLiteral("NRCHIT"), QString::number(firstNumber));
 
-    const QList<QList<qint64>> recorded = runWorkers(data.source(), amounts, kPerWorker);
+    const QList<QList<qint64>> recorded = runWorkers(data.source().text(), amounts, kPerWorker);
     QCOMPARE(recorded.size(), amounts.size());
 
     // Every payment id once, the counter just past the highest, and the ids of both workers
@@ -453,8 +453,8 @@ void ServerPaymentsTest::droppedConnectionSavesNothingOfThePayment()
     };
 
     const QList<Installment> before = data.installments();
-    const QStringList settingsBefore = settingsOf(data.source());
-    const qint64 backend = ServerConnection::forSource(data.source())
+    const QStringList settingsBefore = settingsOf(data.source().text());
+    const qint64 backend = ServerConnection::forSource(data.source().text())
                                .exec("SELECT pg_backend_pid()")
                                .text(0, 0)
                                .toLongLong();
@@ -488,7 +488,7 @@ void ServerPaymentsTest::droppedConnectionSavesNothingOfThePayment()
     const ScriptedFeedback::Question &told = feedback.questions().first();
     QCOMPARE(told.heading, QStringLiteral("Eroare"));
     QCOMPARE(told.kind, MessageKind::Error);
-    QCOMPARE(told.text, lostConnectionText(data.source()));
+    QCOMPARE(told.text, lostConnectionText(data.source().text()));
     if (stopServer) {
         QCOMPARE(feedback.questions().size(), 2);
         QVERIFY2(feedback.questions()[1].text.contains(QStringLiteral("nu raspunde")),
@@ -505,7 +505,7 @@ void ServerPaymentsTest::droppedConnectionSavesNothingOfThePayment()
     QVERIFY(data.paymentLines().isEmpty());
     QVERIFY(data.snapshots().isEmpty());
     QVERIFY(data.logTexts().isEmpty());
-    QCOMPARE(settingsOf(data.source()), settingsBefore);
+    QCOMPARE(settingsOf(data.source().text()), settingsBefore);
 
     // The next payment connects again and is recorded whole, under the ids the lost one did
     // not keep.

@@ -112,9 +112,9 @@ private:
 void makeDatabase(const QString &folder)
 {
     QVERIFY(QDir().mkpath(folder));
-    CreateMissingTables(folder);
-    DataSettings(folder).WriteDataNumber(kProductSection, QStringLiteral("VER"),
-                                         FixedPoint4::fromWhole(1));
+    CreateMissingTables(DataSource::folder(folder));
+    DataSettings(DataSource::folder(folder))
+        .WriteDataNumber(kProductSection, QStringLiteral("VER"), FixedPoint4::fromWhole(1));
 }
 
 // Closes the program's main window once it is up and no message box is on screen, after
@@ -301,7 +301,8 @@ private Q_SLOTS:
         QCOMPARE(closer.mode(), QStringLiteral("Lucru local."));
 
         const QList<LogEntry> log =
-            Table<LogEntry>(m_dir->filePath(QStringLiteral("prog/Data"))).select();
+            Table<LogEntry>(DataSource::folder(m_dir->filePath(QStringLiteral("prog/Data"))))
+                .select();
         QCOMPARE(log.size(), 2);
         QCOMPARE(log[0].ACTIUNE, QStringLiteral("Pornire Contracte Pellaro"));
         QCOMPARE(log[1].ACTIUNE, QStringLiteral("Inchidere Contracte Pellaro"));
@@ -331,9 +332,10 @@ private Q_SLOTS:
     {
         const QString data = m_dir->filePath(QStringLiteral("prog/Data"));
         QVERIFY(QDir().mkpath(data));
-        CreateMissingTables(data);
-        Table<InflationRate>(data).remove(
-            [](const InflationRate &r) { return r.DATASTAB.toDate().year() == 2021; });
+        CreateMissingTables(DataSource::fromText(data));
+        Table<InflationRate>(DataSource::fromText(data)).remove([](const InflationRate &r) {
+            return r.DATASTAB.toDate().year() == 2021;
+        });
         QList<Installment> schedule;
         for (const int year : {2020, 2021}) {
             Installment row;
@@ -343,14 +345,14 @@ private Q_SLOTS:
             row.RATAINI = row.RATACALC = Amount(1000);
             schedule.append(row);
         }
-        Table<Installment>(data).insert(schedule);
+        Table<Installment>(DataSource::fromText(data)).insert(schedule);
 
         const FixedClock clock(QDateTime(QDate(2026, 12, 16), QTime(9, 30)));
         Program program({QStringLiteral("Tarvelo")}, clock, places());
         QSignalSpy finished(&program, &Program::finished);
         QList<qint64> indexedWhenOpen;
         const MainWindowCloser closer(program, [&] {
-            for (const Installment &row : Table<Installment>(data).select())
+            for (const Installment &row : Table<Installment>(DataSource::fromText(data)).select())
                 indexedWhenOpen.append(row.RATACALC.value());
         });
         program.start();
@@ -359,8 +361,8 @@ private Q_SLOTS:
 
         // The 2021 rate (2.6 %) lies between the two due dates.
         QCOMPARE(indexedWhenOpen, (QList<qint64>{1000, 1026}));
-        QCOMPARE(Table<InflationRate>(data).count(), 33);
-        const QList<LogEntry> log = Table<LogEntry>(data).select();
+        QCOMPARE(Table<InflationRate>(DataSource::fromText(data)).count(), 33);
+        const QList<LogEntry> log = Table<LogEntry>(DataSource::fromText(data)).select();
         QCOMPARE(log.size(), 3);
         QCOMPARE(
             log[0].ACTIUNE,
@@ -429,7 +431,9 @@ private Q_SLOTS:
             QStringLiteral("NU este accesibila sau este incompleta!")));
         QCOMPARE(closer.mode(), QStringLiteral("Lucru local."));
         QCOMPARE(QDir(server).entryList(QDir::Files), serverFiles);
-        QCOMPARE(Table<LogEntry>(m_dir->filePath(QStringLiteral("prog/Data"))).count(), 2);
+        QCOMPARE(Table<LogEntry>(DataSource::folder(m_dir->filePath(QStringLiteral("prog/Data"))))
+                     .count(),
+                 2);
     }
 
     // A server that passes the check but fails the start (here a damaged change log) offers

@@ -26,10 +26,10 @@ class Workstation
 public:
     Workstation()
     {
-        const QString dir = state.places.dataDir;
-        Table<Contract>(dir).create();
-        Table<Installment>(dir).create();
-        Table<PaymentLine>(dir).create();
+        const QString dir = state.places.dataDir.text();
+        Table<Contract>(DataSource::folder(dir)).create();
+        Table<Installment>(DataSource::folder(dir)).create();
+        Table<PaymentLine>(DataSource::folder(dir)).create();
     }
 
     QString machineSetting(const QString &window, const QString &key) const

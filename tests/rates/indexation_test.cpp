@@ -56,7 +56,7 @@ public:
         Q_ASSERT(m_dir.isValid());
         m_state.places.dataDir = TestDataSource(m_dir.path());
         if (TestsOnServer())
-            EnsureServerSchema(source());
+            EnsureServerSchema(source().text());
         rate().create();
         inflatie().create();
         setInflation(inflation);
@@ -81,12 +81,12 @@ public:
     ~DataDir()
     {
         ServerConnection::setStatementHook({});
-        ServerConnection::forget(source());
+        ServerConnection::forget(source().text());
     }
     DataDir(const DataDir &) = delete;
     DataDir &operator=(const DataDir &) = delete;
 
-    const QString &source() const { return m_state.places.dataDir; }
+    const DataSource &source() const { return m_state.places.dataDir; }
     Table<Installment> rate() const { return Table<Installment>(source()); }
     Table<InflationRate> inflatie() const { return Table<InflationRate>(source()); }
     const ProgramState &state() const { return m_state; }
@@ -145,7 +145,7 @@ public:
     void damageInflatie() const
     {
         if (TestsOnServer()) {
-            ServerConnection::forSource(source()).exec("DROP TABLE inflatie");
+            ServerConnection::forSource(source().text()).exec("DROP TABLE inflatie");
             return;
         }
         QFile file(inflatie().path());

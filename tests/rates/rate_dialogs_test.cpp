@@ -286,12 +286,13 @@ void RateDialogsTest::inflationPanelAddModifyDelete()
     QTemporaryDir dir;
     FixedClock clock(QDateTime(QDate(2024, 3, 15), QTime(9, 0)));
     ProgramState state(clock);
-    state.places.dataDir = dir.path();
-    Table<InflationRate>(dir.path()).create();
-    Table<InflationRate>(dir.path())
+    state.places.dataDir = DataSource::folder(dir.path());
+    Table<InflationRate>(DataSource::folder(dir.path())).create();
+    Table<InflationRate>(DataSource::folder(dir.path()))
         .insert(QList<InflationRate>{{2, day("01.01.2014"), 4}, {1, day("01.01.2013"), 3.33}});
-    DataSettings(dir.path()).SetCounter(QStringLiteral("IDINF"), QStringLiteral("3"));
-    Table<Installment>(dir.path()).create();
+    DataSettings(DataSource::folder(dir.path()))
+        .SetCounter(QStringLiteral("IDINF"), QStringLiteral("3"));
+    Table<Installment>(DataSource::folder(dir.path())).create();
     QList<Installment> installments;
     for (const char *due : {"15.12.2012", "15.12.2013", "15.12.2014"}) {
         Installment row;
@@ -302,10 +303,10 @@ void RateDialogsTest::inflationPanelAddModifyDelete()
         row.RATACALC = Amount(1000);
         installments.append(row);
     }
-    Table<Installment>(dir.path()).insert(installments);
+    Table<Installment>(DataSource::folder(dir.path())).insert(installments);
     const auto ratacalc = [&] {
         QList<qint64> values;
-        Table<Installment>(dir.path()).forEach([&](const Installment &row) {
+        Table<Installment>(DataSource::folder(dir.path())).forEach([&](const Installment &row) {
             values.append(row.RATACALC.value());
         });
         return values;
@@ -340,7 +341,7 @@ void RateDialogsTest::inflationPanelAddModifyDelete()
     QCOMPARE(panel.grid()->currentIndex().row(), 0);
     const qint64 added = panel.selectedId();
     QCOMPARE(added, 3);
-    QCOMPARE(Table<InflationRate>(dir.path())
+    QCOMPARE(Table<InflationRate>(DataSource::folder(dir.path()))
                  .select([&](const InflationRate &r) { return r.IDINF == added; })
                  .first()
                  .VALOARE,
@@ -382,8 +383,8 @@ void RateDialogsTest::emptyPanelShowsTheBalloons()
     QTemporaryDir dir;
     FixedClock clock(QDateTime(QDate(2024, 3, 15), QTime(9, 0)));
     ProgramState state(clock);
-    state.places.dataDir = dir.path();
-    Table<PenaltyRate>(dir.path()).create();
+    state.places.dataDir = DataSource::folder(dir.path());
+    Table<PenaltyRate>(DataSource::folder(dir.path())).create();
     ScriptedFeedback feedback;
     TAddPenal dialog(feedback);
     RatePanel panel(RatePanel::Kind::Penalties, state, feedback, &dialog, nullptr);
@@ -400,7 +401,7 @@ void RateDialogsTest::emptyPanelShowsTheBalloons()
     QCOMPARE(feedback.problems()[0].text, QStringLiteral("Nu aveti ce modifica!"));
     QCOMPARE(feedback.problems()[1].text, QStringLiteral("Nu aveti ce sterge!"));
     QVERIFY(feedback.questions().isEmpty());
-    QCOMPARE(Table<PenaltyRate>(dir.path()).count(), 0);
+    QCOMPARE(Table<PenaltyRate>(DataSource::folder(dir.path())).count(), 0);
 }
 
 QTEST_MAIN(RateDialogsTest)

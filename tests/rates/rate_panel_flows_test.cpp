@@ -65,8 +65,8 @@ public:
         // No settings yet, as in a folder without TVLO.set: the shipped histories a new server
         // gets are replaced below, and their counters go with them.
         if (TestsOnServer()) {
-            EnsureServerSchema(source());
-            ServerConnection::forSource(source()).exec("DELETE FROM tarvelo_settings");
+            EnsureServerSchema(source().text());
+            ServerConnection::forSource(source().text()).exec("DELETE FROM tarvelo_settings");
         }
         Table<PenaltyRate>(source()).create();
         Table<InflationRate>(source()).create();
@@ -84,11 +84,11 @@ public:
         Table<Installment>(source()).insert(rows);
     }
 
-    ~Fixture() { ServerConnection::forget(source()); }
+    ~Fixture() { ServerConnection::forget(source().text()); }
     Fixture(const Fixture &) = delete;
     Fixture &operator=(const Fixture &) = delete;
 
-    const QString &source() const { return m_state.places.dataDir; }
+    const DataSource &source() const { return m_state.places.dataDir; }
     const ProgramState &state() const { return m_state; }
     Table<PenaltyRate> penalties() const { return Table<PenaltyRate>(source()); }
     Table<InflationRate> inflation() const { return Table<InflationRate>(source()); }

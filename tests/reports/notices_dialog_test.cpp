@@ -27,11 +27,11 @@ void addCouncil(ReportFixture &f)
 {
     Table<LogEntry>(f.state.places.dataDir).create();
     f.addPenaltyRate(F::day(1, 1, 2010), 0.1);
-    AddAddressedContract(f.state.places.dataDir, 1, QStringLiteral("Popescu Ion"),
+    AddAddressedContract(f.state.places.dataDir.text(), 1, QStringLiteral("Popescu Ion"),
                          QStringLiteral("Bradu, str. Morii 4"));
-    AddAddressedContract(f.state.places.dataDir, 2, QStringLiteral("Ionescu Ana"),
+    AddAddressedContract(f.state.places.dataDir.text(), 2, QStringLiteral("Ionescu Ana"),
                          QStringLiteral("Valea Mare, nr. 2"));
-    AddAddressedContract(f.state.places.dataDir, 3, QStringLiteral("Dobre Vasile"),
+    AddAddressedContract(f.state.places.dataDir.text(), 3, QStringLiteral("Dobre Vasile"),
                          QStringLiteral("Valea Mare, nr. 9"));
     f.addInstallment(1, F::day(1, 3, 2023), F::day(1, 4, 2023), F::day(1, 4, 2023), 1000, 0, 0);
     f.addInstallment(2, F::day(1, 3, 2024), F::day(1, 4, 2024), F::day(1, 4, 2024), 450, 0, 0);

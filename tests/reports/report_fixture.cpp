@@ -16,11 +16,11 @@ ReportFixture::ReportFixture()
     state.places.dataDir = TestDataSource(state.places.nonNetworkDataDir);
     QDir().mkpath(state.places.machineDir);
     if (TestsOnServer()) {
-        EnsureServerSchema(state.places.dataDir);
+        EnsureServerSchema(state.places.dataDir.text());
         // A program started in the fixture's folder works on the same server, as the clerk's
         // does once the administration named it.
         MachineSettings(state.places.machineDir)
-            .WriteMachineSetting(kDatabaseServerSetting, state.places.dataDir);
+            .WriteMachineSetting(kDatabaseServerSetting, state.places.dataDir.text());
     }
     Table<Contract>(state.places.dataDir).create();
     Table<Installment>(state.places.dataDir).create();

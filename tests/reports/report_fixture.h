@@ -19,7 +19,7 @@ struct ReportFixture
 {
     ReportFixture();
     // A connection left open per fixture would use up the cluster's connections.
-    ~ReportFixture() { ServerConnection::forget(state.places.dataDir); }
+    ~ReportFixture() { ServerConnection::forget(state.places.dataDir.text()); }
     ReportFixture(const ReportFixture &) = delete;
     ReportFixture &operator=(const ReportFixture &) = delete;
 
@@ -41,7 +41,7 @@ struct ReportFixture
     template <class Row> void breakTable() const
     {
         if (TestsOnServer()) {
-            ServerConnection::forSource(state.places.dataDir)
+            ServerConnection::forSource(state.places.dataDir.text())
                 .exec("DROP TABLE " + ServerRows<Row>::name());
             return;
         }

@@ -25,9 +25,9 @@ void ReportTemplatesTest::initTestCase()
 {
     QVERIFY(m_dir.isValid());
     m_places.programDir = m_dir.path();
-    m_places.dataDir = m_dir.filePath(QStringLiteral("Data"));
-    m_places.nonNetworkDataDir = m_places.dataDir;
-    QVERIFY(QDir().mkpath(m_places.dataDir));
+    m_places.dataDir = DataSource::folder(m_dir.filePath(QStringLiteral("Data")));
+    m_places.nonNetworkDataDir = m_places.dataDir.folderPath();
+    QVERIFY(QDir().mkpath(m_places.dataDir.text()));
     DeployFiles(m_places);
 }
 
@@ -119,7 +119,7 @@ void ReportTemplatesTest::deployedTemplateHoldsItsCells()
     QFETCH(QString, sheet);
     QFETCH(QStringList, cells);
     QFETCH(QStringList, formulas);
-    QFile templ(QDir(m_places.dataDir).filePath(file));
+    QFile templ(QDir(m_places.dataDir.folderPath()).filePath(file));
     QVERIFY2(templ.open(QIODevice::ReadOnly), qPrintable(templ.fileName()));
     QString error;
     auto book = XlsWorkbook::fromBytes(templ.readAll(), &error);
@@ -142,7 +142,7 @@ void ReportTemplatesTest::deployedTemplateHoldsItsCells()
 void ReportTemplatesTest::existingTemplateIsKept()
 {
     // An administrator's own template stays as it is.
-    const QString path = QDir(m_places.dataDir).filePath(QStringLiteral("Incas.xls"));
+    const QString path = QDir(m_places.dataDir.folderPath()).filePath(QStringLiteral("Incas.xls"));
     QVERIFY(QFile::remove(path));
     QFile own(path);
     QVERIFY(own.open(QIODevice::WriteOnly));

@@ -59,7 +59,7 @@ void HistoryWindowTest::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
-    const Table<LogEntry> log(m_dir->path());
+    const Table<LogEntry> log(DataSource::folder(m_dir->path()));
     log.create();
     // File order is not IDLOG order: an entry can be written late by a slower workstation,
     // and one deleted row leaves a gap.
@@ -153,7 +153,7 @@ void HistoryWindowTest::showAndThen(const std::function<void()> &whileShown)
         if (m_window->isVisible())
             m_window->reject();
     });
-    m_window->ShowHistory(m_dir->path());
+    m_window->ShowHistory(DataSource::folder(m_dir->path()));
     QVERIFY(ran);
 }
 
@@ -184,7 +184,7 @@ void HistoryWindowTest::showsRowsOldestFirst()
     // The rows are let go with the window; the next showing reads the log again.
     QCOMPARE(m_window->model()->rowCount(), 0);
 
-    Table<LogEntry>(m_dir->path())
+    Table<LogEntry>(DataSource::folder(m_dir->path()))
         .insert(entry(13, QDate(2025, 3, 5), QStringLiteral("10:00:00"), QStringLiteral("x")));
     QString lastAction;
     showAndThen([&] {
@@ -225,7 +225,7 @@ void HistoryWindowTest::unreadableLogIsReported()
             m_window->reject();
         }
     });
-    QVERIFY_THROWS_EXCEPTION(StorageError, m_window->ShowHistory(empty.path()));
+    QVERIFY_THROWS_EXCEPTION(StorageError, m_window->ShowHistory(DataSource::folder(empty.path())));
     QCoreApplication::processEvents(); // the timer runs now, with no window in between
     QVERIFY(!visibleMeanwhile);
     QCOMPARE(m_window->model()->rowCount(), 0);

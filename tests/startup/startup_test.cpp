@@ -53,8 +53,9 @@ private Q_SLOTS:
 
     void prepareRecordsPlaceAndVersion()
     {
-        QVERIFY(QDir(m_state.places.dataDir).exists());
-        QCOMPARE(m_state.places.dataDir, m_root->filePath(QStringLiteral("prog/Data")));
+        QVERIFY(QDir(m_state.places.dataDir.folderPath()).exists());
+        QCOMPARE(m_state.places.dataDir.folderPath(),
+                 m_root->filePath(QStringLiteral("prog/Data")));
         QVERIFY(!m_state.places.isNetworkWork());
         const MachineSettings machine(m_state.places.machineDir);
         QCOMPARE(machine.ReadMachineSetting(QStringLiteral("VER")), QStringLiteral("1.0006"));
@@ -67,11 +68,12 @@ private Q_SLOTS:
 
     void createsMissingTablesWithDefaultRates()
     {
-        const QString &data = m_state.places.dataDir;
+        const DataSource &data = m_state.places.dataDir;
         CreateMissingTables(data);
         for (const char *name : {"LOG.DBF", "Contract.DBF", "Rate.DBF", "Chitante.DBF",
                                  "PenalIst.DBF", "Inflatie.DBF", "UndoRate.DBF"})
-            QVERIFY2(QFile::exists(data + QLatin1Char('/') + QLatin1String(name)), name);
+            QVERIFY2(QFile::exists(data.folderPath() + QLatin1Char('/') + QLatin1String(name)),
+                     name);
 
         const QList<PenaltyRate> penalties = Table<PenaltyRate>(data).select();
         QCOMPARE(penalties.size(), 9);
@@ -122,7 +124,7 @@ private Q_SLOTS:
         QFETCH(QList<int>, inflationYearsRemoved);
         QFETCH(int, extraInflationRows);
         QFETCH(bool, refreshed);
-        const QString &data = m_state.places.dataDir;
+        const DataSource &data = m_state.places.dataDir;
         CreateMissingTables(data);
         const Table<InflationRate> inflation(data);
         const Table<PenaltyRate> penalties(data);
@@ -173,7 +175,7 @@ private Q_SLOTS:
     // whose date is missing are added. A changed shipped row is not doubled by the original.
     void rateRefreshKeepsWhatTheUserEntered()
     {
-        const QString &data = m_state.places.dataDir;
+        const DataSource &data = m_state.places.dataDir;
         CreateMissingTables(data);
         const Table<InflationRate> inflation(data);
         const Table<PenaltyRate> penalties(data);
@@ -232,7 +234,7 @@ private Q_SLOTS:
 
     void stopColumnAddedToOldContracts()
     {
-        const QString &data = m_state.places.dataDir;
+        const DataSource &data = m_state.places.dataDir;
         CreateMissingTables(data);
         // A Contract table of an earlier version: every column but StopPen.
         QList<DbfColumn> oldColumns = Contract::definition().dbfColumns();
@@ -263,7 +265,7 @@ private Q_SLOTS:
 
     void weeklyPack()
     {
-        const QString &data = m_state.places.dataDir;
+        const DataSource &data = m_state.places.dataDir;
         CreateMissingTables(data);
         const Table<Installment> rate(data);
         rate.insert(QList<Installment>(3));
@@ -328,7 +330,7 @@ private Q_SLOTS:
         QFETCH(QList<qint64>, ids);
         QFETCH(qint64, left);
         QFETCH(qint64, oldestLeft);
-        const QString &data = m_state.places.dataDir;
+        const DataSource &data = m_state.places.dataDir;
         const Table<LogEntry> log(data);
         log.create();
         QList<LogEntry> rows;
@@ -347,7 +349,7 @@ private Q_SLOTS:
 
     void logEntries()
     {
-        const QString &data = m_state.places.dataDir;
+        const DataSource &data = m_state.places.dataDir;
         CreateMissingTables(data);
         m_state.userIdentity = QStringLiteral("CONTABILITATE-P - administrator");
         WriteLogEntry(m_state, kLogStartText);
@@ -408,7 +410,7 @@ private Q_SLOTS:
         QCOMPARE(m_state.places.isNetworkWork(), network);
         if (network) {
             QVERIFY(problem.isEmpty());
-            QCOMPARE(m_state.places.dataDir, server);
+            QCOMPARE(m_state.places.dataDir, DataSource::folder(server));
             QCOMPARE(WorkingModeText(m_state.places),
                      QStringLiteral("Lucru in retea: ") + QDir::toNativeSeparators(server));
         } else if (!serverFiles.isEmpty()) {
@@ -416,7 +418,7 @@ private Q_SLOTS:
                      QStringLiteral("Baza de date ") + QDir::toNativeSeparators(server) +
                          QStringLiteral("\nNU este accesibila sau este incompleta!\n"
                                         "Verificati conexiunea si baza si reporniti programul!"));
-            QCOMPARE(m_state.places.dataDir, m_state.places.localDataDir());
+            QCOMPARE(m_state.places.dataDir.folderPath(), m_state.places.localDataDir());
         } else {
             QVERIFY(problem.isEmpty());
         }
@@ -428,7 +430,7 @@ private Q_SLOTS:
     // contracts to be indexed again; an ordinary start does neither.
     void localStartReportsARateRefresh()
     {
-        const QString &data = m_state.places.dataDir;
+        const DataSource &data = m_state.places.dataDir;
         RecordingObserver observer;
         PrepareLocalData(m_state, observer);
         QCOMPARE(observer.inflationChanges, 0);
@@ -463,7 +465,8 @@ private Q_SLOTS:
         QCOMPARE(readFile(icon), QByteArray("mine"));
         QVERIFY(!QFile::exists(m_state.places.programDir + QStringLiteral("/ico1.ico")));
 
-        const QString receipt = m_state.places.dataDir + QStringLiteral("/ModelChitanta.rtf");
+        const QString receipt =
+            m_state.places.dataDir.folderPath() + QStringLiteral("/ModelChitanta.rtf");
         if (QFile::exists(QStringLiteral(":/deploy/ModelChitanta.rtf"))) {
             QVERIFY(QFile::exists(receipt));
             QVERIFY(readFile(receipt).startsWith("{\\rtf"));

@@ -50,7 +50,7 @@ private Q_SLOTS:
         QVERIFY(m_dir->isValid());
         m_source = TestDataSource(m_dir->path() + QStringLiteral("/Data"));
         if (TestsOnServer())
-            QCOMPARE(EnsureServerSchema(m_source), ServerSchemaState::Created);
+            QCOMPARE(EnsureServerSchema(m_source.text()), ServerSchemaState::Created);
         CreateMissingTables(m_source);
         Table<Installment>(m_source).remove({});
     }
@@ -58,9 +58,10 @@ private Q_SLOTS:
     // New data, in a folder or on an empty server, start with the shipped rate histories.
     void newDataHaveTheShippedRates()
     {
-        QTemporaryDir reference;
-        CreateMissingTables(reference.path());
-        const auto dates = [](const QString &source) {
+        QTemporaryDir referenceDir;
+        const DataSource reference = DataSource::folder(referenceDir.path());
+        CreateMissingTables(reference);
+        const auto dates = [](const DataSource &source) {
             QList<qint64> found;
             Table<PenaltyRate>(source).forEach(
                 [&found](const PenaltyRate &row) { found.append(row.DATASTAB.value()); });
@@ -68,10 +69,10 @@ private Q_SLOTS:
                 [&found](const InflationRate &row) { found.append(-row.DATASTAB.value()); });
             return found;
         };
-        QVERIFY(!dates(reference.path()).isEmpty());
-        QCOMPARE(dates(m_source), dates(reference.path()));
+        QVERIFY(!dates(reference).isEmpty());
+        QCOMPARE(dates(m_source), dates(reference));
         QCOMPARE(DataSettings(m_source).PeekCounter(QStringLiteral("IDP")),
-                 DataSettings(reference.path()).PeekCounter(QStringLiteral("IDP")));
+                 DataSettings(reference).PeekCounter(QStringLiteral("IDP")));
     }
 
     void rowsKeepTheirOrderAndKeys()
@@ -247,7 +248,7 @@ private Q_SLOTS:
         contracts.insert(row);
         row.RATA = Amount(12345678901);
         try {
-            ServerConnection::forSource(m_source).exec("SELECT 1/0");
+            ServerConnection::forSource(m_source.text()).exec("SELECT 1/0");
         } catch (const ServerError &error) {
             QCOMPARE(error.kind(), ServerError::Kind::Refused);
         }
@@ -257,7 +258,7 @@ private Q_SLOTS:
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
-    QString m_source;
+    DataSource m_source;
 };
 
 QTEST_GUILESS_MAIN(BackendsTest)

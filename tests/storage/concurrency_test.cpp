@@ -142,7 +142,7 @@ private Q_SLOTS:
     void twoProcessesAppendingLoseNoRow()
     {
         QTemporaryDir dir;
-        const Table<PaymentLine> table(dir.path());
+        const Table<PaymentLine> table(DataSource::folder(dir.path()));
         table.create();
         QCOMPARE(runTwoWorkers(QStringLiteral("append"), dir.path()).size(), 2);
         const QList<PaymentLine> rows = table.select();
@@ -197,7 +197,7 @@ private Q_SLOTS:
         QCOMPARE(ids.size(), 2 * kPerProcess);
         for (int id = 1; id <= 2 * kPerProcess; ++id)
             QVERIFY2(ids.contains(id), qPrintable(QString::number(id)));
-        QCOMPARE(DataSettings(dir.path()).PeekCounter(QStringLiteral("IDRATA")),
+        QCOMPARE(DataSettings(DataSource::folder(dir.path())).PeekCounter(QStringLiteral("IDRATA")),
                  QString::number(2 * kPerProcess + 1));
 
         // The file order shows the two writers taking turns.

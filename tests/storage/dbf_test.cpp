@@ -93,7 +93,7 @@ private Q_SLOTS:
 
     void createsTheExactColumns()
     {
-        Table<Installment> rate(m_dir->path());
+        Table<Installment> rate(DataSource::folder(m_dir->path()));
         rate.create();
         const QByteArray bytes = readFile(rate.path());
         QCOMPARE(quint8(bytes[0]), quint8(0x03));
@@ -116,7 +116,7 @@ private Q_SLOTS:
             const QByteArray bytes = readFile(path);
             return QDate(1900 + quint8(bytes[1]), quint8(bytes[2]), quint8(bytes[3]));
         };
-        Table<Contract> contracts(m_dir->path());
+        Table<Contract> contracts(DataSource::folder(m_dir->path()));
         FixedClock clock(QDateTime(QDate(2031, 2, 3), QTime(10, 0)));
         {
             const DbfStampClock stamp(clock);
@@ -136,7 +136,7 @@ private Q_SLOTS:
 
     void rowsRoundTrip()
     {
-        Table<Contract> contracts(m_dir->path());
+        Table<Contract> contracts(DataSource::folder(m_dir->path()));
         contracts.create();
         contracts.insert({sampleContract(1), sampleContract(2)});
         const QList<Contract> rows = contracts.select();
@@ -151,7 +151,7 @@ private Q_SLOTS:
         QCOMPARE(back.OBS.size(), 240); // cut to the column width
         QCOMPARE(back.ROL, QString());
 
-        Table<LogEntry> log(m_dir->path());
+        Table<LogEntry> log(DataSource::folder(m_dir->path()));
         log.create();
         LogEntry entry;
         entry.IDLOG = 7;
@@ -163,7 +163,7 @@ private Q_SLOTS:
 
     void negativeAndDecimalNumbers()
     {
-        Table<InflationRate> inflation(m_dir->path());
+        Table<InflationRate> inflation(DataSource::folder(m_dir->path()));
         inflation.create();
         InflationRate row;
         row.IDINF = 1;
@@ -179,7 +179,7 @@ private Q_SLOTS:
 
     void valueTooWideIsRefusedAndNothingIsWritten()
     {
-        Table<Installment> rate(m_dir->path());
+        Table<Installment> rate(DataSource::folder(m_dir->path()));
         rate.create();
         const QByteArray before = readFile(rate.path());
         Installment row;
@@ -190,7 +190,7 @@ private Q_SLOTS:
 
     void updateDeleteCountAndPack()
     {
-        Table<Installment> rate(m_dir->path());
+        Table<Installment> rate(DataSource::folder(m_dir->path()));
         rate.create();
         QList<Installment> rows;
         for (int i = 1; i <= 6; ++i) {
@@ -225,7 +225,7 @@ private Q_SLOTS:
 
     void packRefusesATableInUse()
     {
-        Table<Installment> rate(m_dir->path());
+        Table<Installment> rate(DataSource::folder(m_dir->path()));
         rate.create();
         LockedFile holder;
         QVERIFY(holder.open(rate.path(), QIODevice::ReadOnly, LockKind::Shared));
@@ -240,10 +240,10 @@ private Q_SLOTS:
 
     void fileNamesMatchWithoutCase()
     {
-        Table<LogEntry>(m_dir->path()).create();
+        Table<LogEntry>(DataSource::folder(m_dir->path())).create();
         QVERIFY(QFile::rename(m_dir->filePath(QStringLiteral("LOG.DBF")),
                               m_dir->filePath(QStringLiteral("log.dbf"))));
-        const Table<LogEntry> log(m_dir->path());
+        const Table<LogEntry> log(DataSource::folder(m_dir->path()));
         QVERIFY(log.exists());
         QCOMPARE(log.path(), m_dir->filePath(QStringLiteral("log.dbf")));
         LogEntry entry;
@@ -266,7 +266,7 @@ private Q_SLOTS:
         writeFile(path, foreignTable(level7, {foreignRecord(5, "IONESCU \xC3", 900),
                                               foreignRecord(6, "STERS", 1, true),
                                               foreignRecord(7, "VASILE", 1200)}));
-        const Table<Contract> contracts(m_dir->path());
+        const Table<Contract> contracts(DataSource::folder(m_dir->path()));
         QList<Contract> rows = contracts.select();
         QCOMPARE(rows.size(), 2);
         QCOMPARE(rows[0].NUME, QStringLiteral("IONESCU Ă"));
@@ -315,7 +315,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, bytes);
         const QString path = m_dir->filePath(QStringLiteral("Contract.DBF"));
         writeFile(path, bytes);
-        const Table<Contract> contracts(m_dir->path());
+        const Table<Contract> contracts(DataSource::folder(m_dir->path()));
         for (int operation = 0; operation < 3; ++operation) {
             try {
                 if (operation == 0)

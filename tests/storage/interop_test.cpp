@@ -33,18 +33,18 @@ private Q_SLOTS:
     void anotherReaderReadsOurTables()
     {
         QTemporaryDir dir;
-        CreateMissingTables(dir.path());
+        CreateMissingTables(DataSource::folder(dir.path()));
         Contract contract;
         contract.IDCON = 1;
         contract.NUME = QStringLiteral("ŢĂRAN ŞTEFANIA");
         contract.SUPRAFT = 12.5;
         contract.RATA = Amount(3000);
-        Table<Contract>(dir.path()).insert(contract);
+        Table<Contract>(DataSource::folder(dir.path())).insert(contract);
         LogEntry entry;
         entry.IDLOG = 1;
         entry.DATAL = QDate(2026, 12, 16);
         entry.ACTIUNE = QStringLiteral("Pornire Contracte Pellaro");
-        Table<LogEntry>(dir.path()).insert(entry);
+        Table<LogEntry>(DataSource::folder(dir.path())).insert(entry);
 
         const QStringList tables = {"Contract.DBF", "Rate.DBF",     "Chitante.DBF", "UndoRate.DBF",
                                     "PenalIst.DBF", "Inflatie.DBF", "LOG.DBF"};

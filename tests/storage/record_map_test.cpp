@@ -74,7 +74,7 @@ private Q_SLOTS:
     {
         m_dir = std::make_unique<QTemporaryDir>();
         QVERIFY(m_dir->isValid());
-        const Table<Installment> rate(m_dir->path());
+        const Table<Installment> rate(DataSource::folder(m_dir->path()));
         rate.create();
         // The contracts' rows interleave, as installments written over the years do; one
         // row of contract 3 is already deleted.
@@ -98,7 +98,7 @@ private Q_SLOTS:
     // rows left out, and the map is built once, not on every read.
     void keyedReadsFindWhatAScanFinds()
     {
-        const Table<Installment> rate(m_dir->path());
+        const Table<Installment> rate(DataSource::folder(m_dir->path()));
         const int before = buildsOf(rate);
         for (int contract = 0; contract <= kContracts + 1; ++contract)
             QCOMPARE(keyed(rate, contract), scanned(rate, contract));
@@ -161,7 +161,7 @@ private Q_SLOTS:
     {
         QFETCH(QList<QStringList>, changes);
         QFETCH(bool, rebuilt);
-        const Table<Installment> rate(m_dir->path());
+        const Table<Installment> rate(DataSource::folder(m_dir->path()));
         for (int contract = 1; contract <= kContracts; ++contract)
             QCOMPARE(keyed(rate, contract), scanned(rate, contract));
         const int before = buildsOf(rate);
@@ -190,7 +190,7 @@ private Q_SLOTS:
     // another key shows the map stale, and the read is done again from a new map.
     void aRowOfAnotherKeyRebuildsTheMap()
     {
-        const Table<Installment> rate(m_dir->path());
+        const Table<Installment> rate(DataSource::folder(m_dir->path()));
         const QStringList first = keyed(rate, 1);
         const QStringList second = keyed(rate, 2);
         const int before = buildsOf(rate);

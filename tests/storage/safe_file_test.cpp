@@ -111,7 +111,7 @@ QString runWriter(const QString &kind, const QString &path)
     const QDir dir = QFileInfo(path).absoluteDir();
     try {
         if (kind == QLatin1String("settings")) {
-            DataSettings(dir.path()).NextId(QStringLiteral("IDCON"));
+            DataSettings(DataSource::folder(dir.path())).NextId(QStringLiteral("IDCON"));
         } else if (kind == QLatin1String("dbf create")) {
             DbfTable::create(path, {DbfColumn::character("ALTA", 5)});
         } else if (kind == QLatin1String("dbf pack")) {
@@ -261,8 +261,8 @@ private Q_SLOTS:
         const auto unmount =
             qScopeGuard([&] { QProcess::execute(QStringLiteral("umount"), {mount}); });
 
-        CreateMissingTables(mount);
-        const DataSettings settings(mount);
+        CreateMissingTables(DataSource::fromText(mount));
+        const DataSettings settings(DataSource::fromText(mount));
         for (const QString &key : kCounters)
             settings.SetCounter(key, QStringLiteral("100"));
         QMap<QString, qint64> last;
@@ -270,7 +270,7 @@ private Q_SLOTS:
             last[key] = 100;
 
         QString message;
-        const Table<Installment> rates(mount);
+        const Table<Installment> rates(DataSource::fromText(mount));
         for (int step = 0; step < 100000 && message.isEmpty(); ++step) {
             try {
                 for (const QString &key : kCounters)

@@ -87,7 +87,7 @@ private Q_SLOTS:
 
     void writeCreatesFileAndSection()
     {
-        const DataSettings settings(m_dir->path());
+        const DataSettings settings(DataSource::folder(m_dir->path()));
         QCOMPARE(settings.ReadDataSetting(QStringLiteral("CONST"), QStringLiteral("COMUNA")),
                  QString());
         QVERIFY(!QFile::exists(settings.path()));
@@ -113,7 +113,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, stored);
         QFETCH(qint64, units);
-        const DataSettings settings(m_dir->path());
+        const DataSettings settings(DataSource::folder(m_dir->path()));
         settings.WriteDataSetting(QStringLiteral("CONST"), QStringLiteral("N"), stored);
         QCOMPARE(settings.ReadDataNumber(QStringLiteral("CONST"), QStringLiteral("N")).units(),
                  units);
@@ -123,7 +123,7 @@ private Q_SLOTS:
 
     void dataNumbersAreWrittenShortest()
     {
-        const DataSettings settings(m_dir->path());
+        const DataSettings settings(DataSource::folder(m_dir->path()));
         settings.WriteDataNumber(QStringLiteral("56"), QStringLiteral("VER"),
                                  FixedPoint4::fromUnits(10006));
         settings.WriteDataNumber(QStringLiteral("CONST"), QStringLiteral("JUDET"),
@@ -153,7 +153,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, content);
         QFETCH(QString, first);
         QFETCH(QString, storedAfter);
-        const DataSettings settings(m_dir->path());
+        const DataSettings settings(DataSource::folder(m_dir->path()));
         if (!content.isEmpty())
             writeFile(m_dir->filePath(QStringLiteral("TVLO.set")), content);
         QCOMPARE(settings.PeekCounter(QStringLiteral("IDCON")), first);
@@ -166,7 +166,7 @@ private Q_SLOTS:
 
     void blockOfIdentifiersMatchesSingleDraws()
     {
-        const DataSettings settings(m_dir->path());
+        const DataSettings settings(DataSource::folder(m_dir->path()));
         QCOMPARE(settings.NextIds(QStringLiteral("IDRATA"), 25), 1);
         QCOMPARE(settings.NextId(QStringLiteral("IDRATA")), 26);
         QCOMPARE(settings.NextIds(QStringLiteral("IDRATA"), 3), 27);
@@ -175,7 +175,7 @@ private Q_SLOTS:
 
     void setCounterWritesTheTextUnchanged()
     {
-        const DataSettings settings(m_dir->path());
+        const DataSettings settings(DataSource::folder(m_dir->path()));
         settings.SetCounter(QStringLiteral("NRCHIT"), QStringLiteral("0045"));
         QCOMPARE(settings.ReadDataSetting(QStringLiteral("INDEX"), QStringLiteral("NRCHIT")),
                  QStringLiteral("0045"));
@@ -185,7 +185,7 @@ private Q_SLOTS:
     void settingsFileNamedInOtherCase()
     {
         writeFile(m_dir->filePath(QStringLiteral("tvlo.SET")), "[CONST]\r\nTIPLOC=2\r\n");
-        const DataSettings settings(m_dir->path());
+        const DataSettings settings(DataSource::folder(m_dir->path()));
         QCOMPARE(
             settings.ReadDataNumber(QStringLiteral("CONST"), QStringLiteral("TIPLOC")).wholePart(),
             2);

@@ -42,8 +42,8 @@ int main(int argc, char *argv[])
         return 2;
     QTextStream out(stdout);
     try {
-        const DataSettings settings(dataDir);
-        const Table<PaymentLine> table(dataDir);
+        const DataSettings settings(DataSource::fromText(dataDir));
+        const Table<PaymentLine> table(DataSource::fromText(dataDir));
         out << "ready\n";
         out.flush();
         if (std::getchar() == EOF)

@@ -56,7 +56,7 @@ int main(int argc, char *argv[])
     const QString &change = args[2];
     const qint64 contract = args.value(3).toLongLong();
     const qint64 number = args.value(4).toLongLong();
-    const Table<Installment> rate(dataDir);
+    const Table<Installment> rate(DataSource::fromText(dataDir));
     try {
         if (change == QStringLiteral("append")) {
             QList<Installment> rows;

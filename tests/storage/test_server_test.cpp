@@ -67,17 +67,17 @@ QString databaseOf(const QString &uri)
 // own would be.
 int leaveSchemaAndDatabase(const QString &folder)
 {
-    const QString source = TestDataSource(folder);
+    const DataSource source = TestDataSource(folder);
     const QString database = CreateTestDatabase();
     // Kept in statics, so that a leak checker sees them still reachable at the end.
-    static PGconn *inSchema = PQconnectdb(source.toUtf8().constData());
+    static PGconn *inSchema = PQconnectdb(source.text().toUtf8().constData());
     PGresult *created = PQexec(inSchema, "CREATE TABLE contract (nrcon varchar(10))");
     const bool made = PQresultStatus(created) == PGRES_COMMAND_OK;
     PQclear(created);
     static PGconn *inDatabase = PQconnectdb(database.toUtf8().constData());
     if (!made || PQstatus(inDatabase) != CONNECTION_OK)
         return 1;
-    std::printf("%s\n%s\n", qPrintable(source), qPrintable(database));
+    std::printf("%s\n%s\n", qPrintable(source.text()), qPrintable(database));
     return 0;
 }
 
@@ -108,17 +108,17 @@ private Q_SLOTS:
     void freshSchemasAreEmptyAndApart()
     {
         QTemporaryDir root;
-        const QString first = TestDataSource(root.filePath(QStringLiteral("first")));
-        const QString second = TestDataSource(root.filePath(QStringLiteral("second")));
+        const DataSource first = TestDataSource(root.filePath(QStringLiteral("first")));
+        const DataSource second = TestDataSource(root.filePath(QStringLiteral("second")));
         QVERIFY(QDir(root.filePath(QStringLiteral("first"))).exists());
         QVERIFY(first != second);
 
-        const Connection a(first);
-        const Connection b(second);
+        const Connection a(first.text());
+        const Connection b(second.text());
         QVERIFY2(a.ok(), qPrintable(a.error()));
         QVERIFY2(b.ok(), qPrintable(b.error()));
-        QCOMPARE(a.value("SELECT current_schema()"), schemaOf(first));
-        QCOMPARE(b.value("SELECT current_schema()"), schemaOf(second));
+        QCOMPARE(a.value("SELECT current_schema()"), schemaOf(first.text()));
+        QCOMPARE(b.value("SELECT current_schema()"), schemaOf(second.text()));
         QCOMPARE(a.value("SELECT count(*) FROM pg_class WHERE relnamespace = "
                          "current_schema()::regnamespace"),
                  QStringLiteral("0"));
@@ -128,7 +128,7 @@ private Q_SLOTS:
         QVERIFY(a.run("INSERT INTO contract VALUES ('C1')"));
         QCOMPARE(a.value("SELECT relnamespace::regnamespace FROM pg_class "
                          "WHERE oid = 'contract'::regclass"),
-                 schemaOf(first));
+                 schemaOf(first.text()));
         QCOMPARE(a.value("SELECT to_regclass('public.contract') IS NULL"), QStringLiteral("t"));
         QCOMPARE(a.value("SELECT count(*) FROM contract"), QStringLiteral("1"));
         QCOMPARE(b.value("SELECT to_regclass('contract') IS NULL"), QStringLiteral("t"));
@@ -210,8 +210,8 @@ private Q_SLOTS:
     void stoppedServerDropsConnectionAndKeepsData()
     {
         QTemporaryDir root;
-        const QString source = TestDataSource(root.filePath(QStringLiteral("data")));
-        const Connection before(source);
+        const DataSource source = TestDataSource(root.filePath(QStringLiteral("data")));
+        const Connection before(source.text());
         QVERIFY2(before.ok(), qPrintable(before.error()));
         QVERIFY(before.run("CREATE TABLE contract (nrcon varchar(10))"));
         QVERIFY(before.run("INSERT INTO contract VALUES ('C1')"));
@@ -219,11 +219,11 @@ private Q_SLOTS:
         auto restart = qScopeGuard([] { StartTestServer(); });
         StopTestServer();
         QVERIFY(!before.run("SELECT 1"));
-        QVERIFY(!Connection(source).ok());
+        QVERIFY(!Connection(source.text()).ok());
         restart.dismiss();
         StartTestServer();
 
-        const Connection after(source);
+        const Connection after(source.text());
         QVERIFY2(after.ok(), qPrintable(after.error()));
         QCOMPARE(after.value("SELECT nrcon FROM contract"), QStringLiteral("C1"));
     }

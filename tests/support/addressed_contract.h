@@ -18,5 +18,5 @@ inline void AddAddressedContract(const QString &dataDir, qint64 id, const QStrin
     c.CNP = QString::number(1700000000000 + id);
     c.ADRESA = adresa;
     c.ACTIV = QStringLiteral("DA");
-    Table<Contract>(dataDir).insert(c);
+    Table<Contract>(DataSource::fromText(dataDir)).insert(c);
 }

@@ -17,7 +17,7 @@ inline Files CouncilFiles(const QString &tag, int contracts = 2, const QDate &da
                           qint64 firstId = 1)
 {
     QTemporaryDir dir;
-    const QString data = dir.path();
+    const DataSource data = DataSource::folder(dir.path());
     CreateMissingTables(data);
     QList<Contract> signed_;
     QList<Installment> due;
@@ -64,5 +64,5 @@ inline Files CouncilFiles(const QString &tag, int contracts = 2, const QDate &da
     settings.SetCounter(QStringLiteral("IDRATA"), QString::number(firstId + contracts));
     settings.SetCounter(QStringLiteral("IDCHIT"), QString::number(firstId + contracts));
     settings.SetCounter(QStringLiteral("IDLOG"), QStringLiteral("2"));
-    return filesOf(data);
+    return filesOf(data.folderPath());
 }

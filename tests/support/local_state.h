@@ -20,9 +20,9 @@ inline ProgramState LocalStateIn(const QString &root, const Clock &clock = AnyDa
     ProgramState state(clock);
     state.places.programDir = root + QStringLiteral("/program");
     state.places.machineDir = root + QStringLiteral("/machine");
-    state.places.dataDir = state.places.localDataDir();
-    state.places.nonNetworkDataDir = state.places.dataDir;
-    QDir().mkpath(state.places.dataDir);
+    state.places.nonNetworkDataDir = state.places.localDataDir();
+    state.places.dataDir = DataSource::folder(state.places.nonNetworkDataDir);
+    QDir().mkpath(state.places.nonNetworkDataDir);
     QDir().mkpath(state.places.machineDir);
     return state;
 }

@@ -17,7 +17,7 @@
 // which leaves deleted records in a folder's files. Fails the running test on the way.
 inline void MakeSmallCouncil(const ProgramState &state)
 {
-    const QString &data = state.places.dataDir;
+    const DataSource &data = state.places.dataDir;
     CreateMissingTables(data);
     const DataSettings settings(data);
     settings.WriteDataSetting(kConstSection, QStringLiteral("JUDET"), QStringLiteral("12"));

@@ -9,7 +9,7 @@
 // What a data source holds, as text to compare between a folder and a server: every live row
 // of the seven tables in order, each value as the server keeps it, then every setting.
 
-template <class Row> void AppendSourceRows(QStringList &lines, const QString &source)
+template <class Row> void AppendSourceRows(QStringList &lines, const DataSource &source)
 {
     const ServerRows<Row> codec;
     lines.append(QString::fromLatin1(ServerRows<Row>::name()));
@@ -21,7 +21,7 @@ template <class Row> void AppendSourceRows(QStringList &lines, const QString &so
     });
 }
 
-inline QStringList SourceContent(const QString &source)
+inline QStringList SourceContent(const DataSource &source)
 {
     QStringList lines;
     AppendSourceRows<Contract>(lines, source);

@@ -240,11 +240,11 @@ bool TestsOnServer()
     return !serverDir().isEmpty();
 }
 
-QString TestDataSource(const QString &folder)
+DataSource TestDataSource(const QString &folder)
 {
     QDir().mkpath(folder);
     if (!TestsOnServer())
-        return folder;
+        return DataSource::folder(folder);
     ensureTestsDatabase();
     ServerLedger &made = ledger();
     const QString schema = made.newName(QStringLiteral("t"));
@@ -253,7 +253,8 @@ QString TestDataSource(const QString &folder)
     session.require(QStringLiteral("DROP SCHEMA IF EXISTS %1 CASCADE").arg(schema));
     session.require(QStringLiteral("CREATE SCHEMA %1").arg(schema));
     made.addSchema(schema);
-    return uriOf(kTestsDatabase, QString(), QStringLiteral("-csearch_path%3D") + schema);
+    return DataSource::server(
+        uriOf(kTestsDatabase, QString(), QStringLiteral("-csearch_path%3D") + schema));
 }
 
 QString TestServerUri(const QString &database, const QString &user)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "storage/data_source.h"
+
 #include <QString>
 
 // Where a test keeps its tables: a folder of dBase files, or, when CTest runs the test's
@@ -15,7 +17,7 @@ bool TestsOnServer();
 // on the cluster, a URI whose search_path is a new empty schema of database tarvelo_tests, so
 // that unqualified table names land there. The folder is made in both cases, for the files
 // that go with the data.
-QString TestDataSource(const QString &folder);
+DataSource TestDataSource(const QString &folder);
 
 // The URI of `database` on the cluster as `user` (the cluster's superuser by default), for
 // tests that need a whole database or another login.

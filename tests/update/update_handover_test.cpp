@@ -380,7 +380,7 @@ void UpdateHandoverTest::updaterParameters()
     const QStringList none = UpdaterParameters(dir.path());
     // JUDET never stored: the third parameter is dropped, as a command line drops it.
     QCOMPARE(none, (QStringList{"56", "1.0006", "nespecificata"}));
-    const DataSettings settings(dir.path());
+    const DataSettings settings(DataSource::folder(dir.path()));
     settings.WriteDataSetting(kConstSection, QStringLiteral("JUDET"), QStringLiteral("41"));
     settings.WriteDataSetting(kConstSection, QStringLiteral("COMUNA"), QStringLiteral("SAT NOU"));
     QCOMPARE(UpdaterParameters(dir.path()), (QStringList{"56", "1.0006", "41", "SAT NOU"}));
@@ -393,7 +393,7 @@ void UpdateHandoverTest::updaterWrittenAndStarted()
 #else
     QTemporaryDir dir;
     const ProgramState state = LocalStateIn(dir.path());
-    const DataSettings settings(state.places.localDataDir());
+    const DataSettings settings(DataSource::folder(state.places.localDataDir()));
     settings.WriteDataSetting(kConstSection, QStringLiteral("JUDET"), QStringLiteral("3"));
     settings.WriteDataSetting(kConstSection, QStringLiteral("COMUNA"), QStringLiteral("SAT NOU"));
     // A leftover updater that is not running is replaced.

@@ -71,7 +71,7 @@ ServerError connectionFailure(const QString &source, PGconn *connection)
     QString detail = connectionErrorDetail(text);
     if (detail.isEmpty() && PQstatus(connection) != CONNECTION_BAD)
         detail = QStringLiteral("nu a raspuns in timpul de asteptare");
-    const QString server = DataSourceDisplayName(source);
+    const QString server = ServerDisplayName(source);
     // 28P01: wrong password; 28000: no such role, or pg_hba.conf lets it not in.
     const bool loginRefused = state == "28P01" || state == "28000" ||
                               PQconnectionNeedsPassword(connection) ||
@@ -293,7 +293,7 @@ void ServerConnection::ensureConnected()
         throw ServerError(ServerError::Kind::ConnectionLost,
                           QStringLiteral("Legatura cu serverul de baze de date %1 s-a pierdut; "
                                          "ce era in curs nu a fost salvat.")
-                              .arg(DataSourceDisplayName(m_source)));
+                              .arg(ServerDisplayName(m_source)));
     connect();
 }
 
@@ -359,7 +359,7 @@ void ServerConnection::commit()
         exec("ROLLBACK");
         throw StorageError(QStringLiteral("Operatia pe serverul de baze de date %1 nu a fost "
                                           "salvata: o parte a ei nu a reusit.")
-                               .arg(DataSourceDisplayName(m_source)));
+                               .arg(ServerDisplayName(m_source)));
     }
     exec("COMMIT");
 }
@@ -380,7 +380,7 @@ void ServerConnection::rollback()
 
 void ServerConnection::failStatement(pg_result *result)
 {
-    const QString server = DataSourceDisplayName(m_source);
+    const QString server = ServerDisplayName(m_source);
     const QByteArray state =
         result ? QByteArray(PQresultErrorField(result, PG_DIAG_SQLSTATE)) : QByteArray();
     const QString detail =

@@ -97,7 +97,7 @@ QStringList tablesOfAnotherForm(ServerConnection &server, const QStringList &pre
 
 ServerSchemaState ensureLocked(ServerConnection &server, const QString &source)
 {
-    const QString shown = DataSourceDisplayName(source);
+    const QString shown = ServerDisplayName(source);
     const ServerResult schema = server.exec("SELECT current_schema()");
     if (schema.rows() == 0 || schema.isNull(0, 0))
         throw ServerError(ServerError::Kind::Refused,
@@ -144,10 +144,10 @@ ServerSchemaState ensureLocked(ServerConnection &server, const QString &source)
     // settings table holding their counters exists by now.
     if (!present.contains(
             QString::fromLatin1(server_sql::tableName(PenaltyRate::definition().fileName))))
-        InsertDefaultPenaltyRates(source);
+        InsertDefaultPenaltyRates(DataSource::server(source));
     if (!present.contains(
             QString::fromLatin1(server_sql::tableName(InflationRate::definition().fileName))))
-        InsertDefaultInflationRates(source);
+        InsertDefaultInflationRates(DataSource::server(source));
     return created && present.isEmpty() ? ServerSchemaState::Created : ServerSchemaState::Ready;
 }
 
@@ -182,9 +182,9 @@ ServerCheckResult CheckServer(const QString &source)
         result.message =
             result.created
                 ? QStringLiteral("Baza de date %1 era goala: tabelele programului au fost create.")
-                      .arg(DataSourceDisplayName(source))
+                      .arg(ServerDisplayName(source))
                 : QStringLiteral("Baza de date %1 contine tabelele programului.")
-                      .arg(DataSourceDisplayName(source));
+                      .arg(ServerDisplayName(source));
     } catch (const ServerError &error) {
         result.failure = error.kind();
         result.message = error.message();
