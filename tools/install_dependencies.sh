@@ -7,9 +7,7 @@ packages=(
     qt6-base-dev qt6-base-dev-tools zlib1g-dev libdeflate-dev libsodium-dev
     # Qt's own translations, for its buttons, dialogs and menus in Romanian
     qt6-translations-l10n
-    # the debt charts window; Qt Charts' CMake package needs Qt OpenGL's, which Debian's
-    # qt6-charts-dev does not pull in
-    qt6-charts-dev libqt6opengl6-dev
+    # OpenGL's headers, which the CMake package of Qt GUI asks for
     libgl-dev
     python3 python3-dbfread sqlite3 libsqlite3-dev libbenchmark-dev
     xvfb xauth

@@ -7,85 +7,28 @@
 #include "shell/window_fit.h"
 #include "startup/program_state.h"
 
-#include <QBarCategoryAxis>
-#include <QBarSeries>
-#include <QBarSet>
-#include <QChart>
-#include <QChartView>
 #include <QDir>
 #include <QFileDialog>
 #include <QHBoxLayout>
-#include <QHorizontalBarSeries>
-#include <QHorizontalStackedBarSeries>
 #include <QLabel>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
-#include <QStackedBarSeries>
 #include <QStandardPaths>
 #include <QTabWidget>
 #include <QVBoxLayout>
-#include <QValueAxis>
 
 namespace {
-
-// The texts a chart draws for a number of lei: whole lei, never in exponent form.
-constexpr int kLeiPrecision = 15;
-const QString kLeiFormat = QStringLiteral("%.0f");
 
 QString leiText(Amount amount)
 {
     return QStringLiteral("%1 lei").arg(amount.value());
 }
 
-QChart *newChart(const QString &title)
+BarSeries barSeries(const QString &name, const QList<qreal> &values)
 {
-    auto *chart = new QChart;
-    chart->setTitle(title);
-    QFont font = chart->titleFont();
-    font.setBold(true);
-    font.setPointSizeF(font.pointSizeF() * 1.2);
-    chart->setTitleFont(font);
-    chart->setAnimationOptions(QChart::NoAnimation);
-    return chart;
-}
-
-// Puts `series` into `chart` with its categories along one axis and lei along the other.
-void addBars(QChart *chart, QAbstractBarSeries *series, const QStringList &categories,
-             bool horizontal, bool stacked)
-{
-    series->setLabelsPrecision(kLeiPrecision);
-    chart->addSeries(series);
-    auto *names = new QBarCategoryAxis;
-    names->append(categories);
-    auto *lei = new QValueAxis;
-    lei->setLabelFormat(kLeiFormat);
-    lei->setTitleText(QStringLiteral("lei"));
-    chart->addAxis(names, horizontal ? Qt::AlignLeft : Qt::AlignBottom);
-    chart->addAxis(lei, horizontal ? Qt::AlignBottom : Qt::AlignLeft);
-    series->attachAxis(names);
-    // A chart of nothing owed (a new council, a day before every installment) still gets an
-    // axis of lei rather than one from nothing to nothing.
-    qreal largest = 0;
-    for (int i = 0; i < categories.size(); ++i) {
-        qreal bar = 0;
-        for (const QBarSet *set : series->barSets())
-            bar = stacked ? bar + set->at(i) : std::max(bar, set->at(i));
-        largest = std::max(largest, bar);
-    }
-    lei->setRange(0, largest > 0 ? largest : 1);
-    series->attachAxis(lei);
-    lei->applyNiceNumbers();
-    chart->legend()->setVisible(series->count() > 1);
-    chart->legend()->setAlignment(Qt::AlignBottom);
-}
-
-QBarSet *barSet(const QString &label, const QList<qreal> &values)
-{
-    auto *set = new QBarSet(label);
-    set->append(values);
-    return set;
+    return BarSeries{name, values};
 }
 
 QString chartFileStem(ChartsWindow::Chart chart)
@@ -141,8 +84,7 @@ ChartsWindow::ChartsWindow(ProgramState &state, Feedback &feedback, QWidget *par
                                 QStringLiteral("Pe localitati"),
                                 QStringLiteral("Cei mai mari datornici")};
     for (int i = 0; i < kChartCount; ++i) {
-        m_views[size_t(i)] = new QChartView(m_tabs);
-        m_views[size_t(i)]->setRenderHint(QPainter::Antialiasing);
+        m_views[size_t(i)] = new BarChartView(m_tabs);
         m_tabs->addTab(m_views[size_t(i)], tabTitles[i]);
     }
 
@@ -229,23 +171,14 @@ ChartsWindow::Chart ChartsWindow::currentChart() const
     return Chart(std::max(m_tabs->currentIndex(), 0));
 }
 
-QChartView *ChartsWindow::chartView(Chart chart) const
+BarChartView *ChartsWindow::chartView(Chart chart) const
 {
     return m_views[size_t(chart)];
 }
 
-QChart *ChartsWindow::chart(Chart chart) const
+const BarChart &ChartsWindow::chart(Chart chart) const
 {
     return chartView(chart)->chart();
-}
-
-void ChartsWindow::replaceChart(Chart chart, QChart *drawn)
-{
-    // The view gives up the chart it held without deleting it.
-    QChartView *view = chartView(chart);
-    QChart *previous = view->chart();
-    view->setChart(drawn);
-    delete previous;
 }
 
 void ChartsWindow::drawAgeing()
@@ -260,17 +193,13 @@ void ChartsWindow::drawAgeing()
                                  QStringLiteral("181-365 zile"), QStringLiteral("peste 365 zile"),
                                  QStringLiteral("Penalitati")};
 
-    QChart *drawn = newChart(QStringLiteral("Datorii pe vechime la data de %1 - total %2")
-                                 .arg(DayText(m_debts.asOf), leiText(totals.total())));
-    auto *series = new QBarSeries;
-    QBarSet *owed = barSet(QStringLiteral("Suma datorata"), values);
-    // Drawn above the bars, on the chart's background, where the default white is unseen.
-    owed->setLabelColor(Qt::black);
-    series->append(owed);
-    series->setLabelsVisible(true);
-    series->setLabelsPosition(QAbstractBarSeries::LabelsOutsideEnd);
-    addBars(drawn, series, categories, false, false);
-    replaceChart(Chart::Ageing, drawn);
+    BarChart drawn;
+    drawn.title = QStringLiteral("Datorii pe vechime la data de %1 - total %2")
+                      .arg(DayText(m_debts.asOf), leiText(totals.total()));
+    drawn.categories = categories;
+    drawn.series = {barSeries(QStringLiteral("Suma datorata"), values)};
+    drawn.valueLabels = BarChart::ValueLabels::OutsideEnd;
+    chartView(Chart::Ageing)->setChart(std::move(drawn));
 }
 
 void ChartsWindow::drawReceipts()
@@ -288,15 +217,14 @@ void ChartsWindow::drawReceipts()
     const QString period = m_receipts.isEmpty()
                                ? QString()
                                : QStringLiteral(" %1 - %2").arg(months.first(), months.last());
-    QChart *drawn =
-        newChart(QStringLiteral("Incasari pe luni%1 - total %2").arg(period, leiText(total)));
-    auto *series = new QStackedBarSeries;
-    series->append(barSet(QStringLiteral("Rate"), sums));
-    series->append(barSet(QStringLiteral("Penalitati"), penalties));
-    addBars(drawn, series, months, false, true);
-    if (auto *axis = qobject_cast<QBarCategoryAxis *>(drawn->axes(Qt::Horizontal).value(0)))
-        axis->setLabelsAngle(-90);
-    replaceChart(Chart::Receipts, drawn);
+    BarChart drawn;
+    drawn.title = QStringLiteral("Incasari pe luni%1 - total %2").arg(period, leiText(total));
+    drawn.categories = months;
+    drawn.series = {barSeries(QStringLiteral("Rate"), sums),
+                    barSeries(QStringLiteral("Penalitati"), penalties)};
+    drawn.stacked = true;
+    drawn.uprightCategoryNames = true;
+    chartView(Chart::Receipts)->setChart(std::move(drawn));
 }
 
 void ChartsWindow::drawLocalities()
@@ -323,13 +251,15 @@ void ChartsWindow::drawLocalities()
         arrears.append(qreal(places[i].RESTANTA.value()));
         penalties.append(qreal(places[i].PENTOTAL.value()));
     }
-    QChart *drawn = newChart(QStringLiteral("Restante si penalitati pe localitati la data de %1")
-                                 .arg(DayText(m_debts.asOf)));
-    auto *series = new QHorizontalStackedBarSeries;
-    series->append(barSet(QStringLiteral("Restante"), arrears));
-    series->append(barSet(QStringLiteral("Penalitati"), penalties));
-    addBars(drawn, series, names, true, true);
-    replaceChart(Chart::Localities, drawn);
+    BarChart drawn;
+    drawn.title = QStringLiteral("Restante si penalitati pe localitati la data de %1")
+                      .arg(DayText(m_debts.asOf));
+    drawn.categories = names;
+    drawn.series = {barSeries(QStringLiteral("Restante"), arrears),
+                    barSeries(QStringLiteral("Penalitati"), penalties)};
+    drawn.horizontal = true;
+    drawn.stacked = true;
+    chartView(Chart::Localities)->setChart(std::move(drawn));
 }
 
 void ChartsWindow::drawDebtors()
@@ -342,16 +272,15 @@ void ChartsWindow::drawDebtors()
         names.append(QStringLiteral("%1. %2").arg(i + 1).arg(debtors[i].NUME.trimmed()));
         totals.append(qreal(debtors[i].total().value()));
     }
-    QChart *drawn =
-        newChart(QStringLiteral("Cei mai mari %1 datornici la data de %2 (restante si penalitati)")
-                     .arg(kLargestDebtorCount)
-                     .arg(DayText(m_debts.asOf)));
-    auto *series = new QHorizontalBarSeries;
-    series->append(barSet(QStringLiteral("Total datorat"), totals));
-    series->setLabelsVisible(true);
-    series->setLabelsPosition(QAbstractBarSeries::LabelsInsideEnd);
-    addBars(drawn, series, names, true, false);
-    replaceChart(Chart::Debtors, drawn);
+    BarChart drawn;
+    drawn.title = QStringLiteral("Cei mai mari %1 datornici la data de %2 (restante si penalitati)")
+                      .arg(kLargestDebtorCount)
+                      .arg(DayText(m_debts.asOf));
+    drawn.categories = names;
+    drawn.series = {barSeries(QStringLiteral("Total datorat"), totals)};
+    drawn.horizontal = true;
+    drawn.valueLabels = BarChart::ValueLabels::InsideEnd;
+    chartView(Chart::Debtors)->setChart(std::move(drawn));
 }
 
 QString ChartsWindow::suggestedImagePath(Chart chart) const
@@ -396,7 +325,7 @@ void ChartsWindow::SalveazaClick()
 
 void ChartsWindow::TiparesteClick()
 {
-    QChartView *view = chartView(currentChart());
+    const BarChartView *view = chartView(currentChart());
     QPrinter printer(QPrinter::HighResolution);
     printer.setPageOrientation(QPageLayout::Landscape);
     printer.setDocName(windowTitle());
@@ -407,10 +336,11 @@ void ChartsWindow::TiparesteClick()
         ShowError(m_feedback, kHeading, QStringLiteral("Graficul nu a putut fi tiparit."));
         return;
     }
-    // The chart as it is shown, as large as the page takes without changing its shape.
+    // Drawn again at the printer's resolution, in the shape it has on screen, as large as the
+    // page takes; the fonts keep their point sizes, so the texts read as on screen.
     const QRect page = painter.viewport();
-    QSize size = view->viewport()->size();
+    QSizeF size = view->size();
     size.scale(page.size(), Qt::KeepAspectRatio);
-    view->render(&painter, QRectF(page.topLeft(), size), view->viewport()->rect());
+    PaintBarChart(painter, QRectF(page.topLeft(), size), view->chart());
     painter.end();
 }

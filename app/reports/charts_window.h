@@ -1,5 +1,6 @@
 #pragma once
 
+#include "reports/bar_chart.h"
 #include "reports/debt_charts.h"
 
 #include <QDialog>
@@ -8,8 +9,6 @@
 
 class DateField;
 class Feedback;
-class QChart;
-class QChartView;
 class QPrinter;
 class QPushButton;
 class QTabWidget;
@@ -59,8 +58,8 @@ public:
     void setImagePathChooser(ImagePathChooser chooser) { m_chooseImagePath = std::move(chooser); }
     void setPrinterChooser(PrinterChooser chooser) { m_choosePrinter = std::move(chooser); }
 
-    QChart *chart(Chart chart) const;
-    QChartView *chartView(Chart chart) const;
+    const BarChart &chart(Chart chart) const;
+    BarChartView *chartView(Chart chart) const;
     QTabWidget *tabs() const { return m_tabs; }
     DateField *dayField() const { return m_day; }
     QPushButton *calculateButton() const { return m_calculate; }
@@ -80,7 +79,6 @@ private:
     void drawReceipts();
     void drawLocalities();
     void drawDebtors();
-    void replaceChart(Chart chart, QChart *drawn);
 
     ProgramState &m_state;
     Feedback &m_feedback;
@@ -93,7 +91,7 @@ private:
     DateField *m_day = nullptr;
     QPushButton *m_calculate = nullptr;
     QTabWidget *m_tabs = nullptr;
-    std::array<QChartView *, kChartCount> m_views{};
+    std::array<BarChartView *, kChartCount> m_views{};
     QPushButton *m_save = nullptr;
     QPushButton *m_print = nullptr;
     QPushButton *m_close = nullptr;

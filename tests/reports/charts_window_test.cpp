@@ -8,11 +8,6 @@
 #include "scripted_feedback.h"
 #include "shell/date_field.h"
 
-#include <QAbstractBarSeries>
-#include <QBarCategoryAxis>
-#include <QBarSet>
-#include <QChart>
-#include <QChartView>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -66,27 +61,18 @@ void addCouncil(ReportFixture &f)
     f.addPayment(3, 5, receipt, F::day(2, 5, 2024), 3, 75, 5);
 }
 
-QList<qreal> barValues(const QBarSet *set)
+// The values of the chart's series in order.
+QList<QList<qreal>> barValues(const ChartsWindow &window, Chart chart)
 {
-    QList<qreal> values;
-    for (int i = 0; i < set->count(); ++i)
-        values.append(set->at(i));
+    QList<QList<qreal>> values;
+    for (const BarSeries &series : window.chart(chart).series)
+        values.append(series.values);
     return values;
 }
 
-QAbstractBarSeries *barSeries(ChartsWindow &window, Chart chart)
+QStringList categories(const ChartsWindow &window, Chart chart)
 {
-    const QList<QAbstractSeries *> series = window.chart(chart)->series();
-    return series.size() == 1 ? qobject_cast<QAbstractBarSeries *>(series.first()) : nullptr;
-}
-
-QStringList categories(ChartsWindow &window, Chart chart)
-{
-    for (QAbstractAxis *axis : window.chart(chart)->axes()) {
-        if (auto *names = qobject_cast<QBarCategoryAxis *>(axis))
-            return names->categories();
-    }
-    return {};
+    return window.chart(chart).categories;
 }
 
 // The window opened on the fixture, shown so that its charts are laid out and drawn.
@@ -148,42 +134,42 @@ void ChartsWindowTest::fourChartsShowTheFiguresOfTheReports()
     const DebtChartData expected = DebtChartsAsOf(f.state.places, F::day(15, 5, 2024), feedback);
     QCOMPARE(window.dayField()->date(), QDate(2024, 5, 15));
 
-    QAbstractBarSeries *ageing = barSeries(window, Chart::Ageing);
-    QVERIFY(ageing);
+    const QList<QList<qreal>> ageing = barValues(window, Chart::Ageing);
+    QCOMPARE(ageing.size(), 1);
     QList<qreal> ageingValues{qreal(expected.ageing.CURENT.value())};
     for (const Amount band : expected.ageing.arrears)
         ageingValues.append(qreal(band.value()));
     ageingValues.append(qreal(expected.ageing.PENTOTAL.value()));
-    QCOMPARE(barValues(ageing->barSets().first()), ageingValues);
+    QCOMPARE(ageing.first(), ageingValues);
     QCOMPARE(ageingValues.first(), 800.0); // contract 3's installment of 2024
-    QVERIFY(window.chart(Chart::Ageing)->title().contains(QStringLiteral("15.05.2024")));
+    QVERIFY(window.chart(Chart::Ageing).title.contains(QStringLiteral("15.05.2024")));
 
     const QList<MonthReceipts> months =
         ReceiptsByMonth(f.state.places.dataDir, F::day(15, 5, 2024));
-    QAbstractBarSeries *receipts = barSeries(window, Chart::Receipts);
-    QVERIFY(receipts);
-    QCOMPARE(receipts->barSets().size(), 2);
+    const QList<QList<qreal>> receipts = barValues(window, Chart::Receipts);
+    QCOMPARE(receipts.size(), 2);
+    QVERIFY(window.chart(Chart::Receipts).stacked);
     QList<qreal> sums, penalties;
     for (const MonthReceipts &month : months) {
         sums.append(qreal(month.SUMA.value()));
         penalties.append(qreal(month.PENAL.value()));
     }
-    QCOMPARE(barValues(receipts->barSets()[0]), sums);
-    QCOMPARE(barValues(receipts->barSets()[1]), penalties);
+    QCOMPARE(receipts[0], sums);
+    QCOMPARE(receipts[1], penalties);
     QCOMPARE(categories(window, Chart::Receipts).size(), kReceiptMonths);
     QCOMPARE(categories(window, Chart::Receipts).first(), QStringLiteral("06.2022"));
     QCOMPARE(std::accumulate(sums.begin(), sums.end(), 0.0), 495.0);
 
     // The fifteen largest places, the largest on top (last), and the two smallest together.
-    QAbstractBarSeries *places = barSeries(window, Chart::Localities);
-    QVERIFY(places);
+    const QList<QList<qreal>> places = barValues(window, Chart::Localities);
+    QCOMPARE(places.size(), 2);
     const QStringList placeNames = categories(window, Chart::Localities);
     QCOMPARE(placeNames.size(), ChartsWindow::kShownLocalities + 1);
     QCOMPARE(placeNames.first(), QStringLiteral("Celelalte 2 localitati"));
     QCOMPARE(placeNames.last(), expected.localities.first().locality);
     QCOMPARE(placeNames.last(), QStringLiteral("SAT R"));
-    const QList<qreal> placeArrears = barValues(places->barSets()[0]);
-    const QList<qreal> placePenalties = barValues(places->barSets()[1]);
+    const QList<qreal> &placeArrears = places[0];
+    const QList<qreal> &placePenalties = places[1];
     QCOMPARE(placeArrears.first(),
              qreal((expected.localities[15].RESTANTA + expected.localities[16].RESTANTA).value()));
     for (int i = 0; i < ChartsWindow::kShownLocalities; ++i) {
@@ -194,10 +180,8 @@ void ChartsWindowTest::fourChartsShowTheFiguresOfTheReports()
     }
 
     // Every holder of the fixture, numbered, the largest on top; TITULAR 1 is two holders.
-    QAbstractBarSeries *debtors = barSeries(window, Chart::Debtors);
-    QVERIFY(debtors);
     const QStringList debtorNames = categories(window, Chart::Debtors);
-    const QList<qreal> debtorTotals = barValues(debtors->barSets().first());
+    const QList<qreal> debtorTotals = barValues(window, Chart::Debtors).value(0);
     QCOMPARE(debtorNames.size(), expected.largestDebtors.size());
     QCOMPARE(debtorNames.size(), 17);
     QCOMPARE(debtorNames.last(), QStringLiteral("1. TITULAR 1"));
@@ -218,18 +202,18 @@ void ChartsWindowTest::anotherDayRedrawsTheDebtsButNotTheReceipts()
     addCouncil(f);
     OpenedCharts charts(f);
     ChartsWindow &window = charts.window;
-    const QList<qreal> receiptsBefore = barValues(barSeries(window, Chart::Receipts)->barSets()[0]);
+    const QList<qreal> receiptsBefore = barValues(window, Chart::Receipts).value(0);
     window.dayField()->setDate(QDate(2024, 12, 31));
     QTest::mouseClick(window.calculateButton(), Qt::LeftButton);
     ScriptedFeedback feedback;
     const DebtChartData later = DebtChartsAsOf(f.state.places, F::day(31, 12, 2024), feedback);
     QCOMPARE(window.debtData().asOf, F::day(31, 12, 2024));
-    QVERIFY(window.chart(Chart::Ageing)->title().contains(QStringLiteral("31.12.2024")));
+    QVERIFY(window.chart(Chart::Ageing).title.contains(QStringLiteral("31.12.2024")));
     // The installment of contract 3 that was current is now in arrears.
-    QCOMPARE(barValues(barSeries(window, Chart::Ageing)->barSets().first()).first(), 0.0);
-    QCOMPARE(barValues(barSeries(window, Chart::Debtors)->barSets().first()).last(),
+    QCOMPARE(barValues(window, Chart::Ageing).value(0).first(), 0.0);
+    QCOMPARE(barValues(window, Chart::Debtors).value(0).last(),
              qreal(later.largestDebtors.first().total().value()));
-    QCOMPARE(barValues(barSeries(window, Chart::Receipts)->barSets()[0]), receiptsBefore);
+    QCOMPARE(barValues(window, Chart::Receipts).value(0), receiptsBefore);
     // The progress window came and went.
     QVERIFY(!charts.feedback.progressShown());
 }

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the Windows toolchain (the "SDK") the Windows build of this tree links against, from
-# Debian's own packages: Debian's mingw-w64 compiler, Qt 6 (qtbase, qtcharts) built from Debian's
+# Debian's own packages: Debian's mingw-w64 compiler, Qt 6 (qtbase) built from Debian's
 # source packages with the machine's own Qt of the same version as host tools, zlib from Debian's
 # mingw package, and libdeflate, libsodium and libpq (PostgreSQL's client library) built from
 # Debian's source packages.
@@ -252,21 +252,6 @@ build_qtbase() {
     cmake --install "$DIR/build/qtbase"
 }
 
-build_qtcharts() {
-    local src
-    fetch_source qt6-charts
-    src=$(source_dir qt6-charts)
-    # Qt's modules share one prefix: Charts goes beside Core and Widgets.
-    cmake -G Ninja -S "$src" -B "$DIR/build/qtcharts" \
-        -DCMAKE_TOOLCHAIN_FILE="$DIR/qt6/lib/cmake/Qt6/qt.toolchain.cmake" \
-        -DTARVELO_WIN_SDK="$DIR" \
-        -DCMAKE_BUILD_TYPE=Release \
-        -DCMAKE_INSTALL_PREFIX="$DIR/qt6" \
-        -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DQT_BUILD_BENCHMARKS=OFF
-    cmake --build "$DIR/build/qtcharts" -j "$JOBS"
-    cmake --install "$DIR/build/qtcharts"
-}
-
 # zlib is Debian's mingw package (headers, import library, zlib1.dll in /usr/<triplet>).
 check_zlib() {
     local p=/usr/$MINGW
@@ -350,7 +335,6 @@ main() {
     install_toolchain_file
 
     component qtbase build_qtbase
-    component qtcharts build_qtcharts
     component zlib check_zlib
     component libdeflate build_libdeflate
     component libsodium build_libsodium
