@@ -11,6 +11,7 @@ namespace {
 
 const QString kFileClass = QStringLiteral("TVLfile");
 
+#ifndef Q_OS_WIN
 // Writes `content` unless the file already holds exactly that; true when it was written.
 bool writeIfChanged(const QString &path, const QByteArray &content)
 {
@@ -30,6 +31,7 @@ QString desktopQuoted(const QString &path)
         escaped.replace(c, QStringLiteral("\\") + c);
     return QLatin1Char('"') + escaped + QLatin1Char('"');
 }
+#endif
 
 } // namespace
 
@@ -46,7 +48,9 @@ void RegisterArchiveType(const QString &programPath, const QString &iconPath,
     classes.setValue(kFileClass + QStringLiteral("/DefaultIcon/."),
                      QDir::toNativeSeparators(iconPath) + QStringLiteral(",0"));
     classes.setValue(kFileClass + QStringLiteral("/shell/open/command/."),
-                     QDir::toNativeSeparators(programPath) + QStringLiteral(" \"%1\""));
+                     // Quoted: the user's folders often hold spaces.
+                     QLatin1Char('"') + QDir::toNativeSeparators(programPath) +
+                         QStringLiteral("\" \"%1\""));
 #else
     const QByteArray mime =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"

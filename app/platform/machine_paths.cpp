@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 
@@ -9,17 +10,37 @@
 #include <windows.h>
 #endif
 
-QString MachineDirectory()
-{
+namespace {
+
 #ifdef Q_OS_WIN
+// The machine settings an older installation left in the Windows directory, copied into `dir`
+// unless it holds its own already.
+void carryOverWindowsDirectorySettings(const QString &dir)
+{
+    const QString name = QStringLiteral("GMT.dII");
+    if (QFileInfo::exists(ResolveNoCase(dir, name)))
+        return;
     wchar_t buffer[MAX_PATH] = {};
     const UINT length = GetWindowsDirectoryW(buffer, MAX_PATH);
-    // At most 100 characters are taken, as the program always did.
-    return QDir::fromNativeSeparators(QString::fromWCharArray(buffer, qMin<UINT>(length, 100)));
-#else
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
-           QStringLiteral("/Tarvelo");
+    if (length == 0 || length >= MAX_PATH)
+        return;
+    const QString old = ResolveNoCase(
+        QDir::fromNativeSeparators(QString::fromWCharArray(buffer, int(length))), name);
+    if (QFileInfo(old).isFile() && QDir().mkpath(dir))
+        QFile::copy(old, dir + QLatin1Char('/') + name);
+}
 #endif
+
+} // namespace
+
+QString MachineDirectory()
+{
+    const QString dir = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+                        QStringLiteral("/Tarvelo");
+#ifdef Q_OS_WIN
+    carryOverWindowsDirectorySettings(dir);
+#endif
+    return dir;
 }
 
 QString ProgramDirectory()

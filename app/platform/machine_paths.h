@@ -3,8 +3,11 @@
 #include <QString>
 
 // Where this computer keeps what belongs to it rather than to the data: the machine settings
-// file and the temporary folder. On Windows this is the Windows directory; elsewhere a
-// folder of the user's data location.
+// file and the temporary folder. A folder of the user's data location on every system
+// (~/.local/share/Tarvelo, %LOCALAPPDATA%\Tarvelo): older installations kept GMT.dII in the
+// Windows directory, which a user without administrator rights cannot write. On Windows a
+// GMT.dII found there is copied over once, when the user's folder has none, so its settings
+// carry over.
 QString MachineDirectory();
 
 // The directory of the running program file, without a trailing separator.

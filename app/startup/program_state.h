@@ -9,7 +9,7 @@
 struct Places
 {
     QString programDir; // the program file's directory (the archive work directory in archive work)
-    QString machineDir; // where GMT.dII and the temporary folder live (the Windows directory)
+    QString machineDir; // where GMT.dII and the temporary folder live (MachineDirectory())
     DataSource dataDir; // the data folder or server in use
     QString nonNetworkDataDir; // <program directory>/Data, or the archive's data directory
     QString openedArchive;     // the archive given at launch; empty unless in archive work

@@ -90,16 +90,8 @@ NEEDED_PACKAGES=(
 )
 
 install_packages() {
-    local missing=()
-    for p in "${NEEDED_PACKAGES[@]}"; do
-        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' \
-            || missing+=("$p")
-    done
-    if [ "${#missing[@]}" -gt 0 ]; then
-        say "installing ${missing[*]}"
-        $SUDO apt-get update
-        DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y --no-install-recommends "${missing[@]}"
-    fi
+    source "$HERE/ensure_packages.sh"
+    ensure_packages "${NEEDED_PACKAGES[@]}"
 }
 
 # --- Debian's source packages ---------------------------------------------------------------

@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# Runs the Windows test programs that tools/windows/build.sh made, under Debian's Wine, each on
+# Qt's offscreen platform, and prints one line per program and a summary. Wine gets a prefix of
+# its own in build-windows/wine (made on the first run), no network add-ons (Mono, Gecko) and a
+# display: Xvfb is started when none is set, since Qt's event loop needs one even without a
+# window.
+#
+#   tools/windows/test.sh [NAME...]      the programs named (tests/<folder>/<name>.exe), or all
+#
+# Exit status: 0 when every program run passed.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+ROOT=$PWD
+OUT="$ROOT/build-windows"
+[ -d "$OUT/tests" ] || { echo "test.sh: no Windows build in $OUT: run tools/windows/build.sh" >&2; exit 2; }
+source tools/windows/ensure_packages.sh
+ensure_packages wine wine64 xvfb xauth
+
+export WINEPREFIX="$OUT/wine"
+export WINEDEBUG=-all
+# No Mono or Gecko: Wine would offer to download them, and nothing here needs them.
+export WINEDLLOVERRIDES="mscoree,mshtml="
+if [ -z "${DISPLAY:-}" ]; then
+    exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
+fi
+[ -f "$WINEPREFIX/system.reg" ] || wineboot --init >/dev/null 2>&1
+
+# The programs that test the file formats, storage and the domains. Left out: the programs that
+# only exist to drive a second process of a Linux test (workers and helpers), and the layout
+# check, which reads the source tree.
+mapfile -t all < <(find "$OUT/tests" -name '*.exe' -not -path '*/CMakeFiles/*' \
+    -not -name '*worker*' -not -name '*helper*' -not -name '*editor*' | sort)
+selected=()
+if [ "$#" -gt 0 ]; then
+    for name in "$@"; do
+        for exe in "${all[@]}"; do
+            [ "$(basename "$exe" .exe)" = "$name" ] && selected+=("$exe")
+        done
+    done
+else
+    selected=("${all[@]}")
+fi
+
+passed=0
+failed=()
+for exe in "${selected[@]}"; do
+    name=$(basename "$exe" .exe)
+    log="$OUT/test-logs/$name.log"
+    mkdir -p "$(dirname "$log")"
+    start=$(date +%s)
+    # Each program runs in its own folder, where its DLLs are; -platform reaches Qt through the
+    # command line, as Wine hands a Linux environment's QT_* variables on only in part.
+    if (cd "$(dirname "$exe")" && timeout 600 wine "$exe" -platform offscreen) >"$log" 2>&1; then
+        passed=$((passed + 1))
+        printf '%-40s passed (%ds)\n' "$name" $(($(date +%s) - start))
+    else
+        failed+=("$name")
+        printf '%-40s FAILED (%ds), see %s\n' "$name" $(($(date +%s) - start)) "$log"
+    fi
+done
+wineserver -k 2>/dev/null || true
+
+echo "Windows tests: ${passed} passed, ${#failed[@]} failed of ${#selected[@]}"
+[ "${#failed[@]}" -eq 0 ]
