@@ -75,7 +75,7 @@ Answer runMesaj(TErori &box, const QString &heading, const QString &text, Feedba
     return box.Mesaj(heading, text, buttons, kind);
 }
 
-bool near(const QColor &a, const QColor &b)
+bool closeColors(const QColor &a, const QColor &b)
 {
     return std::abs(a.red() - b.red()) <= 6 && std::abs(a.green() - b.green()) <= 6 &&
            std::abs(a.blue() - b.blue()) <= 6;
@@ -287,10 +287,10 @@ void MessageBoxTest::kindStyles()
     QCOMPARE(seen.title, title);
     QCOMPARE(seen.heading, QStringLiteral("Antet"));
     QCOMPARE(seen.text, QStringLiteral("Mesajul"));
-    QVERIFY2(near(seen.headingLeft, left), qPrintable(seen.headingLeft.name()));
-    QVERIFY2(near(seen.headingRight, right), qPrintable(seen.headingRight.name()));
-    QVERIFY2(near(seen.buttonLeft, left), qPrintable(seen.buttonLeft.name()));
-    QVERIFY2(near(seen.buttonRight, right), qPrintable(seen.buttonRight.name()));
+    QVERIFY2(closeColors(seen.headingLeft, left), qPrintable(seen.headingLeft.name()));
+    QVERIFY2(closeColors(seen.headingRight, right), qPrintable(seen.headingRight.name()));
+    QVERIFY2(closeColors(seen.buttonLeft, left), qPrintable(seen.buttonLeft.name()));
+    QVERIFY2(closeColors(seen.buttonRight, right), qPrintable(seen.buttonRight.name()));
     const QImage expectedIcon =
         box.style()->standardIcon(QStyle::StandardPixmap(icon)).pixmap(32, 32).toImage();
     QCOMPARE(seen.icon, expectedIcon);

@@ -58,7 +58,14 @@ for exe in "${selected[@]}"; do
         printf '%-40s FAILED (%ds), see %s\n' "$name" $(($(date +%s) - start)) "$log"
     fi
 done
+
+# The same council on Linux and on Windows, when every program was asked for.
+mixed=0
+if [ "$#" -eq 0 ]; then
+    echo "Linux and Windows on one council:"
+    tools/windows/compare_with_linux.sh || mixed=1
+fi
 wineserver -k 2>/dev/null || true
 
 echo "Windows tests: ${passed} passed, ${#failed[@]} failed of ${#selected[@]}"
-[ "${#failed[@]}" -eq 0 ]
+[ "${#failed[@]}" -eq 0 ] && [ "$mixed" -eq 0 ]
