@@ -18,6 +18,7 @@
 // message says the disk is full, and once there is room again `check` finds the data whole:
 // no id handed out twice.
 
+#ifdef Q_OS_UNIX
 namespace {
 
 QByteArray contracts(int first, int count)
@@ -46,6 +47,7 @@ QMap<QString, QString> settingsOf(const QString &path)
 }
 
 } // namespace
+#endif
 
 class CliFullDiskTest : public QObject
 {

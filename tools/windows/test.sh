@@ -48,9 +48,12 @@ for exe in "${selected[@]}"; do
     log="$OUT/test-logs/$name.log"
     mkdir -p "$(dirname "$log")"
     start=$(date +%s)
-    # Each program runs in its own folder, where its DLLs are; -platform reaches Qt through the
-    # command line, as Wine hands a Linux environment's QT_* variables on only in part.
-    if (cd "$(dirname "$exe")" && timeout 600 wine "$exe" -platform offscreen) >"$log" 2>&1; then
+    # Each program runs in its own folder, where its DLLs are, and writes its results into the
+    # log itself: what a Windows program prints reaches this terminal only in part.
+    rm -f "$log"
+    if (cd "$(dirname "$exe")" &&
+        QT_QPA_PLATFORM=offscreen timeout 600 wine "$exe" -o "Z:${log//\//\\},txt") \
+        >"$log.wine" 2>&1; then
         passed=$((passed + 1))
         printf '%-40s passed (%ds)\n' "$name" $(($(date +%s) - start))
     else
