@@ -3,6 +3,9 @@
 #include <QtEndian>
 
 #include <libdeflate.h>
+#include <memory>
+#include <mutex>
+#include <vector>
 #include <zlib.h>
 
 namespace {
@@ -20,7 +23,51 @@ constexpr qsizetype kWalkBuffer = 64 * 1024;
 // An empty stored block after its three header bits: LEN 0 and its complement.
 constexpr char kEmptyStoredLength[] = {'\x00', '\x00', '\xFF', '\xFF'};
 
-// A compressor holds about a megabyte of match-finder tables; each worker keeps its own.
+// Objects that are costly to make (a compressor holds about a megabyte of match-finder tables)
+// and used by one worker at a time: a worker leases one and gives it back, so there are never
+// more than workers at once. Not thread_local: with mingw's threads, a thread_local object's
+// destructor at a worker's exit frees its memory after the thread's runtime has let it go.
+template <class T> class Pool
+{
+public:
+    class Lease
+    {
+    public:
+        Lease(Pool &pool, std::unique_ptr<T> item) : m_pool(pool), m_item(std::move(item)) {}
+        ~Lease() { m_pool.giveBack(std::move(m_item)); }
+        Lease(const Lease &) = delete;
+        Lease &operator=(const Lease &) = delete;
+        T *operator->() { return m_item.get(); }
+
+    private:
+        Pool &m_pool;
+        std::unique_ptr<T> m_item;
+    };
+
+    Lease lease()
+    {
+        std::unique_ptr<T> item;
+        {
+            const std::lock_guard<std::mutex> guard(m_mutex);
+            if (!m_free.empty()) {
+                item = std::move(m_free.back());
+                m_free.pop_back();
+            }
+        }
+        return Lease(*this, item ? std::move(item) : std::make_unique<T>());
+    }
+
+private:
+    void giveBack(std::unique_ptr<T> item)
+    {
+        const std::lock_guard<std::mutex> guard(m_mutex);
+        m_free.push_back(std::move(item));
+    }
+
+    std::mutex m_mutex;
+    std::vector<std::unique_ptr<T>> m_free;
+};
+
 class ThreadCompressor
 {
 public:
@@ -61,8 +108,9 @@ private:
 
 bool endAsSyncFlush(QByteArray &stream, qint64 inputSize)
 {
-    thread_local ThreadInflater inflater;
-    z_stream *z = inflater.stream();
+    static Pool<ThreadInflater> inflaters;
+    auto inflater = inflaters.lease();
+    z_stream *z = inflater->stream();
     if (!z)
         return false;
     const qsizetype size = stream.size();
@@ -79,7 +127,7 @@ bool endAsSyncFlush(QByteArray &stream, qint64 inputSize)
     qint64 produced = 0;
     int ret = Z_OK;
     while (ret != Z_STREAM_END) {
-        z->next_out = inflater.scratch();
+        z->next_out = inflater->scratch();
         z->avail_out = uInt(kWalkBuffer);
         ret = inflate(z, Z_BLOCK);
         produced += kWalkBuffer - qint64(z->avail_out);
@@ -120,12 +168,13 @@ bool endAsSyncFlush(QByteArray &stream, qint64 inputSize)
 
 DeflatedBlock deflateBlock(const QByteArray &block, bool last)
 {
-    thread_local ThreadCompressor compressor;
+    static Pool<ThreadCompressor> compressors;
+    auto compressor = compressors.lease();
     DeflatedBlock result;
     result.inputSize = block.size();
     result.adler = quint32(libdeflate_adler32(1, block.constData(), size_t(block.size())));
 
-    libdeflate_compressor *c = compressor.get();
+    libdeflate_compressor *c = compressor->get();
     if (!c) {
         result.error = QStringLiteral("Memorie insuficienta pentru compresie.");
         return result;
