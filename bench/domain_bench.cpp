@@ -34,7 +34,6 @@
 #include "storage/tables.h"
 
 #include <QApplication>
-#include <QChartView>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
