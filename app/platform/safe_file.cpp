@@ -146,8 +146,16 @@ QString WriteFailureMessage(const QString &reason, const QString &path, const QS
     return usual.arg(path, reason);
 }
 
-SafeFile::SafeFile(const QString &path) : m_path(path), m_file(path)
+SafeFile::SafeFile(const QString &path, QFileDevice *heldTarget)
+    : m_path(path), m_heldTarget(heldTarget), m_file(path)
 {
+}
+
+QFileDevice &SafeFile::aside()
+{
+    if (m_aside)
+        return *m_aside;
+    return m_file;
 }
 
 SafeFile::~SafeFile()
@@ -161,7 +169,18 @@ bool SafeFile::open(OpenMode mode)
         setErrorString(QStringLiteral("Fisierul %1 se deschide doar pentru scriere.").arg(m_path));
         return false;
     }
-    if (!m_file.open(QIODevice::WriteOnly)) {
+#ifdef Q_OS_WIN
+    if (m_heldTarget) {
+        // Read back at the commit, so not a QSaveFile (which only writes).
+        m_aside = std::make_unique<QFile>(m_path + QStringLiteral(".nou"));
+        if (!m_aside->open(QIODevice::ReadWrite | QIODevice::Truncate)) {
+            setErrorString(m_aside->errorString());
+            m_aside.reset();
+            return false;
+        }
+    }
+#endif
+    if (!m_aside && !m_file.open(QIODevice::WriteOnly)) {
         setErrorString(m_file.errorString());
         return false;
     }
@@ -187,7 +206,7 @@ qint64 SafeFile::writeData(const char *data, qint64 size)
     qint64 room = size;
     int error = injectedWriteFault(m_written, room);
     const qint64 offset = pos();
-    if (const int written = WriteToFile(m_file, offset, data, room); written != 0)
+    if (const int written = WriteToFile(aside(), offset, data, room); written != 0)
         error = written;
     if (error != 0) {
         failWith(error);
@@ -205,12 +224,12 @@ bool SafeFile::commit()
     int error = 0;
     if (m_failed) {
         // A write failed and the writer went on: the copy is incomplete whatever it says now.
-    } else if (!m_file.flush()) {
+    } else if (!aside().flush()) {
         error = otherFailureCode();
-        setErrorString(m_file.errorString());
+        setErrorString(aside().errorString());
         m_failed = true;
     } else if ((error = injectedFault(Fault::Stage::Flush)) != 0 ||
-               (error = SyncToDisk(m_file)) != 0 ||
+               (error = SyncToDisk(aside())) != 0 ||
                (error = injectedFault(Fault::Stage::Sync)) != 0) {
         failWith(error);
     }
@@ -219,6 +238,20 @@ bool SafeFile::commit()
         return false;
     }
     QIODevice::close();
+#ifdef Q_OS_WIN
+    if (m_aside) {
+        const QString asidePath = QDir::toNativeSeparators(m_aside->fileName());
+        if (const int failed = copyIntoHeldTarget(); failed != 0) {
+            failWith(failed);
+            if (!m_aside) // kept: the target may be half overwritten
+                setErrorString(
+                    errorString() +
+                    QStringLiteral(". Fisierul nou, intreg, a ramas in %1").arg(asidePath));
+            return false;
+        }
+        return true;
+    }
+#endif
     if (!m_file.commit()) {
         m_failed = true;
         setErrorString(m_file.errorString());
@@ -230,8 +263,58 @@ bool SafeFile::commit()
     return true;
 }
 
+#ifdef Q_OS_WIN
+int SafeFile::copyIntoHeldTarget()
+{
+    QFileDevice &target = *m_heldTarget;
+    const qint64 oldSize = target.size();
+    const qint64 newSize = m_aside->size();
+    // The target first grows to the larger of the two lengths, and that reaches the disk, so a
+    // full disk fails before any old byte is overwritten.
+    if (newSize > oldSize) {
+        if (!target.resize(newSize)) {
+            const int error = int(GetLastError());
+            return error != 0 ? error : otherFailureCode();
+        }
+        if (const int error = SyncToDisk(target); error != 0) {
+            static_cast<void>(target.resize(oldSize));
+            return error;
+        }
+    }
+    constexpr qint64 kChunk = qint64(1) << 20;
+    QByteArray chunk;
+    int error = 0;
+    for (qint64 at = 0; at < newSize && error == 0; at += kChunk) {
+        chunk.resize(qMin(kChunk, newSize - at));
+        if (!m_aside->seek(at) || m_aside->read(chunk.data(), chunk.size()) != chunk.size())
+            error = otherFailureCode();
+        else
+            error = WriteToFile(target, at, chunk.constData(), chunk.size());
+    }
+    if (error == 0 && !target.resize(newSize))
+        error = otherFailureCode();
+    if (error == 0)
+        error = SyncToDisk(target);
+    if (error != 0) {
+        // The old bytes may be partly overwritten: the whole new file stays beside it.
+        m_aside->close();
+        m_aside.reset();
+        return error;
+    }
+    m_aside->close();
+    m_aside->remove();
+    m_aside.reset();
+    return 0;
+}
+#endif
+
 void SafeFile::cancel()
 {
+    if (m_aside) {
+        m_aside->close();
+        m_aside->remove();
+        m_aside.reset();
+    }
     if (m_file.isOpen()) {
         m_file.cancelWriting();
         m_file.commit(); // after cancelWriting it only removes the copy aside

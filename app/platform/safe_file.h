@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QFile>
 #include <QIODevice>
 #include <QSaveFile>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 // A file that replaces another: written aside, checked, synced to the disk and only then renamed
@@ -18,7 +20,12 @@
 class SafeFile : public QIODevice
 {
 public:
-    explicit SafeFile(const QString &path);
+    // `heldTarget`, when given, is a handle of ours open on `path` (for its lock) while the new
+    // file is written. Systems other than Windows rename over it all the same, and the handle is
+    // left on the old file. Windows will not replace a file that is open: there the new bytes go
+    // into the held file itself, copied from the copy aside once that is whole on the disk, and
+    // the file keeps its lock.
+    explicit SafeFile(const QString &path, QFileDevice *heldTarget = nullptr);
     // Cancels when not committed: the file written aside is removed, the old one kept.
     ~SafeFile() override;
 
@@ -70,9 +77,17 @@ protected:
 
 private:
     void failWith(int systemError);
+    // The file the bytes go into before the commit.
+    QFileDevice &aside();
+#ifdef Q_OS_WIN
+    [[nodiscard]] int copyIntoHeldTarget();
+#endif
 
     QString m_path;
+    QFileDevice *m_heldTarget = nullptr;
     QSaveFile m_file;
+    // On Windows, with a held target: the copy aside, beside the file under a name of its own.
+    std::unique_ptr<QFile> m_aside;
     qint64 m_size = 0;
     qint64 m_written = 0;
     bool m_diskFull = false;

@@ -5,6 +5,7 @@
 #include "formats/dbf/dbf_table.h"
 #include "formats/ini/ini_file.h"
 #include "formats/xls/template_filler.h"
+#include "platform/file_lock.h"
 #include "platform/machine_paths.h"
 #include "platform/safe_file.h"
 #include "scripted_feedback.h"
@@ -214,6 +215,35 @@ private Q_SLOTS:
         // Without the fault the same writer goes through and changes the file.
         QCOMPARE(runWriter(kind, path), QString());
         QVERIFY(readFile(path) != before);
+    }
+
+    // A file replaced while our own handle holds it open and locked (a pack, a settings write):
+    // the path then gives the new bytes and nothing is left beside it. Windows will not rename
+    // over an open file, so there the held handle itself must see the new bytes and keep its
+    // lock.
+    void replacesAFileItsWriterHoldsOpen()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("TABEL.DBF"));
+        writeFile(path, QByteArray(5000, 'v'));
+        const QStringList filesBefore = entries(dir.path());
+        LockedFile held;
+        QVERIFY2(held.open(path, QIODevice::ReadWrite, LockKind::Exclusive),
+                 qPrintable(held.errorString()));
+
+        const QByteArray shorter = "continut nou";
+        SafeFile saved(path, &held.file());
+        QVERIFY(saved.open());
+        QCOMPARE(saved.write(shorter), shorter.size());
+        QVERIFY2(saved.commit(), qPrintable(saved.errorString()));
+
+        QCOMPARE(readFile(path), shorter);
+        QCOMPARE(entries(dir.path()), filesBefore);
+#ifdef Q_OS_WIN
+        QVERIFY(held.file().seek(0));
+        QCOMPARE(held.file().readAll(), shorter);
+        QVERIFY(IsFileLockedElsewhere(path));
+#endif
     }
 
     // A settings write never drops a key the file holds: here a program that ignores the lock

@@ -182,7 +182,7 @@ int writeInPlace(WriteTarget &target, QFileDevice &file, qint64 offset, const QB
 
 void DbfTable::fail(const QString &why) const
 {
-    throw StorageError(QStringLiteral("Tabela %1: %2").arg(m_path, why));
+    throw StorageError(QStringLiteral("Tabela %1: %2").arg(QDir::toNativeSeparators(m_path), why));
 }
 
 void DbfTable::create(const QString &path, const QList<DbfColumn> &columns,
@@ -414,7 +414,7 @@ void DbfTable::pack()
 
     // Written aside and put in place by a rename, so a failure leaves the table as it was.
     // Writers waiting for our lock notice the new file and reopen it.
-    SafeFile saved(m_path);
+    SafeFile saved(m_path, &table.file.file());
     if (!saved.open())
         throw StorageError(saved.message(kCannotWrite, kCannotWriteWhat));
     WriteTarget target(saved, m_writeFilter);
@@ -458,7 +458,7 @@ void DbfTable::addColumn(const DbfColumn &column,
     widened.setRecordCount(old.recordCount());
     const DbfField &added = widened.fields().constLast();
 
-    SafeFile saved(m_path);
+    SafeFile saved(m_path, &table.file.file());
     if (!saved.open())
         throw StorageError(saved.message(kCannotWrite, kCannotWriteWhat));
     WriteTarget target(saved, m_writeFilter);

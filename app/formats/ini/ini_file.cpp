@@ -201,28 +201,8 @@ void IniFile::update(const QString &section, const QString &key,
     if (const QString lost = lostKey(readLocked(locked, m_path), written); !lost.isEmpty())
         throw StorageError(usual.arg(m_path, QStringLiteral("ar disparea cheia %1").arg(lost)));
     const QByteArray bytes = joinLines(written);
-#ifdef Q_OS_WIN
-    // Windows will not replace a file that is open, and we hold it open for its lock: the
-    // new text goes into the locked file itself. The file is first grown to the larger of the
-    // two lengths and that synced, so that a full disk fails before any old byte is overwritten.
-    const qint64 oldSize = locked.size();
-    if (bytes.size() > oldSize) {
-        if (!locked.resize(bytes.size()))
-            throw StorageError(usual.arg(m_path, locked.errorString()));
-        if (const int error = SyncToDisk(locked); error != 0) {
-            locked.resize(oldSize);
-            throw StorageError(usual.arg(m_path, SystemErrorText(error, m_path)));
-        }
-    }
-    const std::unique_ptr<QIODevice> filtered = m_writeFilter ? m_writeFilter(locked) : nullptr;
-    QIODevice &out = filtered ? *filtered : locked;
-    if (!out.seek(0) || out.write(bytes) != bytes.size() || !locked.flush() ||
-        !locked.resize(bytes.size()))
-        throw StorageError(usual.arg(m_path, out.errorString()));
-    if (const int error = SyncToDisk(locked); error != 0)
-        throw StorageError(usual.arg(m_path, SystemErrorText(error, m_path)));
-#else
-    SafeFile saved(m_path);
+    // The lock stays on the file while the new text replaces it.
+    SafeFile saved(m_path, &locked);
     if (!saved.open())
         throw StorageError(saved.message(usual, what));
     const std::unique_ptr<QIODevice> filtered = m_writeFilter ? m_writeFilter(saved) : nullptr;
@@ -234,5 +214,4 @@ void IniFile::update(const QString &section, const QString &key,
     }
     if (!saved.commit())
         throw StorageError(saved.message(usual, what));
-#endif
 }
