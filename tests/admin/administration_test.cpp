@@ -1,4 +1,5 @@
 #include "admin/administration.h"
+#include "file_helpers.h"
 #include "scripted_feedback.h"
 #include "startup/program_state.h"
 #include "startup/startup_steps.h"
@@ -646,8 +647,11 @@ void AdministrationTest::editingTheReceiptTemplateIsRecorded()
     QCOMPARE(PrepareTemplateEditing(data.places.dataDir.text(), ReportTemplate::CalculationSheet),
              data.places.dataDir.folderPath() + QStringLiteral("/FisaCalcul.xls"));
     QCOMPARE(data.dataSetting(kReceiptEditedKey), QStringLiteral("NU"));
-    QCOMPARE(PrepareTemplateEditing(data.places.dataDir.text(), ReportTemplate::Receipt),
-             data.places.dataDir.folderPath() + QStringLiteral("/modelchitanta.RTF"));
+    const QString edited =
+        PrepareTemplateEditing(data.places.dataDir.text(), ReportTemplate::Receipt);
+    QVERIFY2(
+        SamePath(edited, data.places.dataDir.folderPath() + QStringLiteral("/modelchitanta.RTF")),
+        qPrintable(edited));
     QCOMPARE(data.dataSetting(kReceiptEditedKey), QStringLiteral("DA"));
 }
 

@@ -138,7 +138,7 @@ void BackupRecoveryTest::killedRestore()
     worker.start(QStringLiteral(BACKUP_RESTORE_WORKER), {f.places.machineDir, f.places.programDir,
                                                          f.places.dataDir.text(), archive, step});
     QVERIFY(worker.waitForFinished(60000));
-    QCOMPARE(worker.exitStatus(), QProcess::CrashExit);
+    QVERIFY(EndedKilled(worker));
     // Once the restore got past "kept", the data it was replacing are whole in an archive of
     // the backups folder, whatever became of the folders.
     const bool keptYet = step != "extracted";

@@ -699,10 +699,10 @@ void BackupTest::killedBackupKeepsOldArchive()
     QVERIFY(helper.waitForStarted());
     while (!helper.canReadLine() && helper.state() == QProcess::Running)
         helper.waitForReadyRead(-1);
-    QCOMPARE(helper.readLine(), QByteArray("writing\n"));
+    QCOMPARE(helper.readLine().trimmed(), QByteArray("writing")); // "\r\n" on Windows
     helper.kill();
     QVERIFY(helper.waitForFinished(-1));
-    QCOMPARE(helper.exitStatus(), QProcess::CrashExit);
+    QVERIFY(EndedKilled(helper));
 
     // It died half way through the new archive (written aside, perhaps as an unnamed file
     // the system drops); the old one is whole.

@@ -200,6 +200,7 @@ private Q_SLOTS:
 
 void CliExportTest::everyKindOfColumnReadsBack()
 {
+    SKIP_WITHOUT_PYTHON();
     const Council council;
     const QString out = council.file(QStringLiteral("contracte.csv"));
     const CliRun run = council.exportTable(QStringLiteral("Contract"), out);
@@ -257,6 +258,7 @@ void CliExportTest::everyTableExportsByItsNameInAnyCase_data()
 
 void CliExportTest::everyTableExportsByItsNameInAnyCase()
 {
+    SKIP_WITHOUT_PYTHON();
     QFETCH(QString, name);
     QFETCH(QStringList, columns);
     QFETCH(int, rowCount);

@@ -235,6 +235,7 @@ void ArchiveTest::recordLayout()
 
 void ArchiveTest::readByPythonZlib()
 {
+    SKIP_WITHOUT_PYTHON();
     QTemporaryDir work;
     const QString archive = work.filePath("copie.tvl");
     QCOMPARE(CompressFiles(archive, m_files, {2, 100000, {}}), QString());

@@ -463,7 +463,11 @@ private Q_SLOTS:
         writeFile(icon, "mine");
         DeployFiles(m_state.places);
         QCOMPARE(readFile(icon), QByteArray("mine"));
-        QVERIFY(!QFile::exists(m_state.places.programDir + QStringLiteral("/ico1.ico")));
+        // No second icon beside it (looked for in the listing: Windows names ignore case).
+        QCOMPARE(QDir(m_state.places.programDir)
+                     .entryList(QDir::Files)
+                     .filter(QStringLiteral("ico1.ico"), Qt::CaseInsensitive),
+                 QStringList{QStringLiteral("ICO1.ICO")});
 
         const QString receipt =
             m_state.places.dataDir.folderPath() + QStringLiteral("/ModelChitanta.rtf");

@@ -7,6 +7,7 @@
 #include "platform/file_lock.h"
 #include "storage/tables.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -243,14 +244,24 @@ private Q_SLOTS:
         Table<LogEntry>(DataSource::folder(m_dir->path())).create();
         QVERIFY(QFile::rename(m_dir->filePath(QStringLiteral("LOG.DBF")),
                               m_dir->filePath(QStringLiteral("log.dbf"))));
+        // The name the folder gives back: "log.dbf", or on a system whose names ignore case
+        // whichever spelling it kept.
+        const QStringList named = QDir(m_dir->path())
+                                      .entryList(QDir::Files)
+                                      .filter(QStringLiteral("log.dbf"), Qt::CaseInsensitive);
+        QCOMPARE(named.size(), 1);
         const Table<LogEntry> log(DataSource::folder(m_dir->path()));
         QVERIFY(log.exists());
-        QCOMPARE(log.path(), m_dir->filePath(QStringLiteral("log.dbf")));
+        QCOMPARE(log.path(), m_dir->filePath(named.constFirst()));
         LogEntry entry;
         entry.IDLOG = 1;
         log.insert(entry);
         QCOMPARE(log.count(), 1);
-        QVERIFY(!QFileInfo::exists(m_dir->filePath(QStringLiteral("LOG.DBF"))));
+        // Written into that file, not into a second one under the table's own spelling.
+        QCOMPARE(QDir(m_dir->path())
+                     .entryList(QDir::Files)
+                     .filter(QStringLiteral("log.dbf"), Qt::CaseInsensitive),
+                 named);
     }
 
     void readsTablesOfOtherDbasePrograms_data()

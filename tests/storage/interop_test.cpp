@@ -1,3 +1,4 @@
+#include "file_helpers.h"
 #include "storage/missing_tables.h"
 #include "storage/tables.h"
 
@@ -32,6 +33,7 @@ class InteropTest : public QObject
 private Q_SLOTS:
     void anotherReaderReadsOurTables()
     {
+        SKIP_WITHOUT_PYTHON();
         QTemporaryDir dir;
         CreateMissingTables(DataSource::folder(dir.path()));
         Contract contract;

@@ -1,6 +1,7 @@
 #include "file_helpers.h"
 #include "storage/settings.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -191,7 +192,12 @@ private Q_SLOTS:
             2);
         settings.WriteDataSetting(QStringLiteral("CONST"), QStringLiteral("COMUNA"),
                                   QStringLiteral("X"));
-        QVERIFY(!QFile::exists(m_dir->filePath(QStringLiteral("TVLO.set"))));
+        // One settings file, under the name it had (Windows names ignore case, so a second file
+        // cannot be looked for by its name).
+        const QStringList named = QDir(m_dir->path())
+                                      .entryList(QDir::Files)
+                                      .filter(QStringLiteral("tvlo.set"), Qt::CaseInsensitive);
+        QCOMPARE(named, QStringList{QStringLiteral("tvlo.SET")});
     }
 
 private:
