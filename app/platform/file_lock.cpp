@@ -1,5 +1,6 @@
 #include "platform/file_lock.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 
@@ -71,17 +72,18 @@ bool LockedFile::open(const QString &path, QIODevice::OpenMode mode, LockKind ki
 {
     close();
     m_lockRefused = false;
+    const QString shown = QDir::toNativeSeparators(path);
     QElapsedTimer elapsed;
     elapsed.start();
     while (elapsed.elapsed() < kReplacedFileTimeoutMs) {
         m_file.setFileName(path);
         if (!create && !m_file.exists()) {
-            m_error = QStringLiteral("Fisierul %1 nu exista.").arg(path);
+            m_error = QStringLiteral("Fisierul %1 nu exista.").arg(shown);
             return false;
         }
         if (!m_file.open(mode)) {
             m_error =
-                QStringLiteral("Nu pot deschide fisierul %1: %2").arg(path, m_file.errorString());
+                QStringLiteral("Nu pot deschide fisierul %1: %2").arg(shown, m_file.errorString());
             return false;
         }
         bool joined = false;
@@ -93,7 +95,7 @@ bool LockedFile::open(const QString &path, QIODevice::OpenMode mode, LockKind ki
             return true;
         if (!lock(kind, wait)) {
             m_lockRefused = true;
-            m_error = QStringLiteral("Fisierul %1 este folosit de alt program.").arg(path);
+            m_error = QStringLiteral("Fisierul %1 este folosit de alt program.").arg(shown);
             m_file.close();
             return false;
         }
@@ -101,7 +103,7 @@ bool LockedFile::open(const QString &path, QIODevice::OpenMode mode, LockKind ki
             return true;
         m_file.close(); // replaced while we waited: lock the new file instead
     }
-    m_error = QStringLiteral("Fisierul %1 este inlocuit mereu de alt program.").arg(path);
+    m_error = QStringLiteral("Fisierul %1 este inlocuit mereu de alt program.").arg(shown);
     return false;
 }
 
@@ -116,7 +118,7 @@ bool LockedFile::joinHeldLock(QIODevice::OpenMode mode, LockKind kind, bool wait
                      [&opened](const HeldLock &lock) { return lock.identity == opened; });
     if (opened == FileIdentity() || held == t_heldLocks.cend())
         return true;
-    const QString path = m_file.fileName();
+    const QString path = QDir::toNativeSeparators(m_file.fileName());
     // A probe or a pack asks whether the file is free: it is not, and a pack must not put a
     // new file in place of the one our set holds.
     if (!wait) {

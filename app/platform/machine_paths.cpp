@@ -35,8 +35,13 @@ void carryOverWindowsDirectorySettings(const QString &dir)
 
 QString MachineDirectory()
 {
-    const QString dir = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
-                        QStringLiteral("/Tarvelo");
+    // TARVELO_MACHINE_HOME stands in for the system's data folder where it is set: on Windows
+    // that folder follows no variable of the environment (on Linux XDG_DATA_HOME moves it), and
+    // a second set of machine settings on one computer, or a test's, needs a place of its own.
+    QString home = qEnvironmentVariable("TARVELO_MACHINE_HOME");
+    if (home.isEmpty())
+        home = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    const QString dir = home + QStringLiteral("/Tarvelo");
 #ifdef Q_OS_WIN
     carryOverWindowsDirectorySettings(dir);
 #endif

@@ -7,7 +7,7 @@
 // (~/.local/share/Tarvelo, %LOCALAPPDATA%\Tarvelo): older installations kept GMT.dII in the
 // Windows directory, which a user without administrator rights cannot write. On Windows a
 // GMT.dII found there is copied over once, when the user's folder has none, so its settings
-// carry over.
+// carry over. TARVELO_MACHINE_HOME, when set, takes the place of the user's data folder.
 QString MachineDirectory();
 
 // The directory of the running program file, without a trailing separator.

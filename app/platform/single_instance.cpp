@@ -32,7 +32,12 @@ bool SingleInstance::anotherIsRunning()
     if (probe.waitForConnected(kConnectTimeoutMs)) {
         probe.write(kRaiseRequest);
         probe.waitForBytesWritten(kConnectTimeoutMs);
-        probe.disconnectFromServer();
+        // The first copy hangs up once it has read the request: a pipe closed from this end
+        // first may lose what was written into it (Windows drops a connection whose client
+        // left before it was accepted).
+        if (probe.state() == QLocalSocket::ConnectedState)
+            probe.waitForDisconnected(kConnectTimeoutMs);
+        probe.abort();
         return true;
     }
     m_server = new QLocalServer(this);
@@ -45,7 +50,11 @@ bool SingleInstance::anotherIsRunning()
     connect(m_server, &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket *peer = m_server->nextPendingConnection()) {
             connect(peer, &QLocalSocket::readyRead, this, [this, peer] {
-                if (peer->readAll().startsWith(kRaiseRequest.trimmed()))
+                if (!peer->canReadLine())
+                    return;
+                const bool raise = peer->readLine() == kRaiseRequest;
+                peer->disconnectFromServer();
+                if (raise)
                     Q_EMIT raiseRequested();
             });
             connect(peer, &QLocalSocket::disconnected, peer, &QObject::deleteLater);

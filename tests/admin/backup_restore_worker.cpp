@@ -29,7 +29,8 @@ public:
 [[noreturn]] void killSelf()
 {
 #ifdef Q_OS_WIN
-    TerminateProcess(GetCurrentProcess(), 9);
+    // The exit code QProcess::kill() gives on Windows, so the test sees a killed process.
+    TerminateProcess(GetCurrentProcess(), 0xf291);
 #else
     std::raise(SIGKILL);
 #endif

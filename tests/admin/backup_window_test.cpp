@@ -361,10 +361,13 @@ void BackupWindowTest::dialogsOpenWhereTheBackupsAre_data()
     const QString home = QStringLiteral("home/Salvari_Tarvelo");
     QTest::newRow("nothing to start from") << "" << false << ""
                                            << "";
+    // Windows looks for the default folder on the drives D: to G:, which a test cannot make.
+#ifndef Q_OS_WIN
     QTest::newRow("default backups folder") << "" << true << "" << home;
+    QTest::newRow("automatic backups switched off") << "-" << true << "" << home;
+#endif
     QTest::newRow("automatic backups folder") << "auto" << true << ""
                                               << "auto";
-    QTest::newRow("automatic backups switched off") << "-" << true << "" << home;
     QTest::newRow("automatic backups folder gone") << "gone" << false << ""
                                                    << "";
     QTest::newRow("last backup made") << "auto" << true << "manual"

@@ -96,7 +96,8 @@ void CliBackupTest::backupRestoredGivesTheTablesBackByteForByte()
     const QStringList keptNames = QDir(keep).entryList(QDir::Files);
     QCOMPARE(keptNames.size(), 1);
     QVERIFY(keptNames.first().startsWith(QStringLiteral("Inainte_de_restaurare_")));
-    QVERIFY2(lines[1].contains(QDir(keep).filePath(keptNames.first())), qPrintable(lines[1]));
+    QVERIFY2(lines[1].contains(QDir::toNativeSeparators(QDir(keep).filePath(keptNames.first()))),
+             qPrintable(lines[1]));
     QTemporaryDir keptFiles;
     QCOMPARE(DecompressFiles(QDir(keep).filePath(keptNames.first()), keptFiles.path()), QString());
     QVERIFY(filesOf(keptFiles.path()) == changed);

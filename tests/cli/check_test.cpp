@@ -420,8 +420,8 @@ void CliCheckTest::folderThatIsNoFolderIsRefused()
     const CliRun run =
         RunCli({QStringLiteral("check"), QStringLiteral("--data"), missing}, council.home());
     QCOMPARE(run.out, QString());
-    QCOMPARE(run.errorLines(),
-             QStringList{QStringLiteral("Directorul de date %1 nu exista!").arg(missing)});
+    QCOMPARE(run.errorLines(), QStringList{QStringLiteral("Directorul de date %1 nu exista!")
+                                               .arg(QDir::toNativeSeparators(missing))});
     QCOMPARE(run.exitCode, 1);
     QVERIFY(!QFileInfo::exists(missing));
 }

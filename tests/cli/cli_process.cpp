@@ -12,8 +12,8 @@ QStringList CliRun::errorLines() const
 void StartCli(QProcess &process, const QStringList &arguments, const QString &machineHome)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    // The machine directory is <generic data location>/Tarvelo, which follows XDG_DATA_HOME.
-    environment.insert(QStringLiteral("XDG_DATA_HOME"), machineHome);
+    // The machine directory is <TARVELO_MACHINE_HOME>/Tarvelo.
+    environment.insert(QStringLiteral("TARVELO_MACHINE_HOME"), machineHome);
     process.setProcessEnvironment(environment);
     process.start(QStringLiteral(TARVELO_CLI_PATH), arguments);
 }

@@ -104,7 +104,8 @@ void CliImportTest::importPrintsRefusedRowsAndTheSummary()
     QVERIFY(run.finished);
     QVERIFY2(run.exitCode == exitCode, qPrintable(run.out + run.err));
     QCOMPARE(run.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts), out);
-    const QString expectedErr = QString(err).replace(QStringLiteral("{dir}"), dir);
+    const QString expectedErr =
+        QDir::toNativeSeparators(QString(err).replace(QStringLiteral("{dir}"), dir));
     if (expectedErr.isEmpty()) {
         QCOMPARE(run.err, QString());
     } else {

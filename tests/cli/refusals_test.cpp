@@ -143,7 +143,8 @@ void CliRefusalsTest::refusalIsOneLineAndAnExitCode()
     };
     for (QString &argument : arguments)
         argument = fill(argument);
-    line = fill(line);
+    // The program names files with the system's separators.
+    line = QDir::toNativeSeparators(fill(line));
 
     // The folder as a start of the program leaves it, so that a refusal at any point, before
     // the folder is opened or after, must leave it as it is.

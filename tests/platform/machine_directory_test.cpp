@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 
 #ifdef Q_OS_WIN
@@ -37,6 +38,16 @@ private Q_SLOTS:
     void cleanup() { QDir(userFolder()).removeRecursively(); }
 
     void isTheUsersOwnFolder() { QCOMPARE(MachineDirectory(), userFolder()); }
+
+    void machineHomeOfTheEnvironmentTakesItsPlace()
+    {
+        QTemporaryDir home;
+        qputenv("TARVELO_MACHINE_HOME", home.path().toLocal8Bit());
+        const QString dir = MachineDirectory();
+        qunsetenv("TARVELO_MACHINE_HOME");
+        QCOMPARE(dir, home.path() + QStringLiteral("/Tarvelo"));
+        QCOMPARE(MachineDirectory(), userFolder());
+    }
 
 #ifdef Q_OS_WIN
     void windowsDirectorySettingsCarryOverOnce()

@@ -23,6 +23,7 @@
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -306,8 +307,15 @@ private Q_SLOTS:
         QCOMPARE(log.size(), 2);
         QCOMPARE(log[0].ACTIUNE, QStringLiteral("Pornire Contracte Pellaro"));
         QCOMPARE(log[1].ACTIUNE, QStringLiteral("Inchidere Contracte Pellaro"));
+        // The archive type is registered for this user.
+#ifdef Q_OS_WIN
+        const QSettings classes(QStringLiteral("HKEY_CURRENT_USER\\Software\\Classes"),
+                                QSettings::NativeFormat);
+        QCOMPARE(classes.value(QStringLiteral(".TVL/.")).toString(), QStringLiteral("TVLfile"));
+#else
         QVERIFY(
             QFile::exists(m_dir->filePath(QStringLiteral("share/applications/tarvelo.desktop"))));
+#endif
     }
 
     void aStartupErrorIsShownAndNeverLeavesTheWindowUp()
@@ -373,6 +381,11 @@ private Q_SLOTS:
 
     void aSecondCopyEndsWithoutAWindow()
     {
+#ifdef Q_OS_WIN
+        // A copied program needs its DLLs beside it, and a Windows program's machine folder
+        // cannot be moved for a test; platform_single_instance runs the same hand-shake there.
+        QSKIP("a copy of the program cannot run apart from its DLLs on Windows");
+#endif
         // Two real copies of the program, each with its own copy of the executable.
         const QString program = m_dir->filePath(QStringLiteral("Tarvelo"));
         QVERIFY(QFile::copy(QStringLiteral(TARVELO_PROGRAM), program));

@@ -176,6 +176,10 @@ void WindowMemoryTest::keptWidthsAreReadBack_data()
 
 void WindowMemoryTest::keptWidthsAreReadBack()
 {
+#ifdef Q_OS_WIN
+    // Measured in the fonts of a Linux desktop; Wine's stand-in fonts are wider.
+    QSKIP("pixel sizes measured in the Linux test machine's fonts");
+#endif
     QFETCH(QString, kept);
     QFETCH(bool, applied);
     SmallGrid small;

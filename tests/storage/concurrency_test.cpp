@@ -1,3 +1,4 @@
+#include "file_helpers.h"
 #include "storage/settings.h"
 #include "storage/tables.h"
 
@@ -36,7 +37,7 @@ QList<QByteArray> runTwoWorkers(const QString &mode, const QString &dataDir)
                 return {};
             }
         }
-        if (worker->readLine() != "ready\n")
+        if (worker->readLine().trimmed() != "ready")
             return {};
     }
     // Without an event loop a write stays in QProcess's buffer until we wait on it; waiting
@@ -54,7 +55,8 @@ QList<QByteArray> runTwoWorkers(const QString &mode, const QString &dataDir)
             qWarning() << worker->readAllStandardError();
             return {};
         }
-        outputs.append(worker->readAllStandardOutput());
+        // A console stream ends its lines with "\r\n" on Windows.
+        outputs.append(worker->readAllStandardOutput().replace("\r\n", "\n"));
     }
     return outputs;
 }
@@ -158,6 +160,7 @@ private Q_SLOTS:
 
         // The same file through a reader of its own: the header counts exactly the records
         // that are there, none is deleted or torn, and the file ends right after them.
+        SKIP_WITHOUT_PYTHON();
         const QJsonObject file = readIndependently(table.path());
         QVERIFY(!file.isEmpty());
         const QJsonArray records = file[QStringLiteral("rows")].toArray();

@@ -235,7 +235,7 @@ private Q_SLOTS:
             QFAIL("pack went ahead on a table in use");
         } catch (const StorageError &error) {
             QVERIFY(error.message().contains(QStringLiteral("folosit")));
-            QVERIFY(error.message().contains(rate.path()));
+            QVERIFY(error.message().contains(QDir::toNativeSeparators(rate.path())));
         }
     }
 

@@ -78,9 +78,15 @@ int main(int argc, char *argv[])
         } else if (change == QStringLiteral("packInPlace")) {
             packInPlace(rate.path());
         } else if (change == QStringLiteral("replace")) {
+#ifdef Q_OS_WIN
+            // Windows' rename does not replace a file: the old one goes first.
+            if (!QFile::remove(rate.path()) || !QFile::rename(args.value(3), rate.path()))
+                throw StorageError(QStringLiteral("rename failed"));
+#else
             if (std::rename(QFile::encodeName(args.value(3)).constData(),
                             QFile::encodeName(rate.path()).constData()) != 0)
                 throw StorageError(QStringLiteral("rename failed"));
+#endif
         } else {
             return 2;
         }

@@ -180,7 +180,8 @@ private Q_SLOTS:
             QVERIFY(readFile(file) != before);
             return;
         }
-        QVERIFY2(message.contains(QStringLiteral("Nu pot scrie tabela ") + file),
+        QVERIFY2(message.contains(QStringLiteral("Nu pot scrie tabela ") +
+                                  QDir::toNativeSeparators(file)),
                  qPrintable(message));
         QVERIFY2(message.contains(FailDevice::kErrorText), qPrintable(message));
         QCOMPARE(readFile(file), before);
