@@ -232,7 +232,7 @@ private Q_SLOTS:
             QCOMPARE(table.header().recordCount(), 5);
             return;
         }
-        QVERIFY2(message.contains(file), qPrintable(message));
+        QVERIFY2(message.contains(QDir::toNativeSeparators(file)), qPrintable(message));
         QVERIFY2(message.contains(FailDevice::kErrorText), qPrintable(message));
         // The count still says three, so whatever part of the new records reached the file is
         // not read; the old records and the header's count are untouched.
@@ -286,7 +286,7 @@ private Q_SLOTS:
         } catch (const StorageError &error) {
             message = error.message();
         }
-        QVERIFY2(message.contains(file), qPrintable(message));
+        QVERIFY2(message.contains(QDir::toNativeSeparators(file)), qPrintable(message));
         QVERIFY2(message.contains(FailDevice::kErrorText), qPrintable(message));
 
         // In place, without a copy aside: the bytes before the failure are the new ones, every
@@ -327,9 +327,8 @@ private Q_SLOTS:
         } catch (const StorageError &error) {
             message = error.message();
         }
-        QCOMPARE(
-            message,
-            QStringLiteral("Nu pot scrie setarile in %1: %2").arg(file, FailDevice::kErrorText));
+        QCOMPARE(message, QStringLiteral("Nu pot scrie setarile in %1: %2")
+                              .arg(QDir::toNativeSeparators(file), FailDevice::kErrorText));
         QCOMPARE(readFile(file), text);
         QCOMPARE(entries(m_dir->path()), filesBefore);
         QCOMPARE(IniFile(file)

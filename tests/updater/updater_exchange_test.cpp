@@ -437,32 +437,39 @@ void UpdaterExchangeTest::downloadLimits()
 
 void UpdaterExchangeTest::selfRemovalScriptRemovesBothFiles()
 {
-#ifdef Q_OS_WIN
-    QSKIP("s.bat is run by cmd");
-#else
     QTemporaryDir dir;
-    // An odd name: quotes and blanks in the path must not break the script.
+    // An odd name: quotes and blanks in the path must not break the script (Windows names
+    // cannot hold a double quote).
+#ifdef Q_OS_WIN
+    const QString program = dir.filePath(QStringLiteral("Pi re'lo $x & %PATH%.exe"));
+#else
     const QString program = dir.filePath(QStringLiteral("Pi \"re'lo $x"));
+#endif
     QFile file(program);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.close();
     const QString script = SelfRemovalScriptPath(dir.path());
-    QVERIFY(script.endsWith(QStringLiteral("/s.sh")));
     QVERIFY(WriteSelfRemovalScript(script, program));
 
+#ifdef Q_OS_WIN
+    const qint64 endedPid = 0; // cmd waits for the file to let go, not for a process
+#else
     // The updater's process has ended already: a short-lived one stands in for it.
     QProcess ended;
     ended.start(QStringLiteral("/bin/true"));
     const qint64 endedPid = ended.processId();
     QVERIFY(ended.waitForFinished());
+#endif
     const ScriptCommand command = SelfRemovalCommand(script, program, endedPid);
     QProcess run;
     run.start(command.program, command.arguments);
     QVERIFY(run.waitForFinished(30000));
+#ifndef Q_OS_WIN
+    // (cmd ends a batch file that removed itself with an error of its own.)
     QCOMPARE(run.exitCode(), 0);
+#endif
     QVERIFY(!QFile::exists(program));
     QVERIFY(!QFile::exists(script));
-#endif
 }
 
 QTEST_GUILESS_MAIN(UpdaterExchangeTest)

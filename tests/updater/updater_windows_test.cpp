@@ -2,6 +2,7 @@
 #include "offer_dialog.h"
 #include "shell/message_box.h"
 #include "status_window.h"
+#include "updater_places.h"
 #include "updater_shell.h"
 
 #include <QApplication>
@@ -156,10 +157,12 @@ void UpdaterWindowsTest::nothingNewerShowsStatusThenRemovesItself()
     QVERIFY(!status->isVisible());
     QCOMPARE(quit.size(), 1);
     QCOMPARE(run.scripts.size(), 1);
-    const QString script = run.dir.filePath(QStringLiteral("s.sh"));
+    const QString script = SelfRemovalScriptPath(run.dir.path());
     QVERIFY(QFile::exists(script));
-    QCOMPARE(run.scripts[0].program, QStringLiteral("/bin/sh"));
-    QCOMPARE(run.scripts[0].arguments.mid(0, 3), (QStringList{script, run.programFile, script}));
+    // The command as the updater runs it (the process id it waits for aside).
+    const ScriptCommand expected = SelfRemovalCommand(script, run.programFile, 0);
+    QCOMPARE(run.scripts[0].program, expected.program);
+    QCOMPARE(run.scripts[0].arguments.mid(0, 3), expected.arguments.mid(0, 3));
 }
 
 void UpdaterWindowsTest::failedConnectionLeavesTheKeysToTheClerk()

@@ -51,8 +51,8 @@ fi
 
 # The programs and the test programs keep their folders; every folder holding an .exe gets the
 # DLLs, so that each runs where it was built (Windows finds DLLs beside the program first).
-# (Wine's prefix, the host tools and dist/ are not build output.)
-mapfile -t exe_dirs < <(find "$OUT" \( -path "$OUT/wine" -o -path "$OUT/host" -o -path "$OUT/dist" \
+# (Wine's prefixes, the host tools and dist/ are not build output.)
+mapfile -t exe_dirs < <(find "$OUT" \( -path "$OUT/wine*" -o -path "$OUT/host" -o -path "$OUT/dist" \
     -o -name CMakeFiles \) -prune -o -name '*.exe' -printf '%h\n' | sort -u)
 
 QT="$SDK/qt6"

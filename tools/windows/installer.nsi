@@ -10,7 +10,8 @@
 ; keeps Data. /S installs silently: Tarvelo's hand-over runs the same installer, downloaded as
 ; UpTarvelo.exe, that way.
 
-Unicode true
+; A 64-bit installer for the 64-bit programs (and Wine without its 32-bit half runs it).
+Target amd64-unicode
 SetCompressor /SOLID lzma
 RequestExecutionLevel user
 
