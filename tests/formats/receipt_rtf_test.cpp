@@ -148,6 +148,10 @@ QList<std::pair<QString, QString>> receiptValues()
         {QStringLiteral("[ADRESA]"), QStringLiteral("STR. MARE 1, ORADEA, jud.BIHOR")},
         {QStringLiteral("[ROL]"), QStringLiteral("R12345")},
         {QStringLiteral("[CNP]"), QStringLiteral("1800101221144")},
+        {QStringLiteral("[CODFISCAL]"), QStringLiteral("RO 4305857")},
+        {QStringLiteral("[ADRESAPRIMARIE]"), QStringLiteral("Str. Primariei 2")},
+        {QStringLiteral("[SERIA]"), QStringLiteral("BH")},
+        {QStringLiteral("[SUMAINLITERE]"), QStringLiteral("una mie saizeci lei")},
     };
     for (int n = 1; n <= 7; ++n) {
         values.append({QStringLiteral("[LINIA%1]").arg(n),
@@ -598,7 +602,12 @@ void ReceiptRtfTest::shippedTemplate()
           "NR.DE ROL NOMINAL UNIC", "Cod numeric personal", "DENUMIREA CREANTEI BUGETULUI LOCAL",
           "Curente", "Restante", "Majorari", "DATA INCASARII :"})
         QVERIFY2(text.text.count(QString::fromLatin1(heading)) >= 2, heading);
-    QCOMPARE(text.text.count(QStringLiteral("Seria \u2026\u2026. nr. 58")), 2);
+    QCOMPARE(text.text.count(QStringLiteral("Seria BH nr. 58")), 2);
+    QCOMPARE(text.text.count(QStringLiteral("Cod fiscal: RO 4305857")), 2);
+    QCOMPARE(text.text.count(QStringLiteral("Suma in litere: una mie saizeci lei")), 2);
+    // The signature lines of the cashier and of the payer, on each receipt.
+    QCOMPARE(text.text.count(QStringLiteral("Casier: ......")), 2);
+    QCOMPARE(text.text.count(QStringLiteral("Platitor: ......")), 2);
     // Two receipts on one page, a dashed line between them, a picture in each head.
     QVERIFY(!body.contains("\\page"));
     QVERIFY(text.text.contains(QStringLiteral("- - - - - - - - - -")));
