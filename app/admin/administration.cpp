@@ -1,9 +1,11 @@
 #include "admin/administration.h"
 
+#include "common/council_data.h"
 #include "common/feedback.h"
 #include "common/input_checks.h"
 #include "common/list_helpers.h"
 #include "contracts/contract_rules.h"
+#include "contracts/identity_codes.h"
 #include "platform/machine_paths.h"
 #include "platform/safe_file.h"
 #include "startup/program_state.h"
@@ -97,6 +99,9 @@ Locality ReadLocality(const DataSource &dataDir)
     locality.type = storedPosition(settings, kLocalityTypeKey, LocalityTypes().size());
     locality.county = storedPosition(settings, kCountyKey, AdministrationCounties().size());
     locality.name = settings.ReadDataSetting(kConstSection, kCouncilKey);
+    locality.fiscalCode = settings.ReadDataSetting(kConstSection, kCouncilFiscalCodeKey);
+    locality.address = settings.ReadDataSetting(kConstSection, kCouncilAddressKey);
+    locality.receiptSeries = settings.ReadDataSetting(kConstSection, kReceiptSeriesKey);
     return locality;
 }
 
@@ -107,11 +112,21 @@ void StoreLocality(const DataSource &dataDir, const Locality &locality)
                              FixedPoint4::fromWhole(locality.type));
     settings.WriteDataNumber(kConstSection, kCountyKey, FixedPoint4::fromWhole(locality.county));
     settings.WriteDataSetting(kConstSection, kCouncilKey, StoredCouncilName(locality.name));
+    settings.WriteDataSetting(kConstSection, kCouncilFiscalCodeKey,
+                              CleanText(locality.fiscalCode).toUpper());
+    settings.WriteDataSetting(kConstSection, kCouncilAddressKey, CleanText(locality.address));
+    settings.WriteDataSetting(kConstSection, kReceiptSeriesKey,
+                              CleanText(locality.receiptSeries).toUpper());
 }
 
 QString StoredCouncilName(const QString &typed)
 {
     return CleanText(typed).toUpper();
+}
+
+bool CouncilFiscalCodeAccepted(const QString &typed)
+{
+    return typed.trimmed().isEmpty() || IsValidFiscalCode(typed);
 }
 
 QStringList DefaultBackupCandidates()

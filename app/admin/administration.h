@@ -12,12 +12,16 @@ class QObject;
 struct Places;
 
 // The council's locality as the administration window keeps it in the data settings file
-// (section CONST): positions in LocalityTypes() and AdministrationCounties(), and the name.
+// (section CONST): positions in LocalityTypes() and AdministrationCounties(), the name, and
+// what receipts and notices print of the council (see common/council_data.h).
 struct Locality
 {
-    int type = 0;   // TIPLOC
-    int county = 0; // JUDET
-    QString name;   // COMUNA
+    int type = 0;          // TIPLOC
+    int county = 0;        // JUDET
+    QString name;          // COMUNA
+    QString fiscalCode;    // CODFISCAL
+    QString address;       // ADRESA_PRIMARIE
+    QString receiptSeries; // SERIA_CHITANTA
 };
 
 // "COMUNA", "ORASUL", "MUNICIPIUL": TIPLOC is a position in this list.
@@ -27,10 +31,16 @@ const QStringList &AdministrationCounties();
 
 // The locality stored in the data directory; a missing or unknown position reads as 0.
 Locality ReadLocality(const DataSource &dataDir);
-// Stores the positions and the name cleaned by CleanText and in capitals.
+// Stores the positions, and the texts cleaned by CleanText: the name, the fiscal code and the
+// receipt series in capitals, the address as typed.
 void StoreLocality(const DataSource &dataDir, const Locality &locality);
 // The council name as it is stored: CleanText of the field, in capitals.
 QString StoredCouncilName(const QString &typed);
+// A council's fiscal code may be left empty (the receipt then prints dots for the clerk to
+// fill in by hand); one that is typed must be a valid fiscal code.
+bool CouncilFiscalCodeAccepted(const QString &typed);
+inline const QString kCouncilFiscalCodeProblem =
+    QStringLiteral("Codul fiscal al primariei nu este corect!");
 
 // Where the automatic backups go by default, in the order they are tried: on Windows the
 // folders Salvari_Tarvelo of the drives D, E, F and G; elsewhere ~/Salvari_Tarvelo.

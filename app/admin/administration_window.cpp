@@ -34,6 +34,10 @@
 namespace {
 
 constexpr int kPasswordLength = 32;
+// "RO" and ten digits with a few blanks; a series is a few letters; an address one line.
+constexpr int kFiscalCodeLength = 16;
+constexpr int kReceiptSeriesLength = 10;
+constexpr int kCouncilAddressLength = 120;
 
 QToolButton *smallButton(QWidget *parent, const QString &hint, QStyle::StandardPixmap icon,
                          const QString &name)
@@ -53,6 +57,19 @@ QString shownFolder(const QLabel *label)
 {
     const QString folder = QDir::fromNativeSeparators(label->text().trimmed());
     return QDir::isAbsolutePath(folder) && QFileInfo(folder).isDir() ? folder : QString();
+}
+
+// A field whose text shows in capitals as it is typed, as it will be stored.
+QLineEdit *capitalsField(QWidget *parent, const QString &name)
+{
+    auto *field = new QLineEdit(parent);
+    field->setObjectName(name);
+    QObject::connect(field, &QLineEdit::textEdited, field, [field](const QString &text) {
+        const int cursor = field->cursorPosition();
+        field->setText(text.toUpper());
+        field->setCursorPosition(cursor);
+    });
+    return field;
 }
 
 QLabel *folderLabel(QWidget *parent, const QString &name)
@@ -136,24 +153,28 @@ QWidget *TForm4::buildLocalityPanel()
     m_localityType = new QComboBox(panel);
     m_localityType->setObjectName(QStringLiteral("LocalityType"));
     m_localityType->addItems(LocalityTypes());
-    m_council = new QLineEdit(panel);
-    m_council->setObjectName(QStringLiteral("Council"));
-    // What is typed shows in capitals, as it will be stored.
-    connect(m_council, &QLineEdit::textEdited, this, [this](const QString &text) {
-        const int cursor = m_council->cursorPosition();
-        m_council->setText(text.toUpper());
-        m_council->setCursorPosition(cursor);
-    });
+    m_council = capitalsField(panel, QStringLiteral("Council"));
     m_county = new QComboBox(panel);
     m_county->setObjectName(QStringLiteral("County"));
     m_county->addItems(AdministrationCounties());
     m_county->setMaxVisibleItems(20);
+    // What the receipts and notices print of the council; left empty, they print dots.
+    m_fiscalCode = capitalsField(panel, QStringLiteral("FiscalCode"));
+    m_fiscalCode->setMaxLength(kFiscalCodeLength);
+    m_councilAddress = new QLineEdit(panel);
+    m_councilAddress->setObjectName(QStringLiteral("CouncilAddress"));
+    m_councilAddress->setMaxLength(kCouncilAddressLength);
+    m_receiptSeries = capitalsField(panel, QStringLiteral("ReceiptSeries"));
+    m_receiptSeries->setMaxLength(kReceiptSeriesLength);
 
     auto *form = new QFormLayout(panel);
     const QList<QPair<QString, QWidget *>> fields = {
         {QStringLiteral("Tip localitate"), m_localityType},
         {QStringLiteral("Denumire UAT"), m_council},
-        {QStringLiteral("Judetul"), m_county}};
+        {QStringLiteral("Judetul"), m_county},
+        {QStringLiteral("Cod fiscal"), m_fiscalCode},
+        {QStringLiteral("Adresa primariei"), m_councilAddress},
+        {QStringLiteral("Seria chitantelor"), m_receiptSeries}};
     for (const auto &[caption, field] : fields) {
         auto *label = new QLabel(caption, panel);
         label->setBuddy(field);
@@ -308,6 +329,9 @@ void TForm4::LoadAdministration()
     m_localityType->setCurrentIndex(fields.locality.type);
     m_county->setCurrentIndex(fields.locality.county);
     m_council->setText(fields.locality.name);
+    m_fiscalCode->setText(fields.locality.fiscalCode);
+    m_councilAddress->setText(fields.locality.address);
+    m_receiptSeries->setText(fields.locality.receiptSeries);
 }
 
 void TForm4::ShowAdministration()
@@ -349,8 +373,13 @@ bool TForm4::guarded(const std::function<void()> &command)
 
 void TForm4::Memoreaza()
 {
-    const Locality locality{m_localityType->currentIndex(), m_county->currentIndex(),
-                            m_council->text()};
+    if (!CouncilFiscalCodeAccepted(m_fiscalCode->text())) {
+        m_feedback.showProblem(m_fiscalCode, kCouncilFiscalCodeProblem);
+        return;
+    }
+    const Locality locality{
+        m_localityType->currentIndex(), m_county->currentIndex(), m_council->text(),
+        m_fiscalCode->text(),           m_councilAddress->text(), m_receiptSeries->text()};
     if (guarded([&] { StoreLocality(m_state.places.dataDir, locality); }))
         accept();
 }

@@ -18,9 +18,9 @@ class TAddPenal;
 struct ProgramState;
 
 // The administration window "Administrare program": the two rate panels, the council's
-// locality, the administrator password, the network database (a folder or a database
-// server), the automatic-backup folder and the report templates. Created once at start; its fields
-// keep what was last typed.
+// locality and what its receipts print of it, the administrator password, the network database (a
+// folder or a database server), the automatic-backup folder and the report templates. Created once
+// at start; its fields keep what was last typed.
 class TForm4 : public QDialog
 {
     Q_OBJECT
@@ -71,6 +71,9 @@ public:
     QComboBox *localityTypeField() const { return m_localityType; }
     QLineEdit *councilField() const { return m_council; }
     QComboBox *countyField() const { return m_county; }
+    QLineEdit *fiscalCodeField() const { return m_fiscalCode; }
+    QLineEdit *councilAddressField() const { return m_councilAddress; }
+    QLineEdit *receiptSeriesField() const { return m_receiptSeries; }
     QLineEdit *newPasswordField() const { return m_newPassword; }
     QLineEdit *againField() const { return m_again; }
     QPushButton *changePasswordButton() const { return m_changePassword; }
@@ -119,6 +122,9 @@ private:
     QComboBox *m_localityType = nullptr;
     QLineEdit *m_council = nullptr;
     QComboBox *m_county = nullptr;
+    QLineEdit *m_fiscalCode = nullptr;
+    QLineEdit *m_councilAddress = nullptr;
+    QLineEdit *m_receiptSeries = nullptr;
     QLineEdit *m_newPassword = nullptr;
     QLineEdit *m_again = nullptr;
     QPushButton *m_changePassword = nullptr;

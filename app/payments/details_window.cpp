@@ -378,7 +378,8 @@ void TDetaliiF::ListeazaBtnClick()
         return;
     QString path;
     if (!RunReportingErrors(m_feedback, kErrorHeading, [&] {
-            path = PrintReceipt(m_state, m_contract, selectedPayment(), m_print, m_feedback);
+            path = PrintReceipt(m_state, m_contract, selectedPayment(), m_print, m_feedback,
+                                m_receiptReminder);
         }))
         return;
     if (!path.isEmpty() && m_openDocument)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "payments/payments.h"
+#include "payments/receipt.h"
 #include "shell/date_field.h"
 
 #include <QDate>
@@ -81,6 +82,8 @@ private:
     Feedback &m_feedback;
     TAddChitanta &m_paymentDialog;
     std::function<void(const QString &)> m_openDocument;
+    // The window lives as long as the program: its reminder is told once a run.
+    ReceiptReminder m_receiptReminder;
 
     Contract m_contract;
     bool m_loaded = false;

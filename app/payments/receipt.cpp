@@ -1,7 +1,8 @@
 #include "payments/receipt.h"
 
+#include "common/amount_words.h"
 #include "common/feedback.h"
-#include "common/list_helpers.h"
+#include "formats/rtf/document_name.h"
 #include "formats/rtf/receipt_rtf.h"
 #include "platform/machine_paths.h"
 #include "startup/program_state.h"
@@ -43,6 +44,15 @@ QList<ReceiptLine> LoadReceiptLines(const DataSource &dataDir, qint64 paymentId)
     return lines;
 }
 
+void SetReceiptCouncil(ReceiptData &data, const CouncilData &council)
+{
+    data.county = council.county;
+    data.locality = council.name;
+    data.fiscalCode = council.fiscalCode;
+    data.councilAddress = council.address;
+    data.receiptSeries = council.receiptSeries;
+}
+
 QList<QPair<QString, QString>> ReceiptReplacements(const ReceiptData &data)
 {
     const Contract &contract = data.contract;
@@ -58,6 +68,10 @@ QList<QPair<QString, QString>> ReceiptReplacements(const ReceiptData &data)
                                          QStringLiteral(", jud.") + contract.JUD},
         {QStringLiteral("[ROL]"), contract.ROL},
         {QStringLiteral("[CNP]"), contract.CNP},
+        {QStringLiteral("[CODFISCAL]"), data.fiscalCode},
+        {QStringLiteral("[ADRESAPRIMARIE]"), data.councilAddress},
+        {QStringLiteral("[SERIA]"), data.receiptSeries},
+        {QStringLiteral("[SUMAINLITERE]"), AmountInWords(payment.TOTAL().value())},
     };
     const auto key = [](const char *name, qsizetype n) {
         return u'[' + QLatin1StringView(name) + QString::number(n) + u']';
@@ -85,7 +99,8 @@ QList<QPair<QString, QString>> ReceiptReplacements(const ReceiptData &data)
 }
 
 QString PrintReceipt(const ProgramState &state, const Contract &contract,
-                     const PaymentSummary *payment, QObject *button, Feedback &feedback)
+                     const PaymentSummary *payment, QObject *button, Feedback &feedback,
+                     ReceiptReminder &reminder)
 {
     if (!payment) {
         feedback.showProblem(button, kNothingToPrintText);
@@ -99,26 +114,28 @@ QString PrintReceipt(const ProgramState &state, const Contract &contract,
         return {};
 
     const DataSource &dataDir = state.places.dataDir;
-    const DataSettings settings(dataDir);
-    if (settings.ReadDataSetting(kConstSection, QStringLiteral("EDITAT_CHITANTA")) !=
-        QStringLiteral("DA"))
+    const CouncilData council = ReadCouncilData(dataDir);
+    // A template the clerk edited may carry the council's data itself; one never edited prints
+    // dots where the administration window has nothing.
+    if (!reminder.shown() && !council.isComplete() &&
+        DataSettings(dataDir).ReadDataSetting(kConstSection, QStringLiteral("EDITAT_CHITANTA")) !=
+            QStringLiteral("DA")) {
+        reminder.markShown();
         feedback.mesaj(kReceiptNoticeHeading,
                        QStringLiteral("Datele lipsa de pe chitanta le puteti completa\n"
                                       "de la butonul Administrare > Modele formulare pentru "
                                       "listare!"),
                        Feedback::Ok, MessageKind::Warning);
+    }
 
     ReceiptData data;
-    const qint64 countyPosition =
-        settings.ReadDataNumber(kConstSection, QStringLiteral("JUDET")).wholePart();
-    data.county = ContractCounties().value(countyPosition);
-    data.locality = settings.ReadDataSetting(kConstSection, QStringLiteral("COMUNA"));
+    SetReceiptCouncil(data, council);
     data.contract = contract;
     data.payment = *payment;
     data.lines = LoadReceiptLines(dataDir, payment->IDCHIT);
 
     const QString destination =
-        UniqueTempFile(state.places, QStringLiteral("Chitanta"), QStringLiteral(".rtf"));
+        NextDocumentName(state.places.ensureTempFolder(), kReceiptFileBase, QStringLiteral(".rtf"));
     QString error;
     if (destination.isEmpty())
         error = QStringLiteral("Nu gasesc un nume liber pentru chitanta in ") +

@@ -1,6 +1,5 @@
 #include "reports/payment_notices.h"
 
-#include "common/list_helpers.h"
 #include "formats/rtf/receipt_rtf.h"
 #include "platform/machine_paths.h"
 #include "platform/safe_file.h"
@@ -8,7 +7,6 @@
 #include "reports/debts_list.h"
 #include "startup/program_state.h"
 #include "storage/change_log.h"
-#include "storage/settings.h"
 #include "storage/tables.h"
 
 #include <QFile>
@@ -114,7 +112,7 @@ QList<PaymentNotice> SelectPaymentNotices(const ProgramState &state, const Notic
 }
 
 QList<QPair<QString, QString>> NoticeReplacements(const PaymentNotice &notice, DayNumber asOf,
-                                                  const QString &county, const QString &locality)
+                                                  const CouncilData &council)
 {
     QStringList contracts;
     for (const NoticeLine &line : notice.lines) {
@@ -123,8 +121,10 @@ QList<QPair<QString, QString>> NoticeReplacements(const PaymentNotice &notice, D
             contracts.append(text);
     }
     return {
-        {QStringLiteral("[JUDET]"), county},
-        {QStringLiteral("[COMUNA]"), locality},
+        {QStringLiteral("[JUDET]"), council.county},
+        {QStringLiteral("[COMUNA]"), council.name},
+        {QStringLiteral("[CODFISCAL]"), council.fiscalCode},
+        {QStringLiteral("[ADRESAPRIMARIE]"), council.address},
         {QStringLiteral("[LADATA]"), DayText(asOf)},
         {QStringLiteral("[NUME]"), notice.NUME},
         {QStringLiteral("[CNP]"), notice.CNP},
@@ -149,7 +149,7 @@ QList<QPair<QString, QString>> NoticeLineReplacements(const NoticeLine &line)
 
 QByteArray BuildNoticesDocument(const QByteArray &templateBytes,
                                 const QList<PaymentNotice> &notices, DayNumber asOf,
-                                const QString &county, const QString &locality, QString *error)
+                                const CouncilData &council, QString *error)
 {
     TRTFReplace filler;
     if (!filler.setTemplate(templateBytes)) {
@@ -190,8 +190,7 @@ QByteArray BuildNoticesDocument(const QByteArray &templateBytes,
         if (!first)
             document += QByteArrayLiteral("\\page\r\n");
         first = false;
-        const QList<QPair<QString, QString>> pageValues =
-            NoticeReplacements(notice, asOf, county, locality);
+        const QList<QPair<QString, QString>> pageValues = NoticeReplacements(notice, asOf, council);
         const QByteArray page = filled(pageValues);
         if (!hasRows) {
             document += page;
@@ -240,14 +239,8 @@ NoticesResult MakePaymentNotices(const ProgramState &state, const NoticeOptions 
     const QByteArray templateBytes = source.readAll();
     source.close();
 
-    const DataSettings settings(dataDir);
-    const qint64 countyPosition =
-        settings.ReadDataNumber(kConstSection, QStringLiteral("JUDET")).wholePart();
-    const QString county = ContractCounties().value(countyPosition);
-    const QString locality = settings.ReadDataSetting(kConstSection, QStringLiteral("COMUNA"));
-
-    const QByteArray document =
-        BuildNoticesDocument(templateBytes, notices, options.asOf, county, locality, &result.error);
+    const QByteArray document = BuildNoticesDocument(templateBytes, notices, options.asOf,
+                                                     ReadCouncilData(dataDir), &result.error);
     if (document.isEmpty())
         return result;
 

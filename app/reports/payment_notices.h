@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/council_data.h"
 #include "core/amount.h"
 #include "core/day_number.h"
 
@@ -50,10 +51,10 @@ struct PaymentNotice
 QList<PaymentNotice> SelectPaymentNotices(const ProgramState &state, const NoticeOptions &options,
                                           Feedback &feedback);
 
-// The placeholders of a notice's page and their values; `county` and `locality` are the
-// council's, as the receipt prints them.
+// The placeholders of a notice's page and their values; the council's ([JUDET], [COMUNA],
+// [CODFISCAL], [ADRESAPRIMARIE]) are those the receipt prints.
 QList<QPair<QString, QString>> NoticeReplacements(const PaymentNotice &notice, DayNumber asOf,
-                                                  const QString &county, const QString &locality);
+                                                  const CouncilData &council);
 // The placeholders of one line's block.
 QList<QPair<QString, QString>> NoticeLineReplacements(const NoticeLine &line);
 
@@ -64,7 +65,7 @@ QList<QPair<QString, QString>> NoticeLineReplacements(const NoticeLine &line);
 // an empty array and `error`.
 QByteArray BuildNoticesDocument(const QByteArray &templateBytes,
                                 const QList<PaymentNotice> &notices, DayNumber asOf,
-                                const QString &county, const QString &locality, QString *error);
+                                const CouncilData &council, QString *error);
 
 struct NoticesResult
 {

@@ -1,4 +1,5 @@
 #include "admin/administration.h"
+#include "common/council_data.h"
 #include "file_helpers.h"
 #include "scripted_feedback.h"
 #include "startup/program_state.h"
@@ -69,6 +70,9 @@ private Q_SLOTS:
     void localityIsStoredCleanedAndInCapitals_data();
     void localityIsStoredCleanedAndInCapitals();
     void unknownPositionsReadAsTheFirst();
+    void councilDataAreStoredCleanedForTheReceipt();
+    void councilFiscalCode_data();
+    void councilFiscalCode();
     void defaultBackupFolder();
     void loadAdministrationFields_data();
     void loadAdministrationFields();
@@ -147,6 +151,57 @@ void AdministrationTest::unknownPositionsReadAsTheFirst()
     const Locality read = ReadLocality(data.places.dataDir);
     QCOMPARE(read.county, 0);
     QCOMPARE(read.type, 0);
+}
+
+// The council's data beside COMUNA in section CONST, as the receipt and the notices read them.
+void AdministrationTest::councilDataAreStoredCleanedForTheReceipt()
+{
+    Fixture data;
+    QVERIFY(!ReadCouncilData(data.places.dataDir).isComplete());
+    StoreLocality(data.places.dataDir,
+                  {0, 7, QStringLiteral(" halchiu "), QStringLiteral(" ro  4305857 "),
+                   QStringLiteral("  Str.  Morii   1, Halchiu "), QStringLiteral(" hlc ")});
+    QCOMPARE(data.dataSetting(QStringLiteral("CODFISCAL")), QStringLiteral("RO 4305857"));
+    QCOMPARE(data.dataSetting(QStringLiteral("ADRESA_PRIMARIE")),
+             QStringLiteral("Str. Morii 1, Halchiu"));
+    QCOMPARE(data.dataSetting(QStringLiteral("SERIA_CHITANTA")), QStringLiteral("HLC"));
+
+    const Locality read = ReadLocality(data.places.dataDir);
+    QCOMPARE(read.fiscalCode, QStringLiteral("RO 4305857"));
+    QCOMPARE(read.address, QStringLiteral("Str. Morii 1, Halchiu"));
+    QCOMPARE(read.receiptSeries, QStringLiteral("HLC"));
+
+    const CouncilData council = ReadCouncilData(data.places.dataDir);
+    QCOMPARE(council.county, QStringLiteral("BRASOV"));
+    QCOMPARE(council.name, QStringLiteral("HALCHIU"));
+    QCOMPARE(council.fiscalCode, QStringLiteral("RO 4305857"));
+    QCOMPARE(council.address, QStringLiteral("Str. Morii 1, Halchiu"));
+    QCOMPARE(council.receiptSeries, QStringLiteral("HLC"));
+    QVERIFY(council.isComplete());
+
+    // Any one of them emptied leaves the receipt short of it.
+    StoreLocality(data.places.dataDir,
+                  {0, 7, QStringLiteral("HALCHIU"), QStringLiteral("RO 4305857"),
+                   QStringLiteral("  "), QStringLiteral("HLC")});
+    QVERIFY(!ReadCouncilData(data.places.dataDir).isComplete());
+}
+
+void AdministrationTest::councilFiscalCode_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("left empty") << QStringLiteral("   ") << true;
+    QTest::newRow("digits") << QStringLiteral("4305857") << true;
+    QTest::newRow("RO and blanks") << QStringLiteral("ro 4305857") << true;
+    QTest::newRow("wrong control digit") << QStringLiteral("4305858") << false;
+    QTest::newRow("letters") << QStringLiteral("primaria") << false;
+}
+
+void AdministrationTest::councilFiscalCode()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, accepted);
+    QCOMPARE(CouncilFiscalCodeAccepted(typed), accepted);
 }
 
 void AdministrationTest::defaultBackupFolder()

@@ -75,6 +75,7 @@ class AdministrationWindowTest : public QObject
 private Q_SLOTS:
     void showLoadsTheRatesAndMemoreazaStoresTheLocality();
     void renuntStoresNothing();
+    void councilDataAreShownCheckedAndStored();
     void networkDatabaseRefusedAndAccepted();
     void unwritableBackupFolderIsRefused();
     void passwordPanel();
@@ -143,6 +144,57 @@ void AdministrationWindowTest::renuntStoresNothing()
     QVERIFY(data.dataSetting(kConstSection, QStringLiteral("COMUNA")).isEmpty());
     // The field keeps what was typed for the rest of the run.
     QCOMPARE(window.councilName(), QStringLiteral("BEIUS"));
+}
+
+void AdministrationWindowTest::councilDataAreShownCheckedAndStored()
+{
+    Fixture data;
+    const DataSettings settings(data.dataDir());
+    settings.WriteDataSetting(kConstSection, QStringLiteral("COMUNA"), QStringLiteral("HALCHIU"));
+    settings.WriteDataSetting(kConstSection, QStringLiteral("CODFISCAL"),
+                              QStringLiteral("4305857"));
+    settings.WriteDataSetting(kConstSection, QStringLiteral("ADRESA_PRIMARIE"),
+                              QStringLiteral("Str. Morii 1"));
+    ScriptedFeedback feedback;
+    TForm4 window(data.state, feedback);
+    window.LoadAdministration();
+    QCOMPARE(window.fiscalCodeField()->text(), QStringLiteral("4305857"));
+    QCOMPARE(window.councilAddressField()->text(), QStringLiteral("Str. Morii 1"));
+    QVERIFY(window.receiptSeriesField()->text().isEmpty());
+    QCOMPARE(window.fiscalCodeField()->accessibleName(), QStringLiteral("Cod fiscal"));
+    QCOMPARE(window.councilAddressField()->accessibleName(), QStringLiteral("Adresa primariei"));
+    QCOMPARE(window.receiptSeriesField()->accessibleName(), QStringLiteral("Seria chitantelor"));
+
+    bool refusedWhileOpen = false;
+    QTimer::singleShot(0, &window, [&] {
+        window.fiscalCodeField()->clear();
+        QTest::keyClicks(window.fiscalCodeField(), QStringLiteral("ro 4305858"));
+        QCOMPARE(window.fiscalCodeField()->text(), QStringLiteral("RO 4305858"));
+        QTest::keyClicks(window.receiptSeriesField(), QStringLiteral("hlc"));
+        QCOMPARE(window.receiptSeriesField()->text(), QStringLiteral("HLC"));
+        window.councilAddressField()->setText(QStringLiteral(" Str. Morii  1, Halchiu "));
+        // A fiscal code with a wrong control digit is refused at its field; nothing is stored.
+        QTest::mouseClick(window.saveButton(), Qt::LeftButton);
+        refusedWhileOpen = window.isVisible();
+        QCOMPARE(feedback.problems().size(), 1);
+        QCOMPARE(feedback.problems()[0].control.data(), window.fiscalCodeField());
+        QCOMPARE(feedback.problems()[0].text, kCouncilFiscalCodeProblem);
+        QVERIFY(data.dataSetting(kConstSection, QStringLiteral("SERIA_CHITANTA")).isEmpty());
+
+        window.fiscalCodeField()->setText(QStringLiteral("RO 4305857"));
+        QTest::mouseClick(window.saveButton(), Qt::LeftButton);
+        if (window.isVisible())
+            window.reject();
+    });
+    window.ShowAdministration();
+    QVERIFY(refusedWhileOpen);
+    QCOMPARE(data.dataSetting(kConstSection, QStringLiteral("CODFISCAL")),
+             QStringLiteral("RO 4305857"));
+    QCOMPARE(data.dataSetting(kConstSection, QStringLiteral("ADRESA_PRIMARIE")),
+             QStringLiteral("Str. Morii 1, Halchiu"));
+    QCOMPARE(data.dataSetting(kConstSection, QStringLiteral("SERIA_CHITANTA")),
+             QStringLiteral("HLC"));
+    QCOMPARE(data.dataSetting(kConstSection, QStringLiteral("COMUNA")), QStringLiteral("HALCHIU"));
 }
 
 void AdministrationWindowTest::networkDatabaseRefusedAndAccepted()

@@ -1,5 +1,7 @@
+#include "formats/rtf/document_name.h"
 #include "formats/rtf/receipt_rtf.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -146,6 +148,10 @@ QList<std::pair<QString, QString>> receiptValues()
         {QStringLiteral("[ADRESA]"), QStringLiteral("STR. MARE 1, ORADEA, jud.BIHOR")},
         {QStringLiteral("[ROL]"), QStringLiteral("R12345")},
         {QStringLiteral("[CNP]"), QStringLiteral("1800101221144")},
+        {QStringLiteral("[CODFISCAL]"), QStringLiteral("RO 4305857")},
+        {QStringLiteral("[ADRESAPRIMARIE]"), QStringLiteral("Str. Primariei 2")},
+        {QStringLiteral("[SERIA]"), QStringLiteral("BH")},
+        {QStringLiteral("[SUMAINLITERE]"), QStringLiteral("una mie saizeci lei")},
     };
     for (int n = 1; n <= 7; ++n) {
         values.append({QStringLiteral("[LINIA%1]").arg(n),
@@ -180,6 +186,7 @@ private Q_SLOTS:
     void documentOnDisk();
     void beginDocumentFailures();
     void chooseOutputName();
+    void documentNameReusesOnlyTheOldest();
     void shippedTemplate();
 };
 
@@ -514,26 +521,51 @@ void ReceiptRtfTest::chooseOutputName()
     const QString base = dir.filePath(QStringLiteral("Chitanta"));
     TRTFReplace filler;
 
-    // An existing receipt that can be deleted is replaced.
-    QVERIFY(writeFile(base + QStringLiteral("0.rtf"), "old"));
     QVERIFY(filler.ChooseOutputName(base));
     QCOMPARE(filler.RTFDest(), base + QStringLiteral("0.rtf"));
-    QVERIFY(!QFileInfo::exists(base + QStringLiteral("0.rtf")));
+    // A receipt written before is never replaced while a name is free: it may still be open.
+    QVERIFY(writeFile(base + QStringLiteral("0.rtf"), "first"));
+    QVERIFY(filler.ChooseOutputName(base));
+    QCOMPARE(filler.RTFDest(), base + QStringLiteral("1.rtf"));
+    QCOMPARE(readAll(base + QStringLiteral("0.rtf")), QStringLiteral("first"));
 
-    // A name that cannot be deleted (here a folder holding a file) is passed over.
-    for (int n = 0; n < 100; ++n) {
+    // None of the names can be used (each a folder holding a file): the previous name stays.
+    for (int n = 0; n <= kLastDocumentNumber; ++n) {
         const QString blocked = base + QString::number(n) + QStringLiteral(".rtf");
+        QFile::remove(blocked);
         QVERIFY(QDir().mkpath(blocked));
         QVERIFY(writeFile(blocked + QStringLiteral("/keep"), "x"));
-        if (n == 0) {
-            QVERIFY(filler.ChooseOutputName(base));
-            QCOMPARE(filler.RTFDest(), base + QStringLiteral("1.rtf"));
-        }
     }
-    // None of the hundred names is free: the previous name stays.
     QVERIFY(!filler.ChooseOutputName(base));
     QCOMPARE(filler.RTFDest(), base + QStringLiteral("1.rtf"));
     QVERIFY(!filler.errorString().isEmpty());
+}
+
+// With every name taken, the document written longest ago makes room, unless a program holds it
+// open; the others are left as they are.
+void ReceiptRtfTest::documentNameReusesOnlyTheOldest()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QDateTime start = QDateTime::currentDateTime().addDays(-1);
+    const auto path = [&](int n) { return dir.filePath(QStringLiteral("Chitanta%1.rtf").arg(n)); };
+    for (int n = 0; n <= kLastDocumentNumber; ++n) {
+        QVERIFY(writeFile(path(n), "receipt"));
+        // Written in a shuffled order: 7 first, then 3, then the rest by number.
+        const int order = n == 7 ? -2 : n == 3 ? -1 : n;
+        QFile file(path(n));
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(start.addSecs(order), QFileDevice::FileModificationTime));
+    }
+    // The office suite holds the oldest open: its lock file stands beside it.
+    QVERIFY(writeFile(dir.filePath(QStringLiteral(".~lock.Chitanta7.rtf#")), "lock"));
+
+    QCOMPARE(NextDocumentName(dir.path(), QStringLiteral("Chitanta"), QStringLiteral(".rtf")),
+             path(3));
+    QVERIFY(!QFileInfo::exists(path(3)));
+    QVERIFY(QFileInfo::exists(path(7)));
+    QCOMPARE(QDir(dir.path()).entryList({QStringLiteral("Chitanta*.rtf")}, QDir::Files).size(),
+             kLastDocumentNumber);
 }
 
 void ReceiptRtfTest::shippedTemplate()
@@ -570,7 +602,12 @@ void ReceiptRtfTest::shippedTemplate()
           "NR.DE ROL NOMINAL UNIC", "Cod numeric personal", "DENUMIREA CREANTEI BUGETULUI LOCAL",
           "Curente", "Restante", "Majorari", "DATA INCASARII :"})
         QVERIFY2(text.text.count(QString::fromLatin1(heading)) >= 2, heading);
-    QCOMPARE(text.text.count(QStringLiteral("Seria \u2026\u2026. nr. 58")), 2);
+    QCOMPARE(text.text.count(QStringLiteral("Seria BH nr. 58")), 2);
+    QCOMPARE(text.text.count(QStringLiteral("Cod fiscal: RO 4305857")), 2);
+    QCOMPARE(text.text.count(QStringLiteral("Suma in litere: una mie saizeci lei")), 2);
+    // The signature lines of the cashier and of the payer, on each receipt.
+    QCOMPARE(text.text.count(QStringLiteral("Casier: ......")), 2);
+    QCOMPARE(text.text.count(QStringLiteral("Platitor: ......")), 2);
     // Two receipts on one page, a dashed line between them, a picture in each head.
     QVERIFY(!body.contains("\\page"));
     QVERIFY(text.text.contains(QStringLiteral("- - - - - - - - - -")));

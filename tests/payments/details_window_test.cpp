@@ -1,7 +1,9 @@
+#include "file_helpers.h"
 #include "payments/details_models.h"
 #include "payments/details_window.h"
 #include "payments/payment_dialog.h"
 #include "payments/payments_module.h"
+#include "payments/receipt.h"
 #include "payments_fixture.h"
 #include "scripted_feedback.h"
 #include "shell/banded_header_view.h"
@@ -86,6 +88,7 @@ private Q_SLOTS:
     void asOfDateMovesAndStays();
     void quickDateChangesReadOnceMore();
     void paymentPrintsReceiptAtOnce();
+    void paymentsOfADayRemindOnceAndKeepEveryReceipt();
     void failedPaymentRestoresLists();
     void deleteAndPrintFromTheLists();
     void openingHighlightsWhatIsActedOn();
@@ -374,6 +377,35 @@ void DetailsWindowTest::paymentPrintsReceiptAtOnce()
         QFile::remove(folder + QStringLiteral("/Chitanta0.rtf"));
         QFile::copy(window.opened[0], folder + QStringLiteral("/Chitanta0.rtf"));
     }
+}
+
+// A clerk taking payments all day, the council's data not filled in: the reminder comes with the
+// first receipt only, and each receipt stays in a file of its own.
+void DetailsWindowTest::paymentsOfADayRemindOnceAndKeepEveryReceipt()
+{
+    Window window;
+    DataSettings(window.data.dataDir())
+        .WriteDataSetting(kConstSection, QStringLiteral("EDITAT_CHITANTA"), QStringLiteral("NU"));
+    TDetaliiF &details = window.details();
+    details.loadContract(window.data.contract());
+
+    window.answerDialog(QStringLiteral("Chitanta"), QStringLiteral("57"), QStringLiteral("100"));
+    details.addButton()->click();
+    window.answerDialog(QStringLiteral("Chitanta"), QStringLiteral("58"), QStringLiteral("200"));
+    details.addButton()->click();
+    // Printed again from the list: still no second reminder.
+    details.printButton()->click();
+
+    QCOMPARE(window.feedback.questions().size(), 1);
+    QCOMPARE(window.feedback.questions()[0].heading, kReceiptNoticeHeading);
+    QCOMPARE(window.opened.size(), 3);
+    QVERIFY(window.opened[0].endsWith(QStringLiteral("Chitanta0.rtf")));
+    QVERIFY(window.opened[1].endsWith(QStringLiteral("Chitanta1.rtf")));
+    QVERIFY(window.opened[2].endsWith(QStringLiteral("Chitanta2.rtf")));
+    QVERIFY(readFile(window.opened[0]).contains("nr. {\\b 57}"));
+    QVERIFY(readFile(window.opened[0]).contains("{\\b una suta lei}"));
+    QVERIFY(readFile(window.opened[1]).contains("nr. {\\b 58}"));
+    QVERIFY(readFile(window.opened[1]).contains("{\\b doua sute lei}"));
 }
 
 void DetailsWindowTest::failedPaymentRestoresLists()

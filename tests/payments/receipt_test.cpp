@@ -30,6 +30,9 @@ ReceiptData twoInstallmentPayment()
     ReceiptData data;
     data.county = QStringLiteral("PRAHOVA");
     data.locality = QStringLiteral("BARCANESTI");
+    data.fiscalCode = QStringLiteral("RO 2845710");
+    data.councilAddress = QStringLiteral("Str. Principala nr. 1");
+    data.receiptSeries = QStringLiteral("BRC");
     data.contract.NRCON = 112;
     data.contract.NUME = QStringLiteral("popescu ion");
     data.contract.ADRESA = QStringLiteral("Str. Morii 4");
@@ -53,6 +56,21 @@ QStringList filesIn(const QString &folder)
     return QDir(folder).entryList(QDir::Files);
 }
 
+// The council data a receipt prints, all of it filled in.
+void storeWholeCouncil(const DataSource &dataDir)
+{
+    const DataSettings settings(dataDir);
+    settings.WriteDataSetting(kConstSection, QStringLiteral("COMUNA"),
+                              QStringLiteral("BARCANESTI"));
+    settings.WriteDataSetting(kConstSection, kCouncilFiscalCodeKey, QStringLiteral("2845710"));
+    settings.WriteDataSetting(kConstSection, kCouncilAddressKey, QStringLiteral("Str. Mare 1"));
+    settings.WriteDataSetting(kConstSection, kReceiptSeriesKey, QStringLiteral("BRC"));
+}
+
+const QString kReminderText =
+    QStringLiteral("Datele lipsa de pe chitanta le puteti completa\nde la butonul "
+                   "Administrare > Modele formulare pentru listare!");
+
 } // namespace
 
 class ReceiptTest : public QObject
@@ -66,7 +84,10 @@ private Q_SLOTS:
     void missingTemplateIsAnError();
 
     void printQuestions();
+    void reminderOncePerSession_data();
+    void reminderOncePerSession();
     void printAfterPayment();
+    void eachReceiptItsOwnFile();
     void printWithoutTemplateOpensNothing();
 
     void libreOfficeReadsTheReceipt();
@@ -82,6 +103,11 @@ void ReceiptTest::replacementsOfTwoInstallments()
     QCOMPARE(values[QStringLiteral("[TOTAL]")], QStringLiteral("1290"));
     QCOMPARE(values[QStringLiteral("[ADRESA]")],
              QStringLiteral("Str. Morii 4, Tatarani, jud.PRAHOVA"));
+    QCOMPARE(values[QStringLiteral("[CODFISCAL]")], QStringLiteral("RO 2845710"));
+    QCOMPARE(values[QStringLiteral("[ADRESAPRIMARIE]")], QStringLiteral("Str. Principala nr. 1"));
+    QCOMPARE(values[QStringLiteral("[SERIA]")], QStringLiteral("BRC"));
+    QCOMPARE(values[QStringLiteral("[SUMAINLITERE]")],
+             QStringLiteral("una mie doua sute nouazeci lei"));
 
     QCOMPARE(values[QStringLiteral("[LINIA1]")], QStringLiteral("CvC.nr.112-Rata 4/31.03.2016"));
     QCOMPARE(values[QStringLiteral("[CURENT1]")], QStringLiteral("-"));
@@ -102,8 +128,8 @@ void ReceiptTest::replacementsOfTwoInstallments()
     QVERIFY(!values.contains(QStringLiteral("[LINIA8]")));
     // The keys of a line come in the order the template rows read.
     const auto pairs = ReceiptReplacements(twoInstallmentPayment());
-    QCOMPARE(pairs[9].first, QStringLiteral("[LINIA1]"));
-    QCOMPARE(pairs.size(), 9 + 7 * 5);
+    QCOMPARE(pairs[13].first, QStringLiteral("[LINIA1]"));
+    QCOMPARE(pairs.size(), 13 + 7 * 5);
 }
 
 void ReceiptTest::filledTemplateHasNoPlaceholderLeft()
@@ -118,8 +144,8 @@ void ReceiptTest::filledTemplateHasNoPlaceholderLeft()
 
     // Every placeholder of the shipped template is filled, whatever its case.
     const QRegularExpression placeholder(
-        QStringLiteral("\\[(judet|comuna|nrc|data|total\\d*|nume|adresa|rol|cnp|linia\\d|"
-                       "curent\\d|rest\\d|maj\\d)\\]"),
+        QStringLiteral("\\[(judet|comuna|nrc|data|total\\d*|nume|adresa|rol|cnp|codfiscal|"
+                       "adresaprimarie|seria|sumainlitere|linia\\d|curent\\d|rest\\d|maj\\d)\\]"),
         QRegularExpression::CaseInsensitiveOption);
     QVERIFY2(!placeholder.match(QString::fromLatin1(rtf)).hasMatch(),
              qPrintable(placeholder.match(QString::fromLatin1(rtf)).captured()));
@@ -131,6 +157,13 @@ void ReceiptTest::filledTemplateHasNoPlaceholderLeft()
     QCOMPARE(rtf.count("UNIC {\\b ..........}"), 2);
     QCOMPARE(rtf.count("CvC.nr.112-Rata 4/31.03.2016"), 2);
     QVERIFY(rtf.contains("[TOTAL]") == false);
+    // The council's data, the sum in words and the signature lines, on both receipts.
+    QCOMPARE(rtf.count("Cod fiscal: {\\b RO 2845710}"), 2);
+    QCOMPARE(rtf.count("Str. Principala nr. 1\\line"), 2);
+    QCOMPARE(rtf.count("Seria {\\b BRC} nr. {\\b 57}"), 2);
+    QCOMPARE(rtf.count("Suma in litere: {\\b una mie doua sute nouazeci lei}"), 2);
+    QCOMPARE(rtf.count("Casier: ......"), 2);
+    QCOMPARE(rtf.count("Platitor: ......"), 2);
     QVERIFY(rtf.trimmed().endsWith('}'));
 }
 
@@ -171,9 +204,11 @@ void ReceiptTest::printQuestions()
     PaymentsFixture data;
     QFile::copy(kShippedTemplate, data.filesDir() + QStringLiteral("/ModelChitanta.rtf"));
     ScriptedFeedback feedback;
+    ReceiptReminder reminder;
     QObject button;
 
-    QCOMPARE(PrintReceipt(data.state(), data.contract(), nullptr, &button, feedback), QString());
+    QCOMPARE(PrintReceipt(data.state(), data.contract(), nullptr, &button, feedback, reminder),
+             QString());
     QCOMPARE(feedback.problems().size(), 1);
     QCOMPARE(feedback.problems()[0].text, kNothingToPrintText);
     QCOMPARE(feedback.problems()[0].control.data(), &button);
@@ -183,27 +218,72 @@ void ReceiptTest::printQuestions()
     order.DOCJUS = QStringLiteral("Ordin de plata");
     feedback.answer(Answer::No, QStringLiteral("Incasarea selectata este ORDIN DE PLATA!\n"
                                                "Doriti sa o afisez sub forma de Chitanta?"));
-    QCOMPARE(PrintReceipt(data.state(), data.contract(), &order, &button, feedback), QString());
+    QCOMPARE(PrintReceipt(data.state(), data.contract(), &order, &button, feedback, reminder),
+             QString());
     QCOMPARE(feedback.questions().size(), 1);
     QCOMPARE(feedback.questions()[0].heading, kReceiptHeading);
     QCOMPARE(feedback.questions()[0].kind, MessageKind::Warning);
     QVERIFY(filesIn(data.state().places.tempFolder()).isEmpty());
+    // Refused before anything was printed: the reminder is still to come.
+    QVERIFY(!reminder.shown());
 
-    // Da goes on; the template was never edited, so the reminder comes first.
+    // Da goes on; the council's data are missing and the template was never edited, so the
+    // reminder comes first.
     feedback.answer(Answer::Yes);
-    const QString path = PrintReceipt(data.state(), data.contract(), &order, &button, feedback);
+    const QString path =
+        PrintReceipt(data.state(), data.contract(), &order, &button, feedback, reminder);
     QVERIFY(!path.isEmpty());
     QCOMPARE(feedback.questions().size(), 3);
     QCOMPARE(feedback.questions()[2].heading, kReceiptNoticeHeading);
-    QCOMPARE(feedback.questions()[2].text,
-             QStringLiteral("Datele lipsa de pe chitanta le puteti completa\nde la butonul "
-                            "Administrare > Modele formulare pentru listare!"));
+    QCOMPARE(feedback.questions()[2].kind, MessageKind::Warning);
+    QCOMPARE(feedback.questions()[2].text, kReminderText);
+}
 
-    DataSettings(data.dataDir())
-        .WriteDataSetting(kConstSection, QStringLiteral("EDITAT_CHITANTA"), QStringLiteral("DA"));
-    order.DOCJUS = QStringLiteral("Chitanta");
-    QVERIFY(!PrintReceipt(data.state(), data.contract(), &order, &button, feedback).isEmpty());
-    QCOMPARE(feedback.questions().size(), 3);
+// The reminder of missing council data: at most once in a run (one ReceiptReminder), and not
+// at all when there is nothing to remind of.
+void ReceiptTest::reminderOncePerSession_data()
+{
+    QTest::addColumn<bool>("wholeCouncil");
+    QTest::addColumn<QString>("edited"); // EDITAT_CHITANTA
+    QTest::addColumn<int>("reminders");  // over three receipts
+
+    QTest::newRow("data missing, template never edited") << false << QString() << 1;
+    QTest::newRow("data missing, template reset") << false << QStringLiteral("NU") << 1;
+    QTest::newRow("data missing, template edited") << false << QStringLiteral("DA") << 0;
+    QTest::newRow("whole council, template never edited") << true << QString() << 0;
+}
+
+void ReceiptTest::reminderOncePerSession()
+{
+    QFETCH(bool, wholeCouncil);
+    QFETCH(QString, edited);
+    QFETCH(int, reminders);
+
+    PaymentsFixture data;
+    QFile::copy(kShippedTemplate, data.filesDir() + QStringLiteral("/ModelChitanta.rtf"));
+    if (wholeCouncil)
+        storeWholeCouncil(data.dataDir());
+    if (!edited.isEmpty())
+        DataSettings(data.dataDir())
+            .WriteDataSetting(kConstSection, QStringLiteral("EDITAT_CHITANTA"), edited);
+    PaymentSummary payment;
+    payment.IDCHIT = 1;
+    payment.DOCJUS = QStringLiteral("Chitanta");
+
+    ScriptedFeedback feedback;
+    ReceiptReminder session;
+    for (int receipt = 0; receipt < 3; ++receipt)
+        QVERIFY(!PrintReceipt(data.state(), data.contract(), &payment, nullptr, feedback, session)
+                     .isEmpty());
+    QCOMPARE(feedback.questions().size(), reminders);
+    for (const auto &question : feedback.questions())
+        QCOMPARE(question.text, kReminderText);
+
+    // The next run (the program started again) reminds again while the data are missing.
+    ReceiptReminder nextRun;
+    QVERIFY(!PrintReceipt(data.state(), data.contract(), &payment, nullptr, feedback, nextRun)
+                 .isEmpty());
+    QCOMPARE(feedback.questions().size(), reminders * 2);
 }
 
 void ReceiptTest::printAfterPayment()
@@ -215,8 +295,13 @@ void ReceiptTest::printAfterPayment()
                               QStringLiteral("DA"));
     settings.WriteDataSetting(kConstSection, QStringLiteral("JUDET"), QStringLiteral("41"));
     settings.WriteDataSetting(kConstSection, QStringLiteral("COMUNA"), QStringLiteral("SECTOR 2"));
+    settings.WriteDataSetting(kConstSection, kCouncilFiscalCodeKey, QStringLiteral("4505359"));
+    settings.WriteDataSetting(kConstSection, kCouncilAddressKey,
+                              QStringLiteral("Bd. Garii Obor 10"));
+    settings.WriteDataSetting(kConstSection, kReceiptSeriesKey, QStringLiteral("SB"));
     data.setSchedule({{"31.03.2015", 500, 0, 30}, {"10.05.2016", 500}, {"31.03.2017", 500}});
     ScriptedFeedback feedback;
+    ReceiptReminder reminder;
     const PaymentDialog dialog = [](DayNumber, Amount, qint64) {
         return std::optional<PaymentInput>(
             PaymentInput{QStringLiteral("Chitanta"), 57, Amount(600)});
@@ -236,18 +321,60 @@ void ReceiptTest::printAfterPayment()
     QCOMPARE(lines[1].SUMA, 70);
 
     const QString path =
-        PrintReceipt(data.state(), data.contract(), &payments[0], nullptr, feedback);
+        PrintReceipt(data.state(), data.contract(), &payments[0], nullptr, feedback, reminder);
     QCOMPARE(QFileInfo(path).fileName(), QStringLiteral("Chitanta0.rtf"));
     QVERIFY(path.startsWith(data.state().places.tempFolder()));
     const QByteArray rtf = readFile(path);
     QVERIFY(rtf.contains("BUCURESTI"));
     QVERIFY(rtf.contains("SECTOR 2"));
     QVERIFY(rtf.contains("\\b 600\\cell"));
+    // The administration window's council data reach the receipt.
+    QCOMPARE(rtf.count("Cod fiscal: {\\b 4505359}"), 2);
+    QCOMPARE(rtf.count("Bd. Garii Obor 10"), 2);
+    QCOMPARE(rtf.count("Seria {\\b SB} nr. {\\b 57}"), 2);
+    QCOMPARE(rtf.count("{\\b sase sute lei}"), 2);
     QVERIFY(feedback.questions().isEmpty());
+}
 
-    // The next receipt takes the first free name again.
-    QVERIFY(QFile::remove(path));
-    QCOMPARE(PrintReceipt(data.state(), data.contract(), &payments[0], nullptr, feedback), path);
+// A receipt never takes the name of one written before, which may still be open in the program
+// that shows it; a name is used again only once the file is gone.
+void ReceiptTest::eachReceiptItsOwnFile()
+{
+    PaymentsFixture data;
+    QFile::copy(kShippedTemplate, data.filesDir() + QStringLiteral("/ModelChitanta.rtf"));
+    storeWholeCouncil(data.dataDir());
+    ScriptedFeedback feedback;
+    ReceiptReminder reminder;
+    PaymentSummary first;
+    first.IDCHIT = 1;
+    first.DOCJUS = QStringLiteral("Chitanta");
+    first.NRCHIT = 57;
+    PaymentSummary second = first;
+    second.IDCHIT = 2;
+    second.NRCHIT = 58;
+
+    const QString one =
+        PrintReceipt(data.state(), data.contract(), &first, nullptr, feedback, reminder);
+    const QString two =
+        PrintReceipt(data.state(), data.contract(), &second, nullptr, feedback, reminder);
+    QCOMPARE(QFileInfo(one).fileName(), QStringLiteral("Chitanta0.rtf"));
+    QCOMPARE(QFileInfo(two).fileName(), QStringLiteral("Chitanta1.rtf"));
+    // The first receipt is still the first payment's.
+    QVERIFY(readFile(one).contains("nr. {\\b 57}"));
+    QVERIFY(!readFile(one).contains("nr. {\\b 58}"));
+    QVERIFY(readFile(two).contains("nr. {\\b 58}"));
+
+    // A name written in other letters is taken all the same.
+    QVERIFY(QFile::rename(two, QFileInfo(two).path() + QStringLiteral("/CHITANTA1.RTF")));
+    QCOMPARE(
+        QFileInfo(PrintReceipt(data.state(), data.contract(), &second, nullptr, feedback, reminder))
+            .fileName(),
+        QStringLiteral("Chitanta2.rtf"));
+
+    // Once the clerk's viewer let the first go and it was removed, its name is free again.
+    QVERIFY(QFile::remove(one));
+    QCOMPARE(PrintReceipt(data.state(), data.contract(), &first, nullptr, feedback, reminder), one);
+    QVERIFY(feedback.questions().isEmpty());
 }
 
 void ReceiptTest::printWithoutTemplateOpensNothing()
@@ -259,7 +386,9 @@ void ReceiptTest::printWithoutTemplateOpensNothing()
     payment.DOCJUS = QStringLiteral("Chitanta");
     DataSettings(data.dataDir())
         .WriteDataSetting(kConstSection, QStringLiteral("EDITAT_CHITANTA"), QStringLiteral("DA"));
-    QCOMPARE(PrintReceipt(data.state(), data.contract(), &payment, nullptr, feedback), QString());
+    ReceiptReminder reminder;
+    QCOMPARE(PrintReceipt(data.state(), data.contract(), &payment, nullptr, feedback, reminder),
+             QString());
     QCOMPARE(feedback.questions().size(), 1);
     QCOMPARE(feedback.questions()[0].heading, kReceiptHeading);
     QCOMPARE(feedback.questions()[0].kind, MessageKind::Error);
@@ -296,6 +425,26 @@ void ReceiptTest::libreOfficeReadsTheReceipt()
     }
     QVERIFY(text.contains(QStringLiteral("DATA INCASARII : 10.05.2016")));
     QVERIFY(!text.contains(u'['));
+    QCOMPARE(text.count(QStringLiteral("Cod fiscal: RO 2845710")), 2);
+    QCOMPARE(text.count(QStringLiteral("Seria BRC nr. 57")), 2);
+    QCOMPARE(text.count(QStringLiteral("Suma in litere: una mie doua sute nouazeci lei")), 2);
+    QCOMPARE(text.count(QStringLiteral("Casier: ......")), 2);
+    QCOMPARE(text.count(QStringLiteral("Platitor: ......")), 2);
+
+    // The council's lines, the sum in words and the signatures still leave both receipts on one
+    // page, even with the longest sum a payment can hold and addresses that wrap.
+    ReceiptData longest = twoInstallmentPayment();
+    longest.payment.SUMA = Amount(9'999'999'999) - longest.payment.PENAL;
+    longest.councilAddress =
+        QStringLiteral("Str. Mihai Viteazul nr. 120, bl. A4, sc. B, Localitatea Sanmartin");
+    longest.contract.ADRESA = QStringLiteral("Str. Mihai Viteazul nr. 120, bl. A4, sc. B, ap. 12");
+    longest.contract.NUME = QStringLiteral("Popescu-Ionescu Maria Alexandra");
+    const QString longOut = home.filePath(QStringLiteral("Chitanta1.rtf"));
+    QCOMPARE(FillReceipt(kShippedTemplate, longOut, ReceiptReplacements(longest)), QString());
+    QVERIFY(libreoffice::convert(home.path(), QStringLiteral("pdf"), home.path(), longOut));
+    const QString pdf =
+        QString::fromLatin1(readFile(home.filePath(QStringLiteral("Chitanta1.pdf"))));
+    QCOMPARE(pdf.count(QRegularExpression(QStringLiteral("/Type\\s*/Page\\b(?!s)"))), 1);
 }
 
 QTEST_GUILESS_MAIN(ReceiptTest)

@@ -44,6 +44,10 @@ void addCouncil(ReportFixture &f)
     Table<LogEntry>(f.state.places.dataDir).create();
     DataSettings(f.state.places.dataDir)
         .WriteDataSetting(kConstSection, QStringLiteral("COMUNA"), QStringLiteral("Halchiu"));
+    DataSettings(f.state.places.dataDir)
+        .WriteDataSetting(kConstSection, kCouncilFiscalCodeKey, QStringLiteral("4267117"));
+    DataSettings(f.state.places.dataDir)
+        .WriteDataSetting(kConstSection, kCouncilAddressKey, QStringLiteral("Str. Morii 1"));
     f.addPenaltyRate(F::day(1, 1, 2010), 0.1);
     addContract(f, 1, QStringLiteral("Popescu Ion"), QStringLiteral("1700101123456"),
                 QStringLiteral("Bradu, str. Morii 4"));
@@ -261,6 +265,9 @@ void PaymentNoticesTest::documentHasAPageAndRowsPerHolder()
     QVERIFY(popescu.contains("101/01.02.2019") && popescu.contains("102/01.02.2019"));
     QVERIFY(!popescu.contains("01.06.2024")); // the installment still current
     QVERIFY(popescu.contains("HALCHIU"));     // [COMUNA] written in capitals
+    // The council's address and fiscal code, as the administration window keeps them.
+    QVERIFY(popescu.contains("Str. Morii 1\\line"));
+    QVERIFY(popescu.contains("Cod fiscal: 4267117\\line"));
 }
 
 void PaymentNoticesTest::typedNameCannotInjectRtf()
@@ -271,7 +278,7 @@ void PaymentNoticesTest::typedNameCannotInjectRtf()
         "{\\rtf1\\ansi\r\n\\pard [NUME] [Adresa]\\par\r\n[RANDURI]\r\n\\pard [SCADENTA] "
         "[RESTANTA]\\par\r\n[/RANDURI]\r\n\\pard [TOTAL]\\par\r\n}";
     QString error;
-    const QByteArray rtf = BuildNoticesDocument(model, {notice}, asOf(), {}, {}, &error);
+    const QByteArray rtf = BuildNoticesDocument(model, {notice}, asOf(), {}, &error);
     QVERIFY2(!rtf.isEmpty(), qPrintable(error));
     QVERIFY(rtf.contains("RAU )(\\\\PAR \\\\B0 ION\\\\\\\\"));
     QVERIFY(rtf.contains("[/RANDURI] (\\\\b x)"));
@@ -297,7 +304,7 @@ void PaymentNoticesTest::misplacedRowMarksAreRefused()
          {QByteArray("{\\rtf1\r\n\\pard [/RANDURI] x [RANDURI]\\par\r\n}"),
           QByteArray("{\\rtf1\r\n\\pard [RANDURI] x\\par\r\n}"), QByteArray("not rtf")}) {
         QString error;
-        QVERIFY(BuildNoticesDocument(model, {notice}, asOf(), {}, {}, &error).isEmpty());
+        QVERIFY(BuildNoticesDocument(model, {notice}, asOf(), {}, &error).isEmpty());
         QVERIFY(!error.isEmpty());
     }
 }
@@ -313,7 +320,7 @@ void PaymentNoticesTest::templateIsDeployedKeptAndRestoredFromTheAdministration(
     for (const char *placeholder :
          {"[JUDET]", "[COMUNA]", "[NUME]", "[Adresa]", "[CONTRACTE]", "[LADATA]", "[RANDURI]",
           "[CONTRACT]", "[SCADENTA]", "[RESTANTA]", "[MAJORARI]", "[DATORAT]", "[/RANDURI]",
-          "[TOTAL]"})
+          "[TOTAL]", "[AdresaPrimarie]", "[CodFiscal]"})
         QVERIFY2(shipped.contains(placeholder), placeholder);
 
     // Edited by the user, it is kept by the next start and made new from the administration.

@@ -1,6 +1,7 @@
 #include "formats/rtf/receipt_rtf.h"
 
 #include "formats/codepage/cp1250.h"
+#include "formats/rtf/document_name.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -286,12 +287,11 @@ bool TRTFReplace::appendToDestination(const QByteArray &bytes)
 
 bool TRTFReplace::ChooseOutputName(const QString &base)
 {
-    for (int n = 0; n < 100; ++n) {
-        const QString name = base + QString::number(n) + QStringLiteral(".rtf");
-        if (!QFileInfo::exists(name) || QFile::remove(name)) {
-            m_dest = name;
-            return true;
-        }
+    const QFileInfo where(base);
+    const QString name = NextDocumentName(where.path(), where.fileName(), QStringLiteral(".rtf"));
+    if (!name.isEmpty()) {
+        m_dest = name;
+        return true;
     }
     return fail(QStringLiteral("Nu gasesc un nume liber pentru ") + base + u'!');
 }

@@ -51,8 +51,9 @@ public:
     QString RTFDest() const { return m_dest; }
     void setRTFDest(const QString &path) { m_dest = path; }
 
-    // Takes the first of base + "0.rtf" ... base + "99.rtf" that does not exist or can be
-    // deleted. On failure RTFDest keeps its previous value.
+    // Takes NextDocumentName of base + n + ".rtf" (the folder and file name `base` gives), so a
+    // document still open elsewhere is never written over. On failure RTFDest keeps its
+    // previous value.
     [[nodiscard]] bool ChooseOutputName(const QString &base);
     // Reads RTFSursa and begins the document that replaces RTFDest with its header; clears the
     // replacements.
