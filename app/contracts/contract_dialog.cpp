@@ -143,7 +143,7 @@ TAddCon::TAddCon(const ProgramState &state, Feedback &feedback, QWidget *parent)
     m_duration = numberField(this);
     m_firstInstallment = datePicker(feedback, this);
     m_penaltyStart = datePicker(feedback, this);
-    m_stopBox = new QCheckBox(QStringLiteral("Nu se calculeaza penalitati inceapnd cu"), this);
+    m_stopBox = new QCheckBox(QStringLiteral("Nu se calculeaza penalitati incepand cu"), this);
     m_stopDate = datePicker(feedback, this);
     m_stopDate->setAccessibleName(QStringLiteral("Data oprire penalitati"));
     m_name = textField(50, true, this);

@@ -194,8 +194,8 @@ std::optional<Layout> layoutOf(const QList<Cell> &header, const ColumnMapping &m
             columnNamed(mapped != mapping.constEnd() ? *mapped : name);
         if (!column) {
             *error = QStringLiteral("Coloana necunoscuta: \"%1\". Coloanele recunoscute sunt %2; "
-                                    "pentru alt nume dati o corespondenta (de exemplu "
-                                    "\"%1=NUME\").")
+                                    "pentru alt nume dati o corespondenta \"%1=COLOANA\", cu "
+                                    "COLOANA una din acestea.")
                          .arg(name, ImportColumns().join(QStringLiteral(", ")));
             return std::nullopt;
         }

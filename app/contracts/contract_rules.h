@@ -137,7 +137,7 @@ QString UnstorableTextProblem(const QString &caption, const QString &text, qsize
 
 // Refusal texts of the dialog.
 inline const QString kBadNumberText = QStringLiteral("Numar de contract incorect!");
-inline const QString kBadContractDateText = QStringLiteral("Data contractu;ui este incorect!");
+inline const QString kBadContractDateText = QStringLiteral("Data contractului este incorecta!");
 inline const QString kBadDurationText = QStringLiteral("Durata este incorecta!");
 inline const QString kBadNameText = QStringLiteral("Nume incorect!");
 inline const QString kBadCnpText = QStringLiteral("CNP/Cod Fiscal incorect!");

@@ -161,7 +161,7 @@ void ContractDialogTest::windowLooks()
     QCOMPARE(m_dialog->saveButton()->text(), QStringLiteral("&Memoreaza"));
     QCOMPARE(m_dialog->cancelButton()->text(), QStringLiteral("&Renunt"));
     QCOMPARE(m_dialog->stopBox()->text(),
-             QStringLiteral("Nu se calculeaza penalitati inceapnd cu"));
+             QStringLiteral("Nu se calculeaza penalitati incepand cu"));
 
     // Every field is found by its label; the limits are the columns'.
     const QList<std::pair<QWidget *, QString>> labelled = {
@@ -369,7 +369,7 @@ void ContractDialogTest::refusals_data()
             d.penaltyStartEdit()->setDate(d.contractDateEdit()->date());
             d.firstInstallmentEdit()->setDate(d.contractDateEdit()->date());
         },
-        "DATACON", QStringLiteral("Data contractu;ui este incorect!"));
+        "DATACON", QStringLiteral("Data contractului este incorecta!"));
     row(
         "duration 0", [](TAddCon &d) { d.durationEdit()->setText(QStringLiteral("0")); }, "NRRATE",
         QStringLiteral("Durata este incorecta!"));

@@ -176,7 +176,7 @@ void ContractImportTest::importsOrWritesNothing_data()
                                 "nimic)";
     QTest::newRow("bad date") << "a.csv" << kHeader + row101With("15.01.2024", "31.02.2024")
                               << false << false
-                              << QStringList{"rand 2: Data contractu;ui este incorect!"} << ok
+                              << QStringList{"rand 2: Data contractului este incorecta!"} << ok
                               << none << "Contracte importate: 0, refuzate: 1";
     QTest::newRow("date out of order")
         << "a.csv" << kHeader + row101With("15.07.2024", "15.05.2024") << false << false

@@ -434,7 +434,7 @@ void ContractRulesTest::refusalsComeInOrder()
     };
     const QList<ContractProblem> expected = {
         {ContractField::Number, QStringLiteral("Numar de contract incorect!")},
-        {ContractField::ContractDate, QStringLiteral("Data contractu;ui este incorect!")},
+        {ContractField::ContractDate, QStringLiteral("Data contractului este incorecta!")},
         {ContractField::Duration, QStringLiteral("Durata este incorecta!")},
         {ContractField::Name, QStringLiteral("Nume incorect!")},
         {ContractField::Cnp, QStringLiteral("CNP/Cod Fiscal incorect!")},
